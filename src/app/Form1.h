@@ -1,0 +1,32 @@
+// Form1.h - the main window: its state, its event handlers and the frame tick.
+//
+// The handlers are free procedures over the one window (Form()); the Qt
+// classes only forward their events here.
+#pragma once
+
+#include <cstdint>
+
+namespace Form1 {
+
+class Window;
+Window& Form();  // the one main window of the run
+
+// 0 until start-up has returned on the first tick; never cleared.
+extern std::int16_t Started;
+
+// Frame tick (Timer1, every 10 ms) and frame-rate read-out (Timer2, every second).
+void Timer1_Timer();
+void Timer2_Timer();
+
+// View input and window commands.
+void Pic1_GotFocus();
+void Pic1_LostFocus();
+void Pic1_MouseMove(std::int16_t button, std::int16_t shift, float x, float y);
+void pic1_Resize();
+void Command1_Click();  // "+"
+void Command2_Click();  // "-"
+void Command3_Click();  // "move0"
+void HScroll4_Scroll();
+void Form_Unload(std::int16_t& cancel);
+
+}  // namespace Form1

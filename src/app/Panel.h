@@ -1,0 +1,70 @@
+// Panel.h - what the engine, terrain and GL units see of the main window.
+//
+// The window's controls and the platform services that the lower units use,
+// as one small plain-C++ interface: the control values they read (fresh at
+// every call, so a moved scroll bar acts at the next frame), the few controls
+// they write, and the services they call. The Qt window implements it; tests
+// install a fake of their own. No Qt here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Form1 {
+
+// Virtual-key codes of the keys the engine polls.
+enum VirtualKey : int {
+  VK_PRIOR = 0x21,  // Page Up
+  VK_NEXT = 0x22,   // Page Down
+  VK_LEFT = 0x25,
+  VK_UP = 0x26,
+  VK_RIGHT = 0x27,
+  VK_DOWN = 0x28,
+  VK_NUMPAD2 = 0x62,
+  VK_NUMPAD4 = 0x64,
+  VK_NUMPAD6 = 0x66,
+  VK_NUMPAD8 = 0x68,
+  VK_LSHIFT = 0xA0,
+  VK_RSHIFT = 0xA1,
+};
+
+class Panel {
+ public:
+  virtual ~Panel() = default;
+
+  // Controls read.
+  virtual std::int16_t ScrollValue(int bar) const = 0;  // HScroll<bar>, bar 1..10
+  virtual std::int16_t CheckValue(int box) const = 0;   // Check<box>: 0 or 1
+  virtual float Pic1ScaleWidth() const = 0;             // the view's inner size, pixels
+  virtual float Pic1ScaleHeight() const = 0;
+
+  // Controls written.
+  virtual void SetText16(float value) = 0;         // shown as number text
+  virtual void SetShape2Width(float twips) = 0;    // the loading bar
+
+  // Platform services.
+  virtual void Yield() = 0;  // handles the pending window events, then returns
+  // Nonzero when the key is down now or was pressed since the previous query of it.
+  virtual std::int16_t GetAsyncKeyState(int vk) = 0;
+  virtual void MessageBox(const std::string& text, const std::string& title) = 0;  // OK only, no icon
+  virtual bool FileExists(const std::string& path) const = 0;  // relative to the working directory
+  virtual std::string ProgramFolder() const = 0;               // no trailing separator
+  // One line on standard error naming the file and the problem; with a box
+  // too when `showBox` (the user sees it before the program ends).
+  virtual void ReportError(const std::string& file, const std::string& problem, bool showBox) = 0;
+  // Ends the program at once: no further handler runs.
+  [[noreturn]] virtual void End(int status) = 0;
+};
+
+// The one panel of the run: the window installs itself, tests their fake.
+inline Panel* ThePanel = nullptr;
+
+inline Panel& panel() { return *ThePanel; }
+
+// The error report of a failed start-up: names the file and the problem, then ends.
+[[noreturn]] inline void FailStartup(const std::string& file, const std::string& problem) {
+  ThePanel->ReportError(file, problem, true);
+  ThePanel->End(1);
+}
+
+}  // namespace Form1
