@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace Form1 {
@@ -65,6 +66,7 @@ inline Panel& panel() { return *ThePanel; }
 [[noreturn]] inline void FailStartup(const std::string& file, const std::string& problem) {
   ThePanel->ReportError(file, problem, true);
   ThePanel->End(1);
+  std::abort();  // End does not return; this only tells the compiler so
 }
 
 }  // namespace Form1

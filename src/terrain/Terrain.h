@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Terrain {
 
@@ -24,5 +25,10 @@ inline float HeightScale(std::int16_t sample) { return static_cast<float>(sample
 // shorter than 4,194,304 bytes, ends start-up with an error report naming the
 // file; bytes past that size are never read. No GL.
 void LoadHeightMap(const std::string& path);
+
+// The two halves of LoadHeightMap: the file's first 4,194,304 bytes (or the
+// error report), and their conversion into HeightMap.
+std::vector<std::uint8_t> ReadHeightMapFile(const std::string& path);
+void StoreHeightMap(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace Terrain

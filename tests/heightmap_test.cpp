@@ -1,0 +1,109 @@
+// Loading the heightmap store from its raw file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FakePanel.h"
+#include "terrain/Terrain.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HeightMapTest : public ::testing::Test {
+ protected:
+  test::FakePanel panel;
+  fs::path dir;
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("quarvel-heightmap-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const fs::path p = dir / name;
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return p.string();
+  }
+
+  // Byte k of the file is (k * 7 + k / 2048) mod 256: every row and column differ.
+  static std::vector<std::uint8_t> Pattern(std::size_t n) {
+    std::vector<std::uint8_t> b(n);
+    for (std::size_t k = 0; k < n; ++k) b[k] = static_cast<std::uint8_t>(k * 7 + k / 2048);
+    return b;
+  }
+
+  int ExpectFailure(const std::string& path) {
+    try {
+      Terrain::LoadHeightMap(path);
+    } catch (const test::ProgramEnded& e) {
+      return e.status;
+    }
+    ADD_FAILURE() << "loading " << path << " did not end the program";
+    return 0;
+  }
+};
+
+TEST_F(HeightMapTest, EachByteLandsAtItsColumnAndRowLess98) {
+  std::vector<std::uint8_t> bytes = Pattern(Terrain::MapBytes);
+  bytes[0] = 0;
+  bytes[1] = 98;
+  bytes[2048] = 255;
+  bytes[Terrain::MapBytes - 1] = 200;
+  Terrain::LoadHeightMap(Write("map.raw", bytes));
+
+  EXPECT_EQ(Terrain::HeightAt(0, 0), -98);
+  EXPECT_EQ(Terrain::HeightAt(1, 0), 0);
+  EXPECT_EQ(Terrain::HeightAt(0, 1), 157);
+  EXPECT_EQ(Terrain::HeightAt(2047, 2047), 102);
+  for (std::size_t k : {std::size_t{5}, std::size_t{2047}, std::size_t{2049}, std::size_t{3'000'001}}) {
+    EXPECT_EQ(Terrain::HeightAt(k % 2048, k / 2048), bytes[k] - 98) << "offset " << k;
+  }
+  EXPECT_TRUE(panel.reports.empty());
+}
+
+TEST_F(HeightMapTest, HeightScaleIsTheSampleOver20) {
+  EXPECT_EQ(Terrain::HeightScale(-98), -4.9f);
+  EXPECT_EQ(Terrain::HeightScale(0), 0.0f);
+  EXPECT_EQ(Terrain::HeightScale(157), 7.85f);
+  EXPECT_EQ(Terrain::HeightScale(-1), -0.05f);
+  EXPECT_EQ(Terrain::HeightScale(20), 1.0f);
+}
+
+TEST_F(HeightMapTest, ALongerFileLoadsAsItsFirstGrid) {
+  std::vector<std::uint8_t> bytes = Pattern(Terrain::MapBytes + 5000);
+  Terrain::LoadHeightMap(Write("long.raw", bytes));
+  EXPECT_EQ(Terrain::HeightAt(2047, 2047), bytes[Terrain::MapBytes - 1] - 98);
+  EXPECT_TRUE(panel.reports.empty());
+}
+
+TEST_F(HeightMapTest, AShortFileIsRefusedNamingBothSizesAndLeavesTheStoreAlone) {
+  Terrain::HeightAt(7, 7) = 42;
+  const std::string path = Write("short.raw", Pattern(1000));
+  EXPECT_EQ(ExpectFailure(path), 1);
+  ASSERT_EQ(panel.reports.size(), 1u);
+  EXPECT_EQ(panel.reports[0].file, path);
+  EXPECT_NE(panel.reports[0].problem.find("1000"), std::string::npos) << panel.reports[0].problem;
+  EXPECT_NE(panel.reports[0].problem.find("4194304"), std::string::npos) << panel.reports[0].problem;
+  EXPECT_TRUE(panel.reports[0].box);
+  EXPECT_EQ(Terrain::HeightAt(7, 7), 42);
+}
+
+TEST_F(HeightMapTest, FilesThatCannotBeOpenedOrReadEndStartUpNamingTheFile) {
+  const std::string empty = Write("empty.raw", {});
+  const std::string missing = (dir / "missing.raw").string();
+  const std::string folder = dir.string();  // opens, but cannot be read
+  for (const std::string& path : {missing, folder, empty}) {
+    panel.reports.clear();
+    EXPECT_EQ(ExpectFailure(path), 1) << path;
+    ASSERT_EQ(panel.reports.size(), 1u) << path;
+    EXPECT_EQ(panel.reports[0].file, path);
+    EXPECT_FALSE(panel.reports[0].problem.empty());
+  }
+}
+
+}  // namespace
