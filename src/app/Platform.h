@@ -1,0 +1,59 @@
+// Platform.h - the window platform's services: timers, yield, message box,
+// error report, the end of the program, files and the program's folder.
+//
+// A thin layer on Qt. Nothing here knows the window's controls.
+#pragma once
+
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+namespace Form1::Platform {
+
+// An interval timer whose ticks never nest: a tick that falls due while the
+// handler is still running (it may yield to the event loop) is dropped, not
+// queued, so a long first tick never runs twice.
+class IntervalTimer : public QTimer {
+ public:
+  IntervalTimer(QObject* parent, const char* name, int intervalMs, Qt::TimerType type,
+                std::function<void()> handler);
+
+  // One tick now, as the timer delivers it: dropped while a tick is running.
+  void Fire();
+
+ private:
+  std::function<void()> handler_;
+  bool running_ = false;
+};
+
+// Handles the pending window events, then returns.
+void Yield();
+
+// Modal box with the text, the title (the application's name when empty) and
+// an OK button only, no icon; returns when dismissed.
+void MessageBox(const std::string& text, const std::string& title);
+
+// One line "quarvel: <file>: <problem>" on standard error, and with `showBox`
+// a message box naming the file and the problem.
+void ReportError(const std::string& file, const std::string& problem, bool showBox);
+
+// Ends the program at once with `status`, also from inside a nested event
+// loop: standard output and error are flushed, nothing else runs or is released.
+[[noreturn]] void End(int status);
+
+// Whether an ordinary file of that name exists, relative to the working directory.
+bool FileExists(const std::string& path);
+
+// The folder of the executable, without a trailing separator.
+std::string ProgramFolder();
+
+// Tests replace what would stop the run. A message box hook receives the box
+// instead of the user; an end hook must not return (throw from it).
+struct Hooks {
+  std::function<void(const std::string& text, const std::string& title)> messageBox;
+  std::function<void(int status)> end;
+};
+inline Hooks TestHooks;
+
+}  // namespace Form1::Platform
