@@ -130,18 +130,4 @@ TEST(ArcSin, OutsideItIsTheErrorValue) {
   }
 }
 
-TEST(InitEngine, SetsTheClockFromTheSliderAndTheViewersStartValues) {
-  test::FakePanel panel;
-  Obj[0] = {1, 2, 3, 44, 55, 66, 7};
-  Motor::InitEngine();
-  EXPECT_EQ(Motor::DayClock, 43200.0f);
-  EXPECT_EQ(Obj[0].x, 0);
-  EXPECT_EQ(Obj[0].y, -172);
-  EXPECT_EQ(Obj[0].z, 0);
-  EXPECT_EQ(Obj[0].angleX, 0);
-  EXPECT_EQ(Obj[0].angleY, 0);
-  EXPECT_EQ(Obj[0].angleZ, 0);
-  EXPECT_EQ(Obj[0].speed, 0.05f);
-}
-
 }  // namespace

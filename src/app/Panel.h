@@ -29,6 +29,24 @@ enum VirtualKey : int {
   VK_RSHIFT = 0xA1,
 };
 
+// The pixel format the GL view asks for: the fields that matter of the
+// platform's 40-byte descriptor; everything not named here is zero.
+struct PixelFormatRequest {
+  std::uint16_t size = 40;
+  std::uint16_t version = 1;
+  std::uint32_t flags = 0;     // PFD_* bits below
+  std::uint8_t pixelType = 0;  // RGBA
+  std::uint8_t colorBits = 0;
+  std::uint8_t depthBits = 0;
+  std::uint8_t layerType = 0;  // main plane
+};
+constexpr std::uint32_t PFD_DOUBLEBUFFER = 1;
+constexpr std::uint32_t PFD_DRAW_TO_WINDOW = 4;
+constexpr std::uint32_t PFD_SUPPORT_OPENGL = 32;
+
+// Opaque handles of the view's drawable and of a GL context; 0 is none.
+using Handle = std::uintptr_t;
+
 class Panel {
  public:
   virtual ~Panel() = default;
@@ -55,6 +73,20 @@ class Panel {
   virtual void ReportError(const std::string& file, const std::string& problem, bool showBox) = 0;
   // Ends the program at once: no further handler runs.
   [[noreturn]] virtual void End(int status) = 0;
+
+  // The view's GL surface and context. Until the window provides them, no
+  // pixel format is ever found.
+  virtual Handle Pic1hDC() { return 0; }
+  virtual int ChoosePixelFormat(Handle /*dc*/, const PixelFormatRequest& /*request*/) { return 0; }
+  virtual bool SetPixelFormat(Handle /*dc*/, int /*format*/, const PixelFormatRequest& /*request*/) { return false; }
+  virtual Handle CreateContext(Handle /*dc*/) { return 0; }
+  virtual bool MakeCurrent(Handle /*dc*/, Handle /*rc*/) { return false; }  // (0, 0): none current
+  virtual void DeleteContext(Handle /*rc*/) {}
+  virtual void SwapBuffers(Handle /*dc*/) {}
+
+  // The hidden picture box Texpic keeps the last decoded picture (rows bottom
+  // first, blue-green-red, each row `stride` bytes).
+  virtual void SetTexpicPicture(int /*width*/, int /*height*/, const std::uint8_t* /*rows*/, int /*stride*/) {}
 };
 
 // The one panel of the run: the window installs itself, tests their fake.
@@ -62,11 +94,16 @@ inline Panel* ThePanel = nullptr;
 
 inline Panel& panel() { return *ThePanel; }
 
+// Ends the program at once through the panel.
+[[noreturn]] inline void EndProgram(int status) {
+  ThePanel->End(status);
+  std::abort();  // End does not return; this only tells the compiler so
+}
+
 // The error report of a failed start-up: names the file and the problem, then ends.
 [[noreturn]] inline void FailStartup(const std::string& file, const std::string& problem) {
   ThePanel->ReportError(file, problem, true);
-  ThePanel->End(1);
-  std::abort();  // End does not return; this only tells the compiler so
+  EndProgram(1);
 }
 
 }  // namespace Form1

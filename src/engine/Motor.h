@@ -49,4 +49,8 @@ float ArcSin(float x);
 // the scene's resources. Issues GL calls.
 void InitEngine();
 
+// The last part of start-up: the scene's textures and display lists, each
+// loaded once, in the order the lists need them.
+void LoadScene();
+
 }  // namespace Motor

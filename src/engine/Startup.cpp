@@ -1,12 +1,28 @@
 // Startup.cpp - the engine's one-time start-up, run by the first frame tick.
+#include <GL/gl.h>
+
+#include <cmath>
+
 #include "app/Panel.h"
 #include "engine/Motor.h"
+#include "gl/OGL1.h"
 
 namespace Motor {
 
 void InitEngine() {
+  Form1::Panel& p = Form1::panel();
+
   // Time of day from the clock slider: 500 of 1000 is noon.
-  DayClock = static_cast<float>(Form1::panel().ScrollValue(4) / 1000.0 * 86400.0);
+  DayClock = static_cast<float>(p.ScrollValue(4) / 1000.0 * 86400.0);
+
+  OGL1::CreateGLContext(p.Pic1hDC(), -1);
+
+  // The projection is set once; later resizes change only the viewport.
+  const std::int32_t width = static_cast<std::int32_t>(std::lrint(p.Pic1ScaleWidth()));
+  std::int32_t height = static_cast<std::int32_t>(std::lrint(p.Pic1ScaleHeight()));
+  OGL1::SetPerspective(55.0, width, height, 1.0, 32000.0);
+
+  OGL1::ApplyLighting();
 
   // The viewer: 172 units above the zero level, looking along -z.
   ObjState& v = Obj[0];
@@ -17,6 +33,20 @@ void InitEngine() {
   v.y = -172.0f;
   v.z = 0.0f;
   v.speed = 0.05f;
+
+  glEnable(GL_COLOR_MATERIAL);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_LIGHTING);
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_CULL_FACE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_DEPTH_TEST);
+
+  // The colour stays for the run; the frame replaces the range from the fog bars.
+  OGL1::SetFogColor(0.6f, 0.6f, 0.6f);
+  OGL1::SetFogRange(1.0f, 8000.0f);
+
+  LoadScene();
 }
 
 }  // namespace Motor

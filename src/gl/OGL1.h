@@ -1,12 +1,90 @@
 // OGL1.h - the GL layer: context, projection, fog and light, the frame, textures.
 //
 // Every procedure here issues GL calls and expects the view's context to be
-// current (CreateGLContext makes it so for the rest of the run).
+// current (CreateGLContext makes it so for the rest of the run), except the
+// context calls themselves and DecodePicture.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/Panel.h"
 
 namespace OGL1 {
 
+using Form1::Handle;
+
+// The view's drawable and the one rendering context; 0 until CreateGLContext.
+extern Handle GLhDC;
+extern Handle GLhRC;
+
+// --- context, viewport and projection ---
+
+// Binds a GL context to the view `dc` (double-buffered when the flag is
+// nonzero) and makes it current. When none can be had: the message
+// "OpenGL window not created!", then the program ends.
+Handle CreateGLContext(Handle dc, std::int16_t doubleBuffer);
+// Releases the context; does nothing when none was ever created.
+void DeleteGLContext();
+// Sets the viewport to the view's size; a height of 0 becomes 1 in the
+// caller's variable. Before a context exists nothing reaches GL; while a
+// display list is being compiled the change waits for ApplyHeldViewport.
+void ResizeViewport(std::int32_t width, std::int32_t& height);
+void ApplyHeldViewport();
+// Loads the perspective projection, then selects the model-view matrix and
+// loads the identity. A height of 0 becomes 1 in the caller's variable.
+void SetPerspective(double fovY, std::int32_t width, std::int32_t& height, double zNear, double zFar);
+// Makes the view's context current again (after a yield, the toolkit may
+// have used another).
+void MakeViewCurrent();
+
+// --- fog, light and material (read the lighting scroll bars at each call) ---
+
+void SetFogColor(float red, float green, float blue);
+void SetFogRange(float start, float end);
+void ApplyLighting();
+
+// --- the frame ---
+
+// Two 16-bit counters, each used 0..13 then round again (layers 5 and 6).
+extern std::int16_t AnimPhase[2];
+
 // Draws one frame from Obj[0] and the panel, and presents it.
 void RenderFrame();
+
+// --- textures ---
+
+constexpr int TexSlotCount = 101;  // slots 0..100
+// GL texture names by slot; 0 binds the default texture object.
+extern std::int32_t TexSlot[TexSlotCount];
+
+// A decoded picture in the layout GL is handed: rows bottom first, 3 bytes a
+// pixel in blue-green-red order, each row padded with zeros to 4 bytes.
+struct Picture {
+  std::int32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rows;
+};
+constexpr std::int64_t RowStride(std::int64_t width) { return (3 * width + 3) / 4 * 4; }
+
+// Decodes a picture file (JPEG, and whatever else the toolkit reads). No GL.
+// Returns false and says why in `error` when the file cannot be decoded.
+bool DecodePicture(const std::string& path, Picture& out, std::string& error);
+
+// Whether GL takes a texture of this size. Sizes below 1 never fit.
+bool TextureFits(std::int32_t width, std::int32_t height);
+
+// The upload rules both texture loaders share: a new texture name into
+// TexSlot[slot], bound; linear filters, or mipmaps when `mipmap` is exactly
+// 1; level 0 from `pixels` (layout of Picture). The texture is left bound.
+// The caller has checked the slot (0..100) and TextureFits.
+void UploadTexture(std::int16_t slot, std::int32_t width, std::int32_t height,
+                   const std::uint8_t* pixels, std::int16_t mipmap);
+
+// Decodes the picture at `path` (relative to the working directory) into
+// TexSlot[slot]. A missing file ends the program at once (one line on
+// standard error); a picture that cannot be decoded, or that GL cannot take,
+// ends it with an error report.
+void LoadPictureTexture(std::int16_t slot, const std::string& path, std::int16_t mipmap);
 
 }  // namespace OGL1

@@ -1,0 +1,47 @@
+// Lighting.cpp - fog, light 0 and the material, from the panel's scroll bars.
+#include <GL/gl.h>
+
+#include <array>
+
+#include "gl/OGL1.h"
+
+namespace OGL1 {
+
+void SetFogColor(float red, float green, float blue) {
+  const GLfloat colour[4] = {red, green, blue, 1.0f};
+  glFogfv(GL_FOG_COLOR, colour);
+}
+
+void SetFogRange(float start, float end) {
+  glEnable(GL_FOG);
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogf(GL_FOG_START, start);
+  glFogf(GL_FOG_END, end);
+  glHint(GL_FOG_HINT, GL_NICEST);
+}
+
+void ApplyLighting() {
+  const Form1::Panel& p = Form1::panel();
+  auto grey = [&](int bar) {
+    const float v = static_cast<float>(p.ScrollValue(bar)) / 1000.0f;
+    return std::array<GLfloat, 4>{v, v, v, 1.0f};
+  };
+  const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  const float e = static_cast<float>(p.ScrollValue(10));
+  const GLfloat emission[4] = {e / 1000.0f, e / 2000.0f, e / 2000.0f, 1.0f};  // a reddish glow
+
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, black);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);  // so the specular bar adds no highlight
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 128.0f);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emission);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, grey(7).data());
+  glLightfv(GL_LIGHT0, GL_AMBIENT, grey(8).data());
+  glLightfv(GL_LIGHT0, GL_SPECULAR, grey(9).data());
+  // Ambient and diffuse follow the current colour (the default mode).
+  glEnable(GL_COLOR_MATERIAL);
+}
+
+}  // namespace OGL1

@@ -1,0 +1,171 @@
+// The frame: its layers in order, state kept inside each layer, the read-out, the counters.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "GLTestPanel.h"
+#include "engine/Motor.h"
+#include "gl/OGL1.h"
+
+namespace {
+
+constexpr int W = 553, H = 417;
+
+// Starts a list that draws in normalised device coordinates with the frame's
+// state otherwise as it stands; EndOverlay closes it.
+void BeginOverlay(GLuint list) {
+  glNewList(list, GL_COMPILE);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+}
+void Rect(float x0, float x1) {
+  glBegin(GL_QUADS);
+  glTexCoord2f(0.5f, 0.5f);
+  glVertex2f(x0, -1);
+  glVertex2f(x1, -1);
+  glVertex2f(x1, 1);
+  glVertex2f(x0, 1);
+  glEnd();
+}
+void EndOverlay() {
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glEndList();
+}
+
+class FrameTest : public ::testing::Test {
+ protected:
+  test::GLTestPanel panel;
+  void SetUp() override {
+    OGL1::AnimPhase[0] = OGL1::AnimPhase[1] = 0;
+    for (auto& slot : OGL1::TexSlot) slot = 0;
+    Motor::InitEngine();
+    panel.captureOnSwap = true;
+  }
+  void TearDown() override {
+    glDeleteLists(1, 40);
+    OGL1::DeleteGLContext();
+  }
+  std::array<int, 3> Pixel(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * W + x) * 3;
+    return {panel.lastFrame[i], panel.lastFrame[i + 1], panel.lastFrame[i + 2]};
+  }
+};
+
+TEST_F(FrameTest, AnEmptySceneIsClearedToBlackAndPresentedOnce) {
+  OGL1::RenderFrame();
+  EXPECT_EQ(panel.swaps, 1);
+  ASSERT_EQ(panel.lastFrame.size(), static_cast<std::size_t>(W) * H * 3);
+  EXPECT_EQ(Pixel(0, 0), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(Pixel(W / 2, H / 2), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(FrameTest, LayersDrawInOrderAndGiveBackTheirState) {
+  // Layer 4 paints the whole view red, then leaves a green colour and blending behind.
+  BeginOverlay(15);
+  glColor3f(1, 0, 0);
+  glDisable(GL_TEXTURE_2D);
+  Rect(-1, 1);
+  glColor3f(0, 1, 0);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ZERO, GL_ZERO);
+  EndOverlay();
+  // Layer 7 paints the left half with whatever colour and blending it inherits.
+  BeginOverlay(11);
+  glDisable(GL_TEXTURE_2D);
+  Rect(-1, 0);
+  EndOverlay();
+
+  OGL1::RenderFrame();
+  EXPECT_EQ(Pixel(3 * W / 4, H / 2), (std::array<int, 3>{255, 0, 0})) << "layer 4 drew";
+  // White: the colour before the layers, not layer 4's green or layer 6's grey,
+  // and no leaked blending that would have wiped it to black.
+  EXPECT_EQ(Pixel(W / 4, H / 2), (std::array<int, 3>{255, 255, 255})) << "layer 7 drew after it, unspoilt";
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(FrameTest, TheTerrainLayerFollowsTheTextureCheckBox) {
+  BeginOverlay(1);
+  glDisable(GL_TEXTURE_2D);
+  glColor3f(0, 0, 1);
+  Rect(-1, 1);
+  EndOverlay();
+  OGL1::RenderFrame();
+  EXPECT_EQ(Pixel(W / 2, H / 2), (std::array<int, 3>{0, 0, 255}));
+  panel.check[1] = 0;
+  OGL1::RenderFrame();
+  EXPECT_EQ(Pixel(W / 2, H / 2), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST_F(FrameTest, LayerFiveBindsSlots20To33InTurn) {
+  // Slot 20 + k holds a 1 x 1 texture whose red is 10 * (k + 1).
+  for (int k = 0; k < 14; ++k) {
+    const std::uint8_t bgr[4] = {0, 0, static_cast<std::uint8_t>(10 * (k + 1)), 0};
+    OGL1::UploadTexture(static_cast<std::int16_t>(20 + k), 1, 1, bgr, 0);
+  }
+  BeginOverlay(21);
+  glColor3f(1, 1, 1);
+  Rect(-1, 1);  // textured with whatever the layer bound
+  EndOverlay();
+
+  for (int frame = 1; frame <= 30; ++frame) {
+    OGL1::RenderFrame();
+    const int k = (frame - 1) % 14;
+    EXPECT_EQ(Pixel(W / 2, H / 2)[0], 10 * (k + 1)) << "frame " << frame;
+    EXPECT_EQ(OGL1::AnimPhase[0], k + 1) << "frame " << frame;
+    EXPECT_EQ(OGL1::AnimPhase[1], k + 1) << "frame " << frame;
+  }
+}
+
+TEST_F(FrameTest, LightAngleReadOut) {
+  struct Case {
+    int x, z;
+    float want;
+    const char* what;
+  } cases[] = {
+      {15000, 1000, 0.0f, "start values: light at (0, 1200, -14000)"},
+      {22000, 1000, -0.5235988f, "x / z = -0.5"},
+      {30000, 1000, 9999999.0f, "x / z beyond -1"},
+      {20000, 15000, 9999999.0f, "z = 0: undefined, the error value"},
+      {15000, 15000, 9999999.0f, "0 / 0"},
+  };
+  for (const Case& c : cases) {
+    panel.scroll[1] = c.x;
+    panel.scroll[3] = c.z;
+    OGL1::RenderFrame();
+    EXPECT_NEAR(panel.text16, c.want, 1e-6f) << c.what;
+  }
+}
+
+TEST_F(FrameTest, LightAndFogComeFromThePanelEveryFrame) {
+  panel.scroll[5] = 600;
+  panel.scroll[6] = 1200;
+  panel.scroll[2] = 0;
+  Motor::Obj[0].x = 50;  // the light keeps its offset from the viewer
+  OGL1::RenderFrame();
+  float start = 0, end = 0, position[4] = {};
+  glGetFloatv(GL_FOG_START, &start);
+  glGetFloatv(GL_FOG_END, &end);
+  EXPECT_EQ(start, 10.0f);
+  EXPECT_EQ(end, 20.0f);
+  EXPECT_TRUE(glIsEnabled(GL_FOG));
+  glGetLightfv(GL_LIGHT0, GL_POSITION, position);  // eye coordinates: only the rotations (none here)
+  EXPECT_EQ(position[0], 0.0f);
+  EXPECT_EQ(position[1], 200.0f);
+  EXPECT_EQ(position[2], -14000.0f);
+  EXPECT_EQ(position[3], 1.0f);
+}
+
+}  // namespace
