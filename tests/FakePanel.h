@@ -1,6 +1,7 @@
 // FakePanel.h - a window stand-in for the units that see it only as a Form1::Panel.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -34,6 +35,7 @@ class FakePanel : public Form1::Panel {
   float text16 = 0;
   std::vector<float> shape2Widths;
   int yields = 0;
+  std::function<void()> onYield;  // what the window's events do during a yield
   std::vector<std::pair<std::string, std::string>> boxes;  // text, title
   std::vector<Report> reports;
   std::set<std::string> existing;  // what FileExists answers yes to; empty: ask the disk
@@ -48,7 +50,10 @@ class FakePanel : public Form1::Panel {
   float Pic1ScaleHeight() const override { return picHeight; }
   void SetText16(float v) override { text16 = v; }
   void SetShape2Width(float twips) override { shape2Widths.push_back(twips); }
-  void Yield() override { ++yields; }
+  void Yield() override {
+    ++yields;
+    if (onYield) onYield();
+  }
   std::int16_t GetAsyncKeyState(int vk) override { return keysDown.count(vk) ? -32768 : 0; }
   void MessageBox(const std::string& text, const std::string& title) override { boxes.emplace_back(text, title); }
   bool FileExists(const std::string& path) const override;

@@ -40,7 +40,7 @@ class StartUpTest : public ::testing::Test {
 
 TEST_F(StartUpTest, LeavesTheFixedStateFogLightAndProjection) {
   Motor::Obj[0] = {1, 2, 3, 44, 55, 66, 7};
-  Motor::InitEngine();
+  Motor::StartView();
   ASSERT_NE(OGL1::GLhRC, 0u);
   EXPECT_EQ(OGL1::GLhDC, panel.Pic1hDC());
 
@@ -112,7 +112,7 @@ TEST_F(StartUpTest, LeavesTheFixedStateFogLightAndProjection) {
 TEST_F(StartUpTest, NoPixelFormatShowsTheMessageAndEnds) {
   panel.failPixelFormat = true;
   try {
-    Motor::InitEngine();
+    Motor::StartView();
     FAIL() << "start-up went on without a context";
   } catch (const test::ProgramEnded& e) {
     EXPECT_NE(e.status, 0);
@@ -128,7 +128,7 @@ TEST_F(StartUpTest, DeletingWithoutAContextDoesNothing) {
   OGL1::GLhRC = 0;
   OGL1::DeleteGLContext();
   EXPECT_EQ(panel.context, nullptr);
-  Motor::InitEngine();
+  Motor::StartView();
   OGL1::DeleteGLContext();
   EXPECT_EQ(panel.context, nullptr);
   EXPECT_EQ(OGL1::GLhRC, 0u);
@@ -136,7 +136,7 @@ TEST_F(StartUpTest, DeletingWithoutAContextDoesNothing) {
 
 class ViewportTest : public StartUpTest {
  protected:
-  void SetUp() override { Motor::InitEngine(); }
+  void SetUp() override { Motor::StartView(); }
   static std::array<GLint, 4> Viewport() {
     std::array<GLint, 4> v{};
     glGetIntegerv(GL_VIEWPORT, v.data());

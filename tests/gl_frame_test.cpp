@@ -50,7 +50,7 @@ class FrameTest : public ::testing::Test {
   void SetUp() override {
     OGL1::AnimPhase[0] = OGL1::AnimPhase[1] = 0;
     for (auto& slot : OGL1::TexSlot) slot = 0;
-    Motor::InitEngine();
+    Motor::StartView();
     panel.captureOnSwap = true;
   }
   void TearDown() override {

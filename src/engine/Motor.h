@@ -49,7 +49,10 @@ float ArcSin(float x);
 // the scene's resources. Issues GL calls.
 void InitEngine();
 
-// The last part of start-up: the scene's textures and display lists, each
+// Its first part: everything up to the scene's resources. Nothing yields.
+void StartView();
+
+// Its last part: the scene's textures and display lists, each
 // loaded once, in the order the lists need them.
 void LoadScene();
 

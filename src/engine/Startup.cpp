@@ -9,7 +9,7 @@
 
 namespace Motor {
 
-void InitEngine() {
+void StartView() {
   Form1::Panel& p = Form1::panel();
 
   // Time of day from the clock slider: 500 of 1000 is noon.
@@ -45,7 +45,10 @@ void InitEngine() {
   // The colour stays for the run; the frame replaces the range from the fog bars.
   OGL1::SetFogColor(0.6f, 0.6f, 0.6f);
   OGL1::SetFogRange(1.0f, 8000.0f);
+}
 
+void InitEngine() {
+  StartView();
   LoadScene();
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "math3d/Math3D.h"
+
 namespace Terrain {
 
 constexpr int MapSize = 2048;                          // samples along each side
@@ -30,5 +32,66 @@ void LoadHeightMap(const std::string& path);
 // error report), and their conversion into HeightMap.
 std::vector<std::uint8_t> ReadHeightMapFile(const std::string& path);
 void StoreHeightMap(const std::vector<std::uint8_t>& bytes);
+
+// --- the terrain mesh, display list 1 ---
+//
+// 924 quad strips over every second grid point of the centre of the map:
+// strip rows r = 100, 102, ..., 1946, and in each strip the columns
+// c = 100, 102, ..., 1946, two vertices a column (A at row r, B at r + 2).
+
+constexpr int FirstStrip = 100;
+constexpr int LastStrip = 1946;
+constexpr int StripCount = (LastStrip - FirstStrip) / 2 + 1;  // 924, also the columns a strip
+constexpr int StripVertices = 2 * StripCount;                 // 1848
+constexpr unsigned TerrainList = 1;
+
+struct MeshVertex {
+  Math3D::Vec3 normal;
+  float s, t;  // texture coordinates
+  Math3D::Vec3 position;
+};
+
+// The world point of grid point (column, row): (c - 1023, height, r - 1023).
+Math3D::Vec3 GridPoint(int column, int row);
+// Normals of the mesh's columns at one grid row: N(c, row) for c = 100, 102, ...
+// Each is SurfaceNormal(P(c, row), P(c, row + 2), P(c + 2, row + 2)). No GL.
+void NormalRow(int row, Math3D::Vec3 out[StripCount]);
+// The vertices of the strip at `row`, given the normal rows of `row` and
+// `row + 2`. No GL.
+void StripVerticesOf(int row, const Math3D::Vec3 normalsA[StripCount],
+                     const Math3D::Vec3 normalsB[StripCount], MeshVertex out[StripVertices]);
+// The whole vertex stream of the mesh, strip after strip, as the list gets it. No GL.
+std::vector<MeshVertex> VertexStream();
+// Sends one strip to GL: glBegin(GL_QUAD_STRIP), each vertex's normal,
+// texture coordinates and position, glEnd.
+void SendStrip(const MeshVertex* vertices, int count);
+
+// Loads the heightmap at `path`, then compiles display list 1 while the
+// loading bar Shape2 grows, yielding to the window once a strip.
+void BuildTerrain(const std::string& path);
+
+// --- the sky ---
+
+constexpr unsigned SkyList = 3;
+
+// A bitmap picture in the layout GL is handed (see OGL1::Picture).
+struct Bitmap {
+  std::int32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rows;  // bottom row first, blue-green-red, 4-byte rows
+};
+
+// Reads an uncompressed 24-bit BMP held in memory. Returns false and says
+// what is wrong in `error` for anything else, never reading past `file`. No GL.
+bool ParseBitmap(const std::vector<std::uint8_t>& file, Bitmap& out, std::string& error);
+
+// Loads the BMP `name` (tested relative to the working directory, read from
+// the program's folder) into OGL1::TexSlot[slot]. A missing file shows
+// "Missing Texture: " with the name; a file that cannot be read is reported.
+// Either way start-up goes on and the slot is left as it was.
+void LoadBitmapTexture(std::int16_t slot, const std::string& name, std::int16_t mipmap);
+
+// Compiles display list 3: the textured sphere of radius 1100 around the
+// viewer, drawn with fog and face culling off.
+void BuildSkyDome();
 
 }  // namespace Terrain

@@ -1,0 +1,241 @@
+// Start-up with the scene's data: the terrain and sky lists, the loaders' failure paths.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+#include "GLTestPanel.h"
+#include "engine/Motor.h"
+#include "gl/OGL1.h"
+#include "terrain/Terrain.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteBytes(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// A 4 x 2 sky: the bottom row dark blue, the top row light blue.
+std::vector<std::uint8_t> SmallSky() {
+  std::vector<std::uint8_t> f(54 + 2 * 12, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  f[0] = 'B';
+  f[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(f.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 4);
+  put32(22, 2);
+  f[26] = 1;
+  f[28] = 24;
+  for (int x = 0; x < 4; ++x) {
+    f[54 + 3 * x] = 120;       // bottom row: blue 120
+    f[54 + 12 + 3 * x] = 250;  // top row: blue 250
+  }
+  return f;
+}
+
+class SceneTest : public ::testing::Test {
+ protected:
+  test::GLTestPanel panel;
+  QTemporaryDir dir;
+  fs::path oldCwd;
+
+  void SetUp() override {
+    const fs::path root = dir.path().toStdString();
+    fs::create_directories(root / "terrain");
+    QImage ground(64, 64, QImage::Format_RGB32);
+    ground.fill(qRgb(40, 160, 60));
+    ASSERT_TRUE(ground.save(QString::fromStdString((root / "terrain/ba.jpg").string())));
+    WriteBytes(root / "terrain/sky.bmp", SmallSky());
+    std::vector<std::uint8_t> heights(Terrain::MapBytes);
+    for (std::size_t k = 0; k < heights.size(); ++k) heights[k] = static_cast<std::uint8_t>(98 + (k % 2048) / 200);
+    WriteBytes(root / "terrain/heightmap.raw", heights);
+    oldCwd = fs::current_path();
+    fs::current_path(root);  // the data folder is found from the working directory
+    panel.folder = root.string();
+    for (auto& slot : OGL1::TexSlot) slot = 0;
+  }
+  void TearDown() override {
+    fs::current_path(oldCwd);
+    OGL1::DeleteGLContext();
+  }
+  int StartExpectingEnd() {
+    try {
+      Motor::InitEngine();
+    } catch (const test::ProgramEnded& e) {
+      return e.status;
+    }
+    return 0;
+  }
+};
+
+TEST_F(SceneTest, StartUpLoadsBothTexturesAndCompilesBothLists) {
+  Motor::InitEngine();
+  EXPECT_TRUE(panel.reports.empty());
+  EXPECT_TRUE(panel.boxes.empty());
+  EXPECT_NE(OGL1::TexSlot[1], 0);
+  EXPECT_NE(OGL1::TexSlot[5], 0);
+  EXPECT_NE(OGL1::TexSlot[1], OGL1::TexSlot[5]);
+  EXPECT_TRUE(glIsList(Terrain::TerrainList));
+  EXPECT_TRUE(glIsList(Terrain::SkyList));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  // The loading bar: reset, then one width a strip, ending just short of 8175 twips.
+  EXPECT_EQ(panel.yields, Terrain::StripCount);
+  ASSERT_EQ(panel.shape2Widths.size(), static_cast<std::size_t>(Terrain::StripCount) + 1);
+  EXPECT_EQ(panel.shape2Widths.front(), 0.0f);
+  EXPECT_NEAR(panel.shape2Widths[1], 419.88f, 0.01f);
+  EXPECT_NEAR(panel.shape2Widths.back(), 8170.80f, 0.01f);
+
+  OGL1::RenderFrame();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(SceneTest, TheSkyListTurnsFogAndCullingOffAndKeepsTheModelView) {
+  Motor::InitEngine();
+  glEnable(GL_FOG);
+  glEnable(GL_CULL_FACE);
+  glLoadIdentity();
+  glRotatef(30, 1, 0, 0);
+  GLfloat before[16], after[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, before);
+  glCallList(Terrain::SkyList);
+  glGetFloatv(GL_MODELVIEW_MATRIX, after);
+  EXPECT_FALSE(glIsEnabled(GL_FOG));
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], before[i]) << i;
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(bound, OGL1::TexSlot[5]);
+}
+
+TEST_F(SceneTest, AMissingSkyIsToldAndStartUpGoesOnUntextured) {
+  fs::remove("terrain/sky.bmp");
+  Motor::InitEngine();
+  ASSERT_EQ(panel.boxes.size(), 1u);
+  EXPECT_EQ(panel.boxes[0].first, "Missing Texture: terrain/sky.bmp");
+  EXPECT_EQ(panel.boxes[0].second, "Texture Load Error");
+  EXPECT_EQ(OGL1::TexSlot[5], 0);
+  EXPECT_TRUE(glIsList(Terrain::SkyList));
+  glCallList(Terrain::SkyList);
+  GLint bound = -1;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(bound, 0);
+}
+
+TEST_F(SceneTest, ABrokenSkyIsReportedAndStartUpGoesOnUntextured) {
+  std::vector<std::uint8_t> sky = SmallSky();
+  sky.resize(60);
+  WriteBytes("terrain/sky.bmp", sky);
+  Motor::InitEngine();
+  ASSERT_EQ(panel.reports.size(), 1u);
+  EXPECT_NE(panel.reports[0].file.find("terrain/sky.bmp"), std::string::npos);
+  EXPECT_TRUE(panel.reports[0].box);
+  EXPECT_EQ(OGL1::TexSlot[5], 0);
+  EXPECT_TRUE(glIsList(Terrain::TerrainList));
+}
+
+TEST_F(SceneTest, AMissingTerrainPictureEndsBeforeAnyList) {
+  fs::remove("terrain/ba.jpg");
+  EXPECT_EQ(StartExpectingEnd(), 1);
+  EXPECT_TRUE(panel.boxes.empty());
+  ASSERT_EQ(panel.reports.size(), 1u);
+  EXPECT_EQ(panel.reports[0].file, "terrain/ba.jpg");
+  EXPECT_FALSE(panel.reports[0].box);
+  EXPECT_FALSE(glIsList(Terrain::TerrainList));
+}
+
+TEST_F(SceneTest, AMissingOrShortHeightmapEndsWithAReportAndNoList) {
+  for (bool missing : {true, false}) {
+    if (missing) fs::remove("terrain/heightmap.raw");
+    else WriteBytes("terrain/heightmap.raw", std::vector<std::uint8_t>(4096, 98));
+    panel.reports.clear();
+    EXPECT_EQ(StartExpectingEnd(), 1);
+    ASSERT_EQ(panel.reports.size(), 1u);
+    EXPECT_EQ(panel.reports[0].file, "terrain/heightmap.raw");
+    EXPECT_TRUE(panel.reports[0].box);
+    EXPECT_FALSE(glIsList(Terrain::TerrainList));
+    OGL1::DeleteGLContext();
+  }
+}
+
+TEST_F(SceneTest, AResizeDuringTheBuildActsWhenTheListIsDone) {
+  int calls = 0;
+  panel.onYield = [&] {
+    if (++calls == 10) {
+      std::int32_t h = 200;
+      OGL1::ResizeViewport(300, h);
+    }
+  };
+  Motor::InitEngine();
+  std::array<GLint, 4> viewport{};
+  glGetIntegerv(GL_VIEWPORT, viewport.data());
+  EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, 300, 200}));
+  glViewport(0, 0, 553, 417);
+  glCallList(Terrain::TerrainList);
+  glGetIntegerv(GL_VIEWPORT, viewport.data());
+  EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, 553, 417})) << "the list carried the resize";
+}
+
+TEST_F(SceneTest, BitmapTexturesTakeMipmapsOnlyForFlagOne) {
+  panel.MakeContextCurrent();
+  OGL1::GLhRC = 1;
+  for (std::int16_t flag : {0, 2, 1}) {
+    Terrain::LoadBitmapTexture(7, "terrain/sky.bmp", flag);
+    GLint min = 0, width = 0, level1 = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &level1);
+    EXPECT_EQ(min, flag == 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR) << flag;
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(level1 > 0, flag == 1) << flag;
+  }
+  OGL1::GLhRC = 0;
+}
+
+// One frame of the default data, read back: sky above, ground below, not uniform.
+TEST(DefaultData, AFrameShowsSkyAboveAndGroundBelow) {
+  const fs::path data = QUARVEL_DEFAULT_DATA;
+  if (!fs::exists(data / "heightmap.raw")) GTEST_SKIP() << "no default data at " << data;
+  test::GLTestPanel panel;
+  const fs::path oldCwd = fs::current_path();
+  fs::current_path(data.parent_path());
+  panel.folder = data.parent_path().string();
+  Motor::InitEngine();
+  fs::current_path(oldCwd);
+  ASSERT_TRUE(panel.reports.empty()) << panel.reports[0].file << ": " << panel.reports[0].problem;
+  panel.captureOnSwap = true;
+  Motor::Obj[0].angleX = 10;  // a little down, so both show
+  OGL1::RenderFrame();
+
+  auto average = [&](int y0, int y1) {
+    std::array<double, 3> sum{};
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < 553; ++x)
+        for (int i = 0; i < 3; ++i) sum[i] += panel.lastFrame[(static_cast<std::size_t>(y) * 553 + x) * 3 + i];
+    for (double& v : sum) v /= (y1 - y0) * 553.0;
+    return sum;
+  };
+  const auto top = average(380, 417), bottom = average(0, 40);  // rows are bottom first
+  EXPECT_GT(top[2], top[0]) << "the sky is bluer than red";
+  double diff = 0;
+  for (int i = 0; i < 3; ++i) diff += std::abs(top[i] - bottom[i]);
+  EXPECT_GT(diff, 30) << "sky and ground look alike";
+  std::size_t distinct = 0;
+  for (std::size_t i = 3; i < panel.lastFrame.size(); i += 3 * 97)
+    distinct += panel.lastFrame[i] != panel.lastFrame[0] || panel.lastFrame[i + 1] != panel.lastFrame[1];
+  EXPECT_GT(distinct, 100u) << "the frame is uniform";
+  OGL1::DeleteGLContext();
+}
+
+}  // namespace
