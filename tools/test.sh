@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test. The tests
 # that need a display run under an Xvfb server that this script starts itself.
+# The tests that read outside data (heightmaps, bitmaps) run a second time in a
+# build with AddressSanitizer and UBSan, so an out-of-bounds read fails them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUARVEL_BUILD:-$root/build}
+asan=${QUARVEL_ASAN_BUILD:-$root/build-asan}
 
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build"
+cmake -S "$root" -B "$asan" -G Ninja -DQUARVEL_SANITIZE=ON -DQUARVEL_BENCH=OFF >/dev/null
+cmake --build "$asan" --target logic_tests
 
 . "$root/tools/xvfb.sh"
 start_xvfb
+echo "== logic tests under AddressSanitizer and UBSan"
+ASAN_OPTIONS=detect_leaks=1 "$asan/bin/logic_tests" --gtest_brief=1
+echo "== all tests"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -1,0 +1,65 @@
+// The frame's cost: its own work on empty lists, and the full scene against a bare list call.
+#include <GL/gl.h>
+
+#include "BenchScene.h"
+#include "engine/Motor.h"
+#include "gl/OGL1.h"
+#include "terrain/Terrain.h"
+
+namespace {
+
+// Clear and present only: the floor under every frame.
+void BM_ClearAndSwap(benchmark::State& state) {
+  test::GLTestPanel panel;
+  Motor::StartView();
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    panel.SwapBuffers(0);
+    glFinish();
+  }
+  OGL1::DeleteGLContext();
+}
+BENCHMARK(BM_ClearAndSwap)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The frame with no list compiled: camera, light, read-out, fog, nine list
+// calls in their attribute brackets, and the swap.
+void BM_RenderFrameEmptyLists(benchmark::State& state) {
+  test::GLTestPanel panel;
+  Motor::StartView();
+  for (auto _ : state) {
+    OGL1::RenderFrame();
+    glFinish();
+  }
+  OGL1::DeleteGLContext();
+}
+BENCHMARK(BM_RenderFrameEmptyLists)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The full scene of the default data, and the same terrain list called bare.
+void SceneFrame(benchmark::State& state, bool bare) {
+  bench::DataFolder data;
+  if (!data.ok()) {
+    state.SkipWithError("no default data; build the project first");
+    return;
+  }
+  test::GLTestPanel panel;
+  panel.folder = data.folder();
+  Motor::InitEngine();
+  Motor::Obj[0].angleX = 10;
+  for (auto _ : state) {
+    if (bare) {
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glCallList(Terrain::TerrainList);
+      panel.SwapBuffers(0);
+    } else {
+      OGL1::RenderFrame();
+    }
+    glFinish();
+  }
+  OGL1::DeleteGLContext();
+}
+void BM_RenderFrameFullScene(benchmark::State& state) { SceneFrame(state, false); }
+void BM_BareTerrainListAndSwap(benchmark::State& state) { SceneFrame(state, true); }
+BENCHMARK(BM_RenderFrameFullScene)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareTerrainListAndSwap)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace

@@ -1,0 +1,103 @@
+// Start-up with the default data, its parts, and a baseline that compiles the
+// same vertex stream, precomputed, with no other work.
+#include <GL/gl.h>
+
+#include <array>
+
+#include "BenchScene.h"
+#include "engine/Motor.h"
+#include "gl/OGL1.h"
+#include "terrain/Terrain.h"
+
+namespace {
+
+// Each iteration starts from a fresh context, as the viewer does.
+template <typename Body>
+void WithFreshContext(benchmark::State& state, Body body) {
+  bench::DataFolder data;
+  if (!data.ok()) {
+    state.SkipWithError("no default data; build the project first");
+    return;
+  }
+  test::GLTestPanel panel;
+  panel.folder = data.folder();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (auto& slot : OGL1::TexSlot) slot = 0;
+    Motor::StartView();
+    state.ResumeTiming();
+    body();
+    glFinish();
+    state.PauseTiming();
+    OGL1::DeleteGLContext();
+    state.ResumeTiming();
+  }
+}
+
+void BM_StartUp(benchmark::State& state) { WithFreshContext(state, [] { Motor::LoadScene(); }); }
+
+// The same files read, the same textures uploaded, the same vertices compiled
+// into list 1, but the stream computed beforehand: no normals, no yields, no bar.
+void BM_StartUpBaseline(benchmark::State& state) {
+  Terrain::LoadHeightMap(std::string(QUARVEL_DEFAULT_DATA) + "/heightmap.raw");
+  const std::vector<Terrain::MeshVertex> stream = Terrain::VertexStream();
+  WithFreshContext(state, [&] {
+    OGL1::LoadPictureTexture(1, "terrain/ba.jpg", 1);
+    Terrain::LoadBitmapTexture(5, "terrain/sky.bmp", 1);
+    const std::vector<std::uint8_t> bytes = Terrain::ReadHeightMapFile("terrain/heightmap.raw");
+    Terrain::StoreHeightMap(bytes);
+    glNewList(Terrain::TerrainList, GL_COMPILE);
+    glColor4f(1, 1, 1, 0.6f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_CULL_FACE);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[1]));
+    for (int i = 0; i < Terrain::StripCount; ++i) {
+      Terrain::SendStrip(stream.data() + static_cast<std::size_t>(i) * Terrain::StripVertices, Terrain::StripVertices);
+    }
+    glEndList();
+    Terrain::BuildSkyDome();
+  });
+}
+
+void BM_HeightMapLoad(benchmark::State& state) {
+  WithFreshContext(state, [] { Terrain::LoadHeightMap("terrain/heightmap.raw"); });
+}
+
+void BM_Normals(benchmark::State& state) {
+  WithFreshContext(state, [] {
+    std::array<Math3D::Vec3, Terrain::StripCount> row;
+    for (int r = Terrain::FirstStrip; r <= Terrain::LastStrip + 2; r += 2) {
+      Terrain::NormalRow(r, row.data());
+      benchmark::DoNotOptimize(row);
+    }
+  });
+}
+
+void BM_TerrainBuild(benchmark::State& state) {
+  WithFreshContext(state, [] { Terrain::BuildTerrain("terrain/heightmap.raw"); });
+}
+
+void BM_PictureDecodeWithMipmaps(benchmark::State& state) {
+  WithFreshContext(state, [] { OGL1::LoadPictureTexture(1, "terrain/ba.jpg", 1); });
+}
+
+void BM_SkyBitmap(benchmark::State& state) {
+  WithFreshContext(state, [] { Terrain::LoadBitmapTexture(5, "terrain/sky.bmp", 1); });
+}
+
+void BM_SkyDome(benchmark::State& state) {
+  WithFreshContext(state, [] { Terrain::BuildSkyDome(); });
+}
+
+#define STARTUP_BENCHMARK(fn) \
+  BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)
+STARTUP_BENCHMARK(BM_StartUp);
+STARTUP_BENCHMARK(BM_StartUpBaseline);
+STARTUP_BENCHMARK(BM_HeightMapLoad);
+STARTUP_BENCHMARK(BM_Normals);
+STARTUP_BENCHMARK(BM_TerrainBuild);
+STARTUP_BENCHMARK(BM_PictureDecodeWithMipmaps);
+STARTUP_BENCHMARK(BM_SkyBitmap);
+STARTUP_BENCHMARK(BM_SkyDome);
+
+}  // namespace
