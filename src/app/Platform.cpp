@@ -35,13 +35,14 @@ void IntervalTimer::Fire() {
 void Yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void MessageBox(const std::string& text, const std::string& title) {
+  const QString caption =
+      title.empty() ? QCoreApplication::applicationName() : QString::fromStdString(title);
   if (TestHooks.messageBox) {
-    TestHooks.messageBox(text, title);
+    TestHooks.messageBox(text, caption.toStdString());
     return;
   }
-  QMessageBox box(QMessageBox::NoIcon,
-                  title.empty() ? QCoreApplication::applicationName() : QString::fromStdString(title),
-                  QString::fromStdString(text), QMessageBox::Ok, QApplication::activeWindow());
+  QMessageBox box(QMessageBox::NoIcon, caption, QString::fromStdString(text), QMessageBox::Ok,
+                  QApplication::activeWindow());
   box.exec();
 }
 

@@ -1,0 +1,113 @@
+// Window.h - the main window Form1: its control panel, the view Pic1, and the
+// Panel through which the engine, terrain and GL units see them.
+//
+// Every control is a child widget whose objectName is its control name and is
+// reachable as the public member of that name. Places and sizes are given in
+// twips and shown at 15 twips to the pixel; nothing reacts to the window's size.
+#pragma once
+
+#include <QIcon>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/Form1.h"
+#include "app/Panel.h"
+#include "app/Platform.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QFrame;
+class QScrollBar;
+
+namespace Form1 {
+
+// The GL view. It only forwards its events to the Pic1 handlers; the GL
+// surface goes on top of it later.
+class ViewWidget : public QWidget {
+ public:
+  explicit ViewWidget(QWidget* parent);
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+};
+
+class Window : public QWidget, public Panel {
+ public:
+  // Tests hold the timers and call the handlers themselves.
+  enum class Timers { StartOnShow, Held };
+
+  explicit Window(Timers timers = Timers::StartOnShow);
+  ~Window() override;
+
+  // Panel: controls read.
+  std::int16_t ScrollValue(int bar) const override;
+  std::int16_t CheckValue(int box) const override;
+  float Pic1ScaleWidth() const override;
+  float Pic1ScaleHeight() const override;
+  // Panel: controls written.
+  void SetText16(float value) override;
+  void SetShape2Width(float twips) override;
+  // Panel: platform services.
+  void Yield() override;
+  std::int16_t GetAsyncKeyState(int vk) override;
+  void MessageBox(const std::string& text, const std::string& title) override;
+  bool FileExists(const std::string& path) const override;
+  std::string ProgramFolder() const override;
+  void ReportError(const std::string& file, const std::string& problem, bool showBox) override;
+  [[noreturn]] void End(int status) override;
+
+  // Containers.
+  QGroupBox *Frame2, *Frame1, *Frame3;
+  // The view and the hidden picture decoder.
+  ViewWidget* Pic1;
+  QLabel* Texpic;
+  // Scroll bars.
+  QScrollBar *HScroll1, *HScroll2, *HScroll3, *HScroll4, *HScroll5, *HScroll6, *HScroll7,
+      *HScroll8, *HScroll9, *HScroll10;
+  // Text boxes.
+  QLineEdit *Text1, *Text2, *Text3, *Text4, *Text5, *Text6, *Text7, *Text8, *Text9, *Text10,
+      *Text11, *Text12, *Text13, *Text14, *Text15, *Text16;
+  // Labels.
+  QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9,
+      *Label10, *Label11, *Label12, *Label13, *Label14, *Label15, *Label16, *Label17, *Label18,
+      *Label19, *Label20;
+  // Check boxes.
+  QCheckBox *Check1, *Check2, *Check3, *Check4, *Check5, *Check6, *Check7, *Check8, *Check9,
+      *Check10, *Check11, *Check12, *Check13;
+  // Buttons.
+  QPushButton *Command1, *Command2, *Command3;
+  // The loading bar: its outline and its fill.
+  QFrame *Shape1, *Shape2;
+  // Frame tick (10 ms) and frame-rate read-out (1000 ms).
+  Platform::IntervalTimer *Timer1, *Timer2;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildFrame2();
+  void BuildFrame1();
+  void BuildFrame3();
+  void BuildWindowControls();
+  void SetTabOrder();
+
+  Timers timers_;
+  bool timersStarted_ = false;
+  std::array<QScrollBar*, 11> scrollBars_{};  // by number, 1..10
+  std::array<QCheckBox*, 14> checkBoxes_{};   // by number, 1..13
+};
+
+// The window's icon, drawn in code (Icon.cpp).
+QIcon WindowIcon();
+
+}  // namespace Form1

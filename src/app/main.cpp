@@ -1,0 +1,12 @@
+// main.cpp - opens the one window; the timers and handlers do the rest.
+#include <QApplication>
+
+#include "app/Window.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quarvel"));
+  Form1::Window window;
+  window.show();
+  return QApplication::exec();
+}
