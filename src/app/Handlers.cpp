@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include <cmath>
 #include <cstdint>
@@ -99,19 +100,68 @@ void Pic1_GotFocus() { Motor::KeysActive = 1; }
 // The keys keep steering wherever the focus goes.
 void Pic1_LostFocus() {}
 
-void Pic1_MouseMove(std::int16_t, std::int16_t, float, float) {}  // mouse look comes with the view input
+// Mouse look: the angles are absolute functions of the pointer's offset from
+// the centre, divided crosswise (horizontal by the height, vertical by the
+// width); only the pitch is clamped.
+void Pic1_MouseMove(std::int16_t button, std::int16_t, float x, float y) {
+  if (button != 0) return;
+  const float w = Form().Pic1ScaleWidth();
+  const float h = Form().Pic1ScaleHeight();
+  if (w == 0.0f || h == 0.0f) return;  // a collapsed view: no angle to be had
+  const float heading = (x - w / 2.0f) / h * 800.0f;
+  float pitch = (y - h / 2.0f) / w * 400.0f;
+  if (pitch > 90.0f) pitch = 90.0f;
+  if (pitch < -90.0f) pitch = -90.0f;
+  Motor::Obj[0].angleX = pitch;
+  Motor::Obj[0].angleY = heading;
+}
 
-void pic1_Resize() {}  // the viewport follows once the GL view exists
+// The viewport follows the view; the projection keeps its start-up aspect.
+void pic1_Resize() {
+  const std::int32_t width = static_cast<std::int32_t>(std::lrint(Form().Pic1ScaleWidth()));
+  std::int32_t height = static_cast<std::int32_t>(std::lrint(Form().Pic1ScaleHeight()));
+  OGL1::ResizeViewport(width, height);
+}
 
-void Command1_Click() {}  // "+": the zoom comes with the view input
+namespace {
 
-void Command2_Click() {}  // "-": the zoom comes with the view input
+// The view grows or shrinks to the right and downwards from its corner; its
+// size is kept in twips as a 32-bit float, as the panel has always sized it.
+void ScaleView(bool enlarge) {
+  ViewWidget* view = Form().Pic1;
+  constexpr double TwipsPerPixel = 15.0;
+  const float width = static_cast<float>(view->width() * TwipsPerPixel);
+  const float newWidth = static_cast<float>(enlarge ? width * 1.2 : width / 1.2);
+  view->resize(static_cast<int>(std::lrint(newWidth / TwipsPerPixel)), view->height());
+  const float height = static_cast<float>(view->height() * TwipsPerPixel);
+  const float newHeight = static_cast<float>(enlarge ? height * 1.2 : height / 1.2);
+  view->resize(view->width(), static_cast<int>(std::lrint(newHeight / TwipsPerPixel)));
+}
 
-void Command3_Click() {}  // "move0": comes with the view input
+}  // namespace
 
-void HScroll4_Scroll() {}  // the slider is disabled; its clock setting comes with the view input
+void Command1_Click() { ScaleView(true); }
 
-// Closing the window ends the run at once; the unload always proceeds.
-void Form_Unload(std::int16_t&) { Platform::End(0); }
+void Command2_Click() { ScaleView(false); }
+
+// Back above the world origin, looking straight down; height and speed stay.
+void Command3_Click() {
+  Motor::ObjState& viewer = Motor::Obj[0];
+  viewer.x = 0.0f;
+  viewer.z = 0.0f;
+  viewer.angleX = 90.0f;
+  viewer.angleY = 0.0f;
+}
+
+void HScroll4_Scroll() {
+  Motor::DayClock = static_cast<float>(Form().HScroll4->value() / 1000.0 * 86400.0);
+}
+
+// Closing the window ends the run at once, also in the middle of start-up;
+// the unload always proceeds.
+void Form_Unload(std::int16_t&) {
+  OGL1::DeleteGLContext();
+  Platform::End(0);
+}
 
 }  // namespace Form1

@@ -135,7 +135,13 @@ Window& Form() { return *TheWindow; }
 
 // --- the view -----------------------------------------------------------------
 
-ViewWidget::ViewWidget(QWidget* parent) : QWidget(parent) {
+void ForwardMouseMove(const QMouseEvent& event) {
+  const QPointF at = event.position();
+  Pic1_MouseMove(ButtonBits(event.buttons()), ShiftBits(event.modifiers()), static_cast<float>(at.x()),
+                 static_cast<float>(at.y()));
+}
+
+ViewWidget::ViewWidget(QWidget* parent) : QWidget(parent), gl_(std::make_unique<GLView>(this)) {
   setObjectName(QStringLiteral("Pic1"));
   FillBackground(this, LightBlue);
   setCursor(Qt::CrossCursor);
@@ -153,14 +159,13 @@ void ViewWidget::focusOutEvent(QFocusEvent* event) {
   Pic1_LostFocus();
 }
 
-void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
-  const QPointF at = event->position();
-  Pic1_MouseMove(ButtonBits(event->buttons()), ShiftBits(event->modifiers()),
-                 static_cast<float>(at.x()), static_cast<float>(at.y()));
-}
+ViewWidget::~ViewWidget() = default;
+
+void ViewWidget::mouseMoveEvent(QMouseEvent* event) { ForwardMouseMove(*event); }
 
 void ViewWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  gl_->FitToView();
   pic1_Resize();
 }
 
@@ -380,5 +385,29 @@ void Window::ReportError(const std::string& file, const std::string& problem, bo
 }
 
 void Window::End(int status) { Platform::End(status); }
+
+Handle Window::Pic1hDC() { return Pic1->gl().DeviceContext(); }
+
+int Window::ChoosePixelFormat(Handle dc, const PixelFormatRequest& request) {
+  return Pic1->gl().ChoosePixelFormat(dc, request);
+}
+
+bool Window::SetPixelFormat(Handle dc, int format, const PixelFormatRequest& request) {
+  return Pic1->gl().SetPixelFormat(dc, format, request);
+}
+
+Handle Window::CreateContext(Handle dc) { return Pic1->gl().CreateContext(dc); }
+
+bool Window::MakeCurrent(Handle dc, Handle rc) { return Pic1->gl().MakeCurrent(dc, rc); }
+
+void Window::DeleteContext(Handle rc) { Pic1->gl().DeleteContext(rc); }
+
+void Window::SwapBuffers(Handle dc) { Pic1->gl().SwapBuffers(dc); }
+
+void Window::SetTexpicPicture(int width, int height, const std::uint8_t* rows, int stride) {
+  // The rows come bottom first; the box keeps the picture upright and sizes itself to it.
+  texpicImage_ = QImage(rows, width, height, stride, QImage::Format_BGR888).mirrored();
+  Texpic->resize(width, height);
+}
 
 }  // namespace Form1

@@ -9,11 +9,15 @@
 #include <QIcon>
 #include <QWidget>
 
+#include <QImage>
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/Form1.h"
+#include "app/GLView.h"
 #include "app/Panel.h"
 #include "app/Platform.h"
 
@@ -27,18 +31,27 @@ class QScrollBar;
 
 namespace Form1 {
 
-// The GL view. It only forwards its events to the Pic1 handlers; the GL
-// surface goes on top of it later.
+// The GL view. It forwards its events to the Pic1 handlers; once start-up
+// has made the GL context, the GL surface covers it.
 class ViewWidget : public QWidget {
  public:
   explicit ViewWidget(QWidget* parent);
+  ~ViewWidget() override;
+
+  GLView& gl() { return *gl_; }
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::unique_ptr<GLView> gl_;
 };
+
+// Hands a mouse move over the view (or its GL surface) to Pic1_MouseMove.
+void ForwardMouseMove(const QMouseEvent& event);
 
 class Window : public QWidget, public Panel {
  public:
@@ -64,6 +77,15 @@ class Window : public QWidget, public Panel {
   std::string ProgramFolder() const override;
   void ReportError(const std::string& file, const std::string& problem, bool showBox) override;
   [[noreturn]] void End(int status) override;
+  // Panel: the view's GL surface and context, and the picture decoder's box.
+  Handle Pic1hDC() override;
+  int ChoosePixelFormat(Handle dc, const PixelFormatRequest& request) override;
+  bool SetPixelFormat(Handle dc, int format, const PixelFormatRequest& request) override;
+  Handle CreateContext(Handle dc) override;
+  bool MakeCurrent(Handle dc, Handle rc) override;
+  void DeleteContext(Handle rc) override;
+  void SwapBuffers(Handle dc) override;
+  void SetTexpicPicture(int width, int height, const std::uint8_t* rows, int stride) override;
 
   // Containers.
   QGroupBox *Frame2, *Frame1, *Frame3;
@@ -105,6 +127,7 @@ class Window : public QWidget, public Panel {
   bool timersStarted_ = false;
   std::array<QScrollBar*, 11> scrollBars_{};  // by number, 1..10
   std::array<QCheckBox*, 14> checkBoxes_{};   // by number, 1..13
+  QImage texpicImage_;                         // the last decoded picture, kept by Texpic
 };
 
 // The window's icon, drawn in code (Icon.cpp).

@@ -1,0 +1,140 @@
+// GLView.cpp - the view's GL surface and context on Qt.
+#include "app/GLView.h"
+
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QWidget>
+
+#include <GL/gl.h>
+
+#include "app/Window.h"
+
+namespace Form1 {
+
+GLSurface::GLSurface(ViewWidget* view) : view_(view) {
+  setSurfaceType(QSurface::OpenGLSurface);
+  setCursor(Qt::CrossCursor);
+}
+
+void GLSurface::mouseMoveEvent(QMouseEvent* event) { ForwardMouseMove(*event); }
+
+void GLSurface::mousePressEvent(QMouseEvent* event) {
+  view_->setFocus(Qt::MouseFocusReason);  // a click on the view gives it the focus
+  event->accept();
+}
+
+void GLSurface::exposeEvent(QExposeEvent*) {
+  if (isExposed()) view_->gl().PresentBlank();
+}
+
+GLView::GLView(ViewWidget* view) : view_(view) {}
+
+GLView::~GLView() { delete context_; }
+
+QSurfaceFormat GLView::FormatFor(const PixelFormatRequest& request) {
+  QSurfaceFormat f;
+  f.setRenderableType(QSurfaceFormat::OpenGL);
+  f.setProfile(QSurfaceFormat::CompatibilityProfile);  // fixed function and display lists
+  const int channel = request.colorBits / 3;
+  f.setRedBufferSize(channel);
+  f.setGreenBufferSize(channel);
+  f.setBlueBufferSize(channel);
+  f.setAlphaBufferSize(0);
+  f.setDepthBufferSize(request.depthBits);
+  f.setStencilBufferSize(0);
+  f.setSwapBehavior((request.flags & PFD_DOUBLEBUFFER) ? QSurfaceFormat::DoubleBuffer
+                                                       : QSurfaceFormat::SingleBuffer);
+  f.setSwapInterval(0);  // the tick sets the pace, not the display's refresh
+  return f;
+}
+
+Handle GLView::DeviceContext() {
+  if (surface_ == nullptr) surface_ = new GLSurface(view_);
+  return reinterpret_cast<Handle>(surface_);
+}
+
+int GLView::ChoosePixelFormat(Handle, const PixelFormatRequest& request) {
+  if (!(request.flags & PFD_SUPPORT_OPENGL) || !(request.flags & PFD_DRAW_TO_WINDOW)) return 0;
+  // The closest format the system has: a context of it must come into being
+  // with at least 24-bit colour and a 24-bit depth buffer.
+  QOpenGLContext probe;
+  probe.setFormat(FormatFor(request));
+  if (!probe.create()) return 0;
+  const QSurfaceFormat got = probe.format();
+  if (got.redBufferSize() < 8 || got.greenBufferSize() < 8 || got.blueBufferSize() < 8 ||
+      got.depthBufferSize() < 24) {
+    return 0;
+  }
+  format_ = FormatFor(request);
+  return 1;
+}
+
+bool GLView::SetPixelFormat(Handle, int format, const PixelFormatRequest&) {
+  if (format != 1 || surface_ == nullptr) return false;
+  surface_->setFormat(format_);
+  container_ = QWidget::createWindowContainer(surface_, view_);
+  container_->setFocusPolicy(Qt::NoFocus);
+  container_->setFocusProxy(view_);
+  FitToView();
+  container_->show();
+  surface_->create();
+  return surface_->handle() != nullptr;
+}
+
+Handle GLView::CreateContext(Handle) {
+  auto* context = new QOpenGLContext;
+  context->setFormat(format_);
+  if (!context->create()) {
+    delete context;
+    return 0;
+  }
+  delete context_;
+  context_ = context;
+  viewportSet_ = false;
+  return reinterpret_cast<Handle>(context_);
+}
+
+bool GLView::MakeCurrent(Handle, Handle rc) {
+  if (rc == 0) {
+    if (context_ != nullptr) context_->doneCurrent();
+    return true;
+  }
+  auto* context = reinterpret_cast<QOpenGLContext*>(rc);
+  if (context != context_ || surface_ == nullptr || !context->makeCurrent(surface_)) return false;
+  if (!viewportSet_) {
+    // A context first bound to a window covers the whole of it.
+    const qreal ratio = surface_->devicePixelRatio();
+    glViewport(0, 0, static_cast<GLsizei>(surface_->width() * ratio), static_cast<GLsizei>(surface_->height() * ratio));
+    viewportSet_ = true;
+  }
+  return true;
+}
+
+void GLView::DeleteContext(Handle rc) {
+  if (reinterpret_cast<QOpenGLContext*>(rc) != context_) return;
+  delete context_;
+  context_ = nullptr;
+}
+
+void GLView::SwapBuffers(Handle) {
+  // A hidden or minimised view has nothing to show the frame on.
+  if (context_ != nullptr && surface_ != nullptr && surface_->isExposed()) context_->swapBuffers(surface_);
+}
+
+void GLView::FitToView() {
+  if (container_ != nullptr) container_->setGeometry(view_->rect());
+}
+
+void GLView::PresentBlank() {
+  if (context_ == nullptr || !context_->makeCurrent(surface_)) return;
+  GLint list = 0;
+  glGetIntegerv(GL_LIST_INDEX, &list);
+  if (list != 0) return;  // anything issued now would go into the list
+  glPushAttrib(GL_COLOR_BUFFER_BIT);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glPopAttrib();
+  context_->swapBuffers(surface_);
+}
+
+}  // namespace Form1

@@ -1,0 +1,65 @@
+// GLView.h - the view's OpenGL surface: a native GL child window laid over
+// Pic1, and the pixel-format, context and buffer-swap calls on it.
+//
+// Frames are drawn and presented synchronously inside the frame tick with a
+// real buffer swap. Handles given out are the surface window (the view's
+// drawable) and the QOpenGLContext (the rendering context).
+#pragma once
+
+#include <QSurfaceFormat>
+#include <QWindow>
+
+#include "app/Panel.h"
+
+class QOpenGLContext;
+
+namespace Form1 {
+
+class ViewWidget;
+
+// The native window GL draws into. Mouse moves and clicks over it belong to
+// Pic1, so they are handed to Pic1's handlers.
+class GLSurface : public QWindow {
+ public:
+  explicit GLSurface(ViewWidget* view);
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void exposeEvent(QExposeEvent* event) override;
+
+ private:
+  ViewWidget* view_;
+};
+
+class GLView {
+ public:
+  explicit GLView(ViewWidget* view);
+  ~GLView();
+
+  Handle DeviceContext();  // the surface, made on first use
+  int ChoosePixelFormat(Handle dc, const PixelFormatRequest& request);
+  bool SetPixelFormat(Handle dc, int format, const PixelFormatRequest& request);
+  Handle CreateContext(Handle dc);
+  bool MakeCurrent(Handle dc, Handle rc);
+  void DeleteContext(Handle rc);
+  void SwapBuffers(Handle dc);
+
+  // Keeps the surface over the whole view.
+  void FitToView();
+  // What an expose between frames shows: nothing (black), never stale memory.
+  // Skipped while a display list is being compiled.
+  void PresentBlank();
+
+ private:
+  static QSurfaceFormat FormatFor(const PixelFormatRequest& request);
+
+  ViewWidget* view_;
+  GLSurface* surface_ = nullptr;  // owned by its container
+  QWidget* container_ = nullptr;  // a child of the view
+  QSurfaceFormat format_;
+  QOpenGLContext* context_ = nullptr;
+  bool viewportSet_ = false;
+};
+
+}  // namespace Form1
