@@ -1,0 +1,267 @@
+// The GL view in the real window: start-up on the first tick with the default
+// data, mouse look, the zoom buttons, "move0", resizes and closing mid-start-up.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/Form1.h"
+#include "app/Platform.h"
+#include "app/Window.h"
+#include "engine/Motor.h"
+#include "gl/OGL1.h"
+#include "terrain/Terrain.h"
+
+using namespace Form1;
+
+namespace {
+
+struct Ended {
+  int status;
+};
+
+// The default data lies in terrain/ beside the executables; the viewer runs from there.
+bool EnterDataFolder() {
+  const QString bin = QCoreApplication::applicationDirPath();
+  return QFileInfo::exists(bin + QStringLiteral("/terrain/heightmap.raw")) && QDir::setCurrent(bin);
+}
+
+void MoveMouse(QObject* target, QPointF at, Qt::MouseButtons buttons = Qt::NoButton) {
+  QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, buttons, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &move);
+}
+
+std::array<GLint, 4> Viewport() {
+  std::array<GLint, 4> v{};
+  glGetIntegerv(GL_VIEWPORT, v.data());
+  return v;
+}
+
+// A child run: the window closes during the terrain build's first yield.
+int CloseDuringStartUp(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (!EnterDataFolder()) return 4;
+  Window window(Window::Timers::Held);
+  window.show();
+  QTimer::singleShot(0, &window, [&] { window.close(); });
+  Timer1_Timer();  // start-up yields to the event loop while it builds the terrain
+  std::puts("start-up finished");
+  return 3;
+}
+
+}  // namespace
+
+class ViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+
+  void resizeBeforeTheContextReachesNoGL();
+  void firstTickStartsTheEngineAndDrawsTheScene();
+  void resizeAfterTheContextMovesTheViewport();
+  void mouseLook_data();
+  void mouseLook();
+  void mouseOverTheGLSurfaceLooksToo();
+  void heldButtonFreezesTheAngles();
+  void collapsedViewLeavesTheAnglesAlone();
+  void zoomButtons();
+  void move0();
+  void clockSlider();
+  void closingDuringStartUpEndsAtOnce();
+
+ private:
+  std::unique_ptr<Window> w;
+};
+
+void ViewTest::initTestCase() {
+  Platform::TestHooks.messageBox = [](const std::string& text, const std::string& title) {
+    QFAIL(qPrintable(QStringLiteral("unexpected box %1: %2")
+                         .arg(QString::fromStdString(title), QString::fromStdString(text))));
+  };
+  Platform::TestHooks.end = [](int status) { throw Ended{status}; };
+  QVERIFY2(EnterDataFolder(), "no default data beside the test executable; build the project first");
+  w = std::make_unique<Window>(Window::Timers::Held);
+  w->show();
+  QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+}
+
+void ViewTest::init() { Motor::Obj[0] = {0.0f, -172.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.05f}; }
+
+void ViewTest::resizeBeforeTheContextReachesNoGL() {
+  QCOMPARE(OGL1::GLhRC, Handle{0});
+  w->Pic1->resize(500, 400);  // raises pic1_Resize: no context yet, nothing to do
+  w->Pic1->resize(553, 417);
+  QCOMPARE(OGL1::GLhRC, Handle{0});
+}
+
+void ViewTest::firstTickStartsTheEngineAndDrawsTheScene() {
+  // A mouse move before the first tick sets the angles; start-up puts them back.
+  MoveMouse(w->Pic1, QPointF(10, 10));
+  QVERIFY(Motor::Obj[0].angleY != 0.0f);
+  QCOMPARE(Started, std::int16_t{0});
+  Timer1_Timer();
+  QCOMPARE(Started, std::int16_t{1});
+  QVERIFY(OGL1::GLhRC != 0);
+  QCOMPARE(Motor::Obj[0].angleX, 0.0f);
+  QCOMPARE(Motor::Obj[0].angleY, 0.0f);
+  QCOMPARE(Motor::DayClock, 43200.0f + 0.015625f);
+  QCOMPARE(w->Text3->text(), QStringLiteral("-172"));
+  QCOMPARE(w->Text8->text(), QStringLiteral("600"));
+  QCOMPARE(w->Text9->text(), QStringLiteral("600"));
+  QCOMPARE(w->Text15->text(), QStringLiteral("12"));
+  QCOMPARE(w->Text16->text(), QStringLiteral("0"));
+  QCOMPARE(w->Label1->text(), QStringLiteral("1"));
+  QVERIFY(glIsList(Terrain::TerrainList) && glIsList(Terrain::SkyList));
+  QCOMPARE(w->Shape2->width(), static_cast<int>(std::lrint(8175.0 / 1947.0 * 1946 / 15)));
+
+  // The view no longer shows its light-blue background but the scene.
+  Timer1_Timer();
+  QCoreApplication::processEvents();
+  const QImage screen = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, w->Pic1->mapToGlobal(QPoint(0, 0)).x(),
+                                         w->Pic1->mapToGlobal(QPoint(0, 0)).y(), 553, 417)
+                            .toImage();
+  int lightBlue = 0, samples = 0;
+  for (int y = 5; y < 417; y += 37) {
+    for (int x = 5; x < 553; x += 41) {
+      ++samples;
+      lightBlue += screen.pixelColor(x, y) == QColor(192, 192, 255);
+    }
+  }
+  QVERIFY2(lightBlue < samples / 10, qPrintable(QStringLiteral("%1 of %2 samples light blue").arg(lightBlue).arg(samples)));
+  QVERIFY(screen.pixelColor(276, 40) != screen.pixelColor(276, 400));  // sky above, ground below
+}
+
+void ViewTest::resizeAfterTheContextMovesTheViewport() {
+  QVERIFY(OGL1::GLhRC != 0);
+  w->Pic1->resize(400, 300);
+  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 400, 300}));
+  w->Pic1->resize(553, 417);
+  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
+}
+
+void ViewTest::mouseLook_data() {
+  QTest::addColumn<QPointF>("at");
+  QTest::addColumn<float>("pitch");
+  QTest::addColumn<float>("heading");
+  QTest::newRow("centre") << QPointF(276.5, 208.5) << 0.0f << 0.0f;
+  QTest::newRow("top edge clamps") << QPointF(276.5, 0) << -90.0f << 0.0f;
+  QTest::newRow("bottom edge clamps") << QPointF(276.5, 417) << 90.0f << 0.0f;
+  QTest::newRow("left edge") << QPointF(0, 208.5) << 0.0f << -530.45563f;
+  QTest::newRow("right edge") << QPointF(553, 208.5) << 0.0f << 530.45563f;
+  // Crosswise: the vertical offset is divided by the width.
+  QTest::newRow("a little down") << QPointF(276.5, 258.5) << 36.166365f << 0.0f;
+}
+
+void ViewTest::mouseLook() {
+  QFETCH(QPointF, at);
+  QFETCH(float, pitch);
+  QFETCH(float, heading);
+  Motor::Obj[0].angleX = 33;
+  Motor::Obj[0].angleY = 44;
+  MoveMouse(w->Pic1, at);
+  QVERIFY(std::abs(Motor::Obj[0].angleX - pitch) < 1e-3f);
+  QVERIFY(std::abs(Motor::Obj[0].angleY - heading) < 1e-3f);
+  QCOMPARE(Motor::Obj[0].y, -172.0f);  // nothing else is touched
+}
+
+void ViewTest::mouseOverTheGLSurfaceLooksToo() {
+  auto* gl = reinterpret_cast<QWindow*>(w->Pic1hDC());
+  QVERIFY(gl->isExposed());
+  MoveMouse(gl, QPointF(553, 208.5));
+  QVERIFY(std::abs(Motor::Obj[0].angleY - 530.45563f) < 1e-3f);
+}
+
+void ViewTest::heldButtonFreezesTheAngles() {
+  MoveMouse(w->Pic1, QPointF(400, 300), Qt::LeftButton);
+  QCOMPARE(Motor::Obj[0].angleX, 0.0f);
+  QCOMPARE(Motor::Obj[0].angleY, 0.0f);
+  MoveMouse(w->Pic1, QPointF(276.5, 0));  // released: jumps to the pointer
+  QCOMPARE(Motor::Obj[0].angleX, -90.0f);
+}
+
+void ViewTest::collapsedViewLeavesTheAnglesAlone() {
+  Motor::Obj[0].angleX = 12;
+  Motor::Obj[0].angleY = 34;
+  for (QSize size : {QSize(0, 417), QSize(553, 0)}) {
+    w->Pic1->resize(size);
+    MoveMouse(w->Pic1, QPointF(3, 3));
+    QCOMPARE(Motor::Obj[0].angleX, 12.0f);
+    QCOMPARE(Motor::Obj[0].angleY, 34.0f);
+  }
+  w->Pic1->resize(553, 417);
+}
+
+void ViewTest::zoomButtons() {
+  QTest::mouseClick(w->Command1, Qt::LeftButton);
+  // 8295 x 6255 twips times 1.2 is 9954 x 7506: 663.6 x 500.4 pixels.
+  QCOMPARE(w->Pic1->size(), QSize(664, 500));
+  QCOMPARE(w->Pic1->pos(), QPoint(192, 8));
+  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 664, 500}));
+  QTest::mouseClick(w->Command2, Qt::LeftButton);
+  QCOMPARE(w->Pic1->size(), QSize(553, 417));
+  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
+  for (int i = 0; i < 3; ++i) QTest::mouseClick(w->Command1, Qt::LeftButton);  // no limit, past the window's edge
+  QVERIFY(w->Pic1->width() > 900);
+  for (int i = 0; i < 3; ++i) QTest::mouseClick(w->Command2, Qt::LeftButton);
+  QVERIFY(std::abs(w->Pic1->width() - 553) <= 1 && std::abs(w->Pic1->height() - 417) <= 1);
+  w->Pic1->resize(553, 417);
+}
+
+void ViewTest::move0() {
+  Motor::Obj[0] = {120.0f, -50.0f, -300.0f, 12.0f, 200.0f, 0.0f, 0.05f};
+  QVERIFY(w->Command3->isHidden());
+  w->Command3->click();
+  Timer1_Timer();
+  QCOMPARE(w->Text1->text(), QStringLiteral("90"));
+  QCOMPARE(w->Text2->text(), QStringLiteral("0"));
+  QCOMPARE(w->Text4->text(), QStringLiteral("0"));
+  QCOMPARE(w->Text5->text(), QStringLiteral("0"));
+  QCOMPARE(w->Text3->text(), QStringLiteral("-50"));  // the height stays
+  QCOMPARE(w->Text8->text(), QStringLiteral("600"));
+  QCOMPARE(w->Text9->text(), QStringLiteral("600"));
+}
+
+void ViewTest::clockSlider() {
+  w->HScroll4->setValue(250);
+  HScroll4_Scroll();
+  QCOMPARE(Motor::DayClock, 21600.0f);
+  w->HScroll4->setValue(500);
+}
+
+void ViewTest::closingDuringStartUpEndsAtOnce() {
+  QProcess child;
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--close-during-start-up")});
+  QVERIFY(child.waitForFinished(60000));
+  const QByteArray out = child.readAllStandardOutput();
+  QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(child.exitCode(), 0);
+  QVERIFY2(!out.contains("start-up finished"), out.constData());
+}
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--close-during-start-up") return CloseDuringStartUp(argc, argv);
+  QApplication app(argc, argv);
+  ViewTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "view_test.moc"
