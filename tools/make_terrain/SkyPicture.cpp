@@ -21,6 +21,9 @@ constexpr Rgb kZenith{0.20f, 0.38f, 0.74f};
 constexpr Rgb kHigh{0.46f, 0.63f, 0.87f};
 constexpr Rgb kHorizon{0.76f, 0.81f, 0.87f};
 constexpr Rgb kFog{0.60f, 0.60f, 0.60f};  // the viewer's fog colour
+// Right at the horizon the sky thickens towards the fog, so the line where the
+// fogged ground meets the sky stays soft.
+constexpr Rgb kHorizonHaze{(kHorizon.r + kFog.r) / 2, (kHorizon.g + kFog.g) / 2, (kHorizon.b + kFog.b) / 2};
 constexpr Rgb kCloudLit{0.97f, 0.97f, 0.98f};
 constexpr Rgb kCloudShade{0.70f, 0.73f, 0.79f};
 
@@ -73,10 +76,11 @@ QImage PaintSky(std::uint32_t seed, int width, int height) {
         const float cover = SmoothStep(threshold, threshold + 0.45f, density) * SmoothStep(0.01f, 0.14f, up);
         const Rgb cloud = Mix(kCloudLit, kCloudShade, SmoothStep(0.15f, 0.6f, density - threshold) * 0.7f);
         colour = Mix(colour, Mix(cloud, kHorizon, 1 - SmoothStep(0.02f, 0.3f, up)), 0.9f * cover);
+        colour = Mix(kHorizonHaze, colour, SmoothStep(0, 0.12f, up));
       } else {
         // Below the horizon only haze: it shows past the terrain's edge, where
         // the fog has already swallowed the ground.
-        colour = Mix(kHorizon, kFog, SmoothStep(0, 0.12f, -up));
+        colour = Mix(kHorizonHaze, kFog, SmoothStep(0, 0.1f, -up));
         colour = Mix(colour, Rgb{0.55f, 0.55f, 0.55f}, SmoothStep(0.3f, 1, -up));
       }
       uchar* px = line + 3 * x;
