@@ -4,17 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Colour.h"
 #include "Noise.h"
 
 namespace maketerrain {
 namespace {
-
-struct Rgb {
-  float r, g, b;
-};
-
-Rgb Mix(Rgb a, Rgb b, float t) { return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t)}; }
-Rgb Scale(Rgb a, float k) { return {a.r * k, a.g * k, a.b * k}; }
 
 // The real relief is 12.75 units over 1800: drawn true to scale the shading
 // would be flat. One byte step is treated as this many sample widths of
@@ -91,10 +85,7 @@ QImage PaintGround(const Landscape& land, std::uint32_t seed) {
         lit = 0.30f + 0.70f * lambert / kLightZ;  // level ground keeps its colour
       }
 
-      uchar* px = line + 3 * c;
-      px[0] = static_cast<uchar>(std::lround(255 * Clamp01(colour.r * lit)));
-      px[1] = static_cast<uchar>(std::lround(255 * Clamp01(colour.g * lit)));
-      px[2] = static_cast<uchar>(std::lround(255 * Clamp01(colour.b * lit)));
+      PutPixel(line + 3 * c, Scale(colour, lit));
     }
   });
   return image;

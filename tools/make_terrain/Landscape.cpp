@@ -9,7 +9,6 @@
 namespace maketerrain {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kRiverBed = kWaterLine - 6;
 
 // Ridged multifractal: sharp crests where the noise crosses zero; each octave

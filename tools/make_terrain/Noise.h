@@ -9,6 +9,8 @@
 
 namespace maketerrain {
 
+inline constexpr float kPi = 3.14159265358979f;
+
 // splitmix64: the one random source, so a seed gives the same data everywhere
 // (the standard distributions are not portable between libraries).
 inline std::uint64_t Mix64(std::uint64_t x) {

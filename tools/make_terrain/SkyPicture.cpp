@@ -4,18 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Colour.h"
 #include "Noise.h"
 
 namespace maketerrain {
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
-
-struct Rgb {
-  float r, g, b;
-};
-
-Rgb Mix(Rgb a, Rgb b, float t) { return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t)}; }
 
 constexpr Rgb kZenith{0.20f, 0.38f, 0.74f};
 constexpr Rgb kHigh{0.46f, 0.63f, 0.87f};
@@ -83,10 +76,7 @@ QImage PaintSky(std::uint32_t seed, int width, int height) {
         colour = Mix(kHorizonHaze, kFog, SmoothStep(0, 0.1f, -up));
         colour = Mix(colour, Rgb{0.55f, 0.55f, 0.55f}, SmoothStep(0.3f, 1, -up));
       }
-      uchar* px = line + 3 * x;
-      px[0] = static_cast<uchar>(std::lround(255 * Clamp01(colour.r)));
-      px[1] = static_cast<uchar>(std::lround(255 * Clamp01(colour.g)));
-      px[2] = static_cast<uchar>(std::lround(255 * Clamp01(colour.b)));
+      PutPixel(line + 3 * x, colour);
     }
   });
   return image;
