@@ -1,10 +1,10 @@
-// Google Benchmark inside a QGuiApplication: the benchmarks draw into a real GL window.
-#include <QGuiApplication>
+// Google Benchmark inside a QApplication: the benchmarks draw into a real GL window.
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -45,9 +45,15 @@ void SceneFrame(benchmark::State& state, bool bare) {
   panel.folder = data.folder();
   Motor::InitEngine();
   Motor::Obj[0].angleX = 10;
+  OGL1::RenderFrame();  // the bare loop then draws under the frame's camera, light and fog
+  const Motor::ObjState& v = Motor::Obj[0];
   for (auto _ : state) {
     if (bare) {
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glLoadIdentity();
+      glRotatef(v.angleX, 1, 0, 0);
+      glRotatef(v.angleY, 0, 1, 0);
+      glTranslatef(v.x, v.y, v.z);
       glCallList(Terrain::TerrainList);
       panel.SwapBuffers(0);
     } else {

@@ -60,6 +60,7 @@ class GLTestPanel : public FakePanel {
       if (context) context->doneCurrent();
       return true;
     }
+    if (QOpenGLContext::currentContext() == context.get() && viewportSet) return true;
     if (!context->makeCurrent(&window)) return false;
     // A window's GL viewport starts out covering it; Mesa's starts at its own
     // idea of the size, so the platform layer sets it on the first binding.

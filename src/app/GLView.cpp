@@ -100,7 +100,10 @@ bool GLView::MakeCurrent(Handle, Handle rc) {
     return true;
   }
   auto* context = reinterpret_cast<QOpenGLContext*>(rc);
-  if (context != context_ || surface_ == nullptr || !context->makeCurrent(surface_)) return false;
+  if (context != context_ || surface_ == nullptr) return false;
+  // Called after every yield of the terrain build: cheap when nothing changed.
+  if (QOpenGLContext::currentContext() == context && context->surface() == surface_ && viewportSet_) return true;
+  if (!context->makeCurrent(surface_)) return false;
   if (!viewportSet_) {
     // A context first bound to a window covers the whole of it.
     const qreal ratio = surface_->devicePixelRatio();
