@@ -35,7 +35,9 @@ void BM_RenderFrameEmptyLists(benchmark::State& state) {
 BENCHMARK(BM_RenderFrameEmptyLists)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The full scene of the default data, and the same terrain list called bare.
-void SceneFrame(benchmark::State& state, bool bare) {
+enum class Draw { Frame, FrameWithoutTerrain, BareTerrain };
+
+void SceneFrame(benchmark::State& state, Draw draw) {
   bench::DataFolder data;
   if (!data.ok()) {
     state.SkipWithError("no default data; build the project first");
@@ -47,8 +49,9 @@ void SceneFrame(benchmark::State& state, bool bare) {
   Motor::Obj[0].angleX = 10;
   OGL1::RenderFrame();  // the bare loop then draws under the frame's camera, light and fog
   const Motor::ObjState& v = Motor::Obj[0];
+  if (draw == Draw::FrameWithoutTerrain) panel.check[1] = 0;
   for (auto _ : state) {
-    if (bare) {
+    if (draw == Draw::BareTerrain) {
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       glLoadIdentity();
       glRotatef(v.angleX, 1, 0, 0);
@@ -63,9 +66,12 @@ void SceneFrame(benchmark::State& state, bool bare) {
   }
   OGL1::DeleteGLContext();
 }
-void BM_RenderFrameFullScene(benchmark::State& state) { SceneFrame(state, false); }
-void BM_BareTerrainListAndSwap(benchmark::State& state) { SceneFrame(state, true); }
-BENCHMARK(BM_RenderFrameFullScene)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareTerrainListAndSwap)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_RenderFrameFullScene(benchmark::State& state) { SceneFrame(state, Draw::Frame); }
+void BM_BareTerrainListAndSwap(benchmark::State& state) { SceneFrame(state, Draw::BareTerrain); }
+// Where the frame's time goes besides the terrain: mostly the sky filling the view.
+void BM_RenderFrameWithoutTerrain(benchmark::State& state) { SceneFrame(state, Draw::FrameWithoutTerrain); }
+BENCHMARK(BM_RenderFrameFullScene)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareTerrainListAndSwap)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenderFrameWithoutTerrain)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace

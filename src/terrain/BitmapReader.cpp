@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
 
@@ -120,16 +119,22 @@ void LoadBitmapTexture(std::int16_t slot, const std::string& name, std::int16_t 
   // stays untextured and the viewer runs on.
   std::vector<std::uint8_t> file;
   {
-    std::ifstream in(path, std::ios::binary);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!in) {
       p.ReportError(path, std::string("cannot be opened: ") + std::strerror(errno), true);
       return;
     }
-    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-      p.ReportError(path, "cannot be read", true);
+    // The whole file in one read; the parser never looks past what was read.
+    std::fseek(in.get(), 0, SEEK_END);
+    const long size = std::ftell(in.get());
+    std::fseek(in.get(), 0, SEEK_SET);
+    file.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    const std::size_t got = std::fread(file.data(), 1, file.size(), in.get());
+    if (size < 0 || std::ferror(in.get())) {
+      p.ReportError(path, std::string("cannot be read: ") + std::strerror(errno), true);
       return;
     }
+    file.resize(got);
   }
   Bitmap bitmap;
   std::string error;
