@@ -28,4 +28,24 @@ class DataFolder {
   bool ok_ = false;
 };
 
+// A view working from the default data's folder; a benchmark without the
+// data is skipped with the reason.
+class SceneView {
+ public:
+  explicit SceneView(benchmark::State& state) {
+    if (!data_.ok()) {
+      state.SkipWithError("no default data; build the project first");
+      return;
+    }
+    panel.folder = data_.folder();
+  }
+  bool ok() const { return data_.ok(); }
+
+ private:
+  DataFolder data_;  // entered before the panel exists, left after it is gone
+
+ public:
+  test::GLTestPanel panel;
+};
+
 }  // namespace bench

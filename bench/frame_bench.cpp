@@ -38,13 +38,9 @@ BENCHMARK(BM_RenderFrameEmptyLists)->Unit(benchmark::kMicrosecond)->Repetitions(
 enum class Draw { Frame, FrameWithoutTerrain, BareTerrain };
 
 void SceneFrame(benchmark::State& state, Draw draw) {
-  bench::DataFolder data;
-  if (!data.ok()) {
-    state.SkipWithError("no default data; build the project first");
-    return;
-  }
-  test::GLTestPanel panel;
-  panel.folder = data.folder();
+  bench::SceneView view(state);
+  if (!view.ok()) return;
+  test::GLTestPanel& panel = view.panel;
   Motor::InitEngine();
   Motor::Obj[0].angleX = 10;
   OGL1::RenderFrame();  // the bare loop then draws under the frame's camera, light and fog

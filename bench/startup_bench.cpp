@@ -14,13 +14,8 @@ namespace {
 // Each iteration starts from a fresh context, as the viewer does.
 template <typename Body>
 void WithFreshContext(benchmark::State& state, Body body) {
-  bench::DataFolder data;
-  if (!data.ok()) {
-    state.SkipWithError("no default data; build the project first");
-    return;
-  }
-  test::GLTestPanel panel;
-  panel.folder = data.folder();
+  bench::SceneView view(state);
+  if (!view.ok()) return;
   for (auto _ : state) {
     state.PauseTiming();
     for (auto& slot : OGL1::TexSlot) slot = 0;
