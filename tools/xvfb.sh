@@ -1,10 +1,11 @@
 # Sourced by the scripts that need an X display: start_xvfb starts a private
 # Xvfb server, exports DISPLAY and stops the server when the script exits.
+# Arguments go to Xvfb (e.g. -extension GLX for a display without OpenGL).
 start_xvfb() {
   local tmp
   tmp=$(mktemp -d)
   # The server writes its display number to fd 5 once it accepts clients.
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$tmp/display" >"$tmp/log" 2>&1 &
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" 5>"$tmp/display" >"$tmp/log" 2>&1 &
   local pid=$!
   trap "kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf '$tmp'" EXIT
   for _ in $(seq 100); do
