@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
   fonts-dejavu-core time valgrind
+  tesseract-ocr tesseract-ocr-eng libxcb1-dev
 )
 
 missing=()
