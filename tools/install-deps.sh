@@ -9,7 +9,7 @@ packages=(
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
-  fonts-dejavu-core time valgrind
+  fonts-dejavu-core time valgrind desktop-file-utils
   tesseract-ocr tesseract-ocr-eng libxcb1-dev
 )
 

@@ -1,5 +1,6 @@
-// Icon.cpp - the window's 32 x 32 icon, drawn in code: a green hill under a blue sky.
+// Icon.cpp - the program's 32 x 32 icon, drawn in code: a green hill under a blue sky.
 #include <QIcon>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -8,11 +9,11 @@
 
 namespace Form1 {
 
-QIcon WindowIcon() {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(QColor(96, 160, 240));  // sky
+QImage IconImage() {
+  QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+  image.fill(QColor(96, 160, 240));  // sky
 
-  QPainter painter(&pixmap);
+  QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
 
@@ -34,8 +35,9 @@ QIcon WindowIcon() {
   painter.setBrush(QColor(40, 170, 60));
   painter.drawPath(hill);
   painter.end();
-
-  return QIcon(pixmap);
+  return image;
 }
+
+QIcon WindowIcon() { return QIcon(QPixmap::fromImage(IconImage())); }
 
 }  // namespace Form1

@@ -130,7 +130,8 @@ class Window : public QWidget, public Panel {
   QImage texpicImage_;                         // the last decoded picture, kept by Texpic
 };
 
-// The window's icon, drawn in code (Icon.cpp).
+// The program's icon, drawn in code (Icon.cpp): the picture, and as the window's icon.
+QImage IconImage();
 QIcon WindowIcon();
 
 }  // namespace Form1
