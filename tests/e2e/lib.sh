@@ -1,0 +1,295 @@
+# Helpers for the end-to-end cases: the real viewer in a folder of its own,
+# on a private Xvfb with no window manager, driven with real X input and
+# judged from screenshots. Sourced by run.sh.
+#
+# From the environment: QUARVEL_EXE (the viewer), X11CLOSE (the close helper),
+# E2E_DATA (a generated terrain/ folder), E2E_ARTIFACTS (where screenshots go).
+
+# Thresholds on compare's normalised RMSE. A still scene repeats pixel for
+# pixel under llvmpipe, so "still" is close to zero and "changed" well above it.
+STILL_RMSE=0.001
+CHANGED_RMSE=0.005
+
+# Where a default window puts its view: Pic1's place in pixels.
+VIEW_LEFT=192
+VIEW_TOP=8
+
+e2e_begin() {
+  CASE=$1
+  ART=$E2E_ARTIFACTS/$CASE
+  rm -rf "$ART"
+  mkdir -p "$ART"
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-e2e-$CASE.XXXXXX")
+  APP_PID=
+  . "$E2E_TOOLS/xvfb.sh"
+  start_xvfb
+  # start_xvfb's trap stops the server; ours stops the viewer first.
+  eval "set -- $(trap -p EXIT)"
+  XVFB_STOP=$3
+  trap e2e_cleanup EXIT
+  trap 'exit 143' TERM  # a timeout's kill still stops the viewer and the server
+  trap 'exit 130' INT
+}
+
+e2e_cleanup() {
+  local status=$?
+  set +e  # a killed viewer's status must not become the case's
+  if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
+    kill "$APP_PID" 2>/dev/null
+    wait "$APP_PID" 2>/dev/null
+  fi
+  eval "$XVFB_STOP"
+  rm -rf "$WORK"
+  exit "$status"
+}
+
+fail() {
+  echo "FAIL [$CASE]: $*" >&2
+  echo "  screenshots and the viewer's output: $ART" >&2
+  exit 1
+}
+
+pass() { echo "ok [$CASE]: $*"; }
+
+# fcheck EXPR: true when the awk expression holds (bash has no floats).
+fcheck() { awk "BEGIN { exit !($1) }"; }
+
+# Waits up to SECONDS for COMMAND to succeed; polls every 0.2 s.
+wait_until() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+
+# --- the viewer's folder and process -----------------------------------------
+
+# A folder with the viewer and the generated data; the case then spoils it.
+make_folder() {
+  cp "$QUARVEL_EXE" "$WORK/quarvel"
+  mkdir "$WORK/terrain"
+  cp "$E2E_DATA"/ba.jpg "$E2E_DATA"/sky.bmp "$E2E_DATA"/heightmap.raw "$WORK/terrain/"
+}
+
+# start_viewer [VAR=value...]: as the user starts it, from the folder holding
+# terrain/; by its full path, so that expect_no_process_left can find it.
+start_viewer() {
+  (cd "$WORK" && exec env "$@" "$WORK/quarvel" >"$ART/stdout.txt" 2>"$ART/stderr.txt") &
+  APP_PID=$!
+}
+
+# Running and not yet a zombie waiting for us to collect its status.
+viewer_running() {
+  local state
+  state=$(ps -o stat= -p "$APP_PID" 2>/dev/null) || return 1
+  [[ $state != Z* ]]
+}
+
+viewer_ended() { ! viewer_running; }
+
+# wait_exit SECONDS: the viewer's exit status in EXIT_STATUS, or fails.
+wait_exit() {
+  if ! wait_until "$1" viewer_ended; then
+    shot_root still-running
+    fail "expected the viewer to end within $1 s; it is still running"
+  fi
+  EXIT_STATUS=0
+  wait "$APP_PID" || EXIT_STATUS=$?
+  APP_PID=
+}
+
+# Fails unless no process runs from this case's copy of the executable.
+expect_no_process_left() {
+  local left
+  left=$(pgrep -f -- "$WORK/quarvel" || true)
+  [ -z "$left" ] || fail "expected no viewer process left; still running: $left"
+}
+
+# --- windows ------------------------------------------------------------------
+
+window_types() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null; }
+
+# Top-level, shown windows with exactly this title.
+top_windows() { xdotool search --onlyvisible --maxdepth 1 --name "^$1\$" 2>/dev/null; }
+
+# The main window: titled "Quarvel" and not a dialog.
+main_window() {
+  local w
+  for w in $(top_windows Quarvel); do
+    window_types "$w" | grep -q DIALOG || { echo "$w"; return 0; }
+  done
+  return 1
+}
+
+# A message box with this title.
+box_window() {
+  local w
+  for w in $(top_windows "$1"); do
+    window_types "$w" | grep -q DIALOG && { echo "$w"; return 0; }
+  done
+  return 1
+}
+
+wait_main_window() {
+  MAIN=
+  wait_until 60 main_window >/dev/null || {
+    shot_root no-window
+    fail "expected a window titled \"Quarvel\" within 60 s; none appeared"
+  }
+  MAIN=$(main_window)
+}
+
+# wait_box TITLE: the box's id in BOX, or fails.
+wait_box() {
+  BOX=
+  wait_until 60 box_window "$1" >/dev/null || {
+    shot_root no-box
+    fail "expected a message box titled \"$1\" within 60 s; none appeared"
+  }
+  BOX=$(box_window "$1")
+}
+
+# geometry WINDOW: "width height left top" on the screen.
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print w, h, x, y}'
+}
+
+# The GL child window of the main window: "width height left top".
+gl_view_geometry() {
+  local child
+  child=$(xwininfo -children -id "$MAIN" | awk '/^ +0x[0-9a-f]+ / {print $1; exit}')
+  [ -n "$child" ] && geometry "$child"
+}
+
+# The view as the user sees it: the GL window once there is one, else Pic1's place.
+view_crop() {
+  local g
+  g=$(gl_view_geometry) || true
+  if [ -n "$g" ]; then
+    set -- $g
+    echo "${1}x${2}+${3}+${4}"
+  else
+    set -- $(geometry "$MAIN")
+    echo "553x417+$(($3 + VIEW_LEFT))+$(($4 + VIEW_TOP))"
+  fi
+}
+
+# Dismisses a box as a user would: pointer over it, Return.
+press_ok() {
+  set -- $(geometry "$BOX")
+  xdotool mousemove $(($3 + $1 / 2)) $(($4 + $2 / 2))
+  xdotool key Return
+  wait_until 30 bash -c "! xwininfo -id $BOX 2>/dev/null | grep -q IsViewable" ||
+    fail "expected the box to close after Return; it is still shown"
+}
+
+# --- screenshots ----------------------------------------------------------------
+
+shot_root() { import -window root "$ART/$1.png"; }
+
+# shot_view NAME: the view's part of the screen, as NAME.png.
+shot_view() { import -window root -crop "$(view_crop)" +repage "$ART/$1.png"; }
+
+# rmse A B: compare's normalised RMSE of two screenshots (1 when sizes differ).
+rmse() {
+  local out
+  out=$(compare -metric RMSE "$ART/$1.png" "$ART/$2.png" null: 2>&1) || true
+  case $out in
+    *"("*")"*) out=${out#*(}; echo "${out%)*}" ;;
+    *) echo 1 ;;
+  esac
+}
+
+# shot_settled NAME: waits until two screenshots of the view in a row agree,
+# so the frame on screen is no longer changing.
+shot_settled() {
+  local name=$1 deadline=$((SECONDS + 30))
+  shot_view "$name"
+  while :; do
+    sleep 0.3
+    shot_view "$name.next"
+    if fcheck "$(rmse "$name" "$name.next") < $STILL_RMSE"; then
+      rm -f "$ART/$name.next.png"
+      return 0
+    fi
+    mv "$ART/$name.next.png" "$ART/$name.png"
+    [ "$SECONDS" -lt "$deadline" ] || fail "expected the view to settle once input stopped; it kept changing for 30 s (see $name.png)"
+  done
+}
+
+# stats IMAGE [CROP]: "red green blue spread" means and standard deviation, 0..1.
+stats() {
+  local crop=()
+  [ $# -gt 1 ] && crop=(-crop "$2" +repage)
+  convert "$1" "${crop[@]}" -format \
+    '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b] %[fx:standard_deviation]' info:
+}
+
+# Channel order, strongest first, of an "r g b ..." triple: e.g. "gbr".
+channel_order() {
+  echo "$1" | awk '{ printf "%s\n%s\n%s\n", $1 " r", $2 " g", $3 " b" }' |
+    sort -gr | awk '{ printf "%s", $2 } END { print "" }'
+}
+
+bluish() { set -- $1; fcheck "$3 - $1 > 0.15"; }
+
+light_blue() { set -- $1; fcheck "$1 > 0.72 && $1 < 0.78 && $2 > 0.72 && $2 < 0.78 && $3 > 0.97 && $4 < 0.01"; }
+
+# A drawn scene: neither Pic1's light blue nor a uniform blank.
+scene_drawn() {
+  shot_view first-frame || return 1
+  local s
+  s=$(stats "$ART/first-frame.png") || return 1
+  ! light_blue "$s" && set -- $s && fcheck "$4 > 0.03"
+}
+
+wait_scene() {
+  wait_until 60 scene_drawn || {
+    local s
+    s=$(stats "$ART/first-frame.png")
+    if light_blue "$s"; then
+      fail "expected the landscape within 60 s; the view is still light blue (mean r g b, spread: $s)"
+    fi
+    fail "expected the landscape within 60 s; the view is uniform (mean r g b, spread: $s)"
+  }
+}
+
+# --- input ----------------------------------------------------------------------
+
+# The pointer at the view's centre, plus an offset.
+point_at_view() {
+  set -- $(view_crop | tr 'x+' '  ') "${1:-0}" "${2:-0}"
+  xdotool mousemove $(($3 + $1 / 2 + $5)) $(($4 + $2 / 2 + $6))
+}
+
+# Clicks at a place in the main window's client area, in pixels.
+click_in_window() {
+  set -- $(geometry "$MAIN") "$1" "$2"
+  xdotool mousemove $(($3 + $5)) $(($4 + $6)) click 1
+}
+
+# --- reading boxes -------------------------------------------------------------
+
+# box_text: the box's text by OCR, lower case, blanks squeezed.
+box_text() {
+  import -window "$BOX" "$ART/box.png"
+  convert "$ART/box.png" -resize 300% "$ART/box-large.png"
+  tesseract "$ART/box-large.png" - 2>/dev/null | tr '[:upper:]' '[:lower:]' | tr -s ' \n' '  ' |
+    tee "$ART/box.txt"
+}
+
+# expect_box_says WORDS...: each word (lower case) somewhere in the box.
+expect_box_says() {
+  local text word
+  text=$(box_text)
+  for word in "$@"; do
+    case $text in
+      *"$word"*) ;;
+      *) fail "expected the box to say \"$word\"; it reads \"$text\" (box.png)" ;;
+    esac
+  done
+}

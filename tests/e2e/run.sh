@@ -1,0 +1,326 @@
+#!/usr/bin/env bash
+# run.sh CASE: one end-to-end case on the real viewer (see lib.sh); run.sh data
+# generates the data folder that the cases copy.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+E2E_TOOLS=$here/../../tools
+. "$here/lib.sh"
+
+# --- the window on the default data -------------------------------------------
+
+case_window() {
+  make_folder
+  start_viewer
+  wait_main_window
+  local g
+  g=$(geometry "$MAIN")
+  set -- $g
+  [ "$1x$2" = 765x697 ] || fail "expected a client area of 765 x 697 px; it is $1 x $2"
+  pass "window \"Quarvel\", 765 x 697"
+
+  wait_scene
+  shot_settled scene
+  local view w h whole sky ground
+  view=$(view_crop)
+  w=${view%%x*}
+  h=${view#*x}
+  h=${h%%+*}
+  whole=$(stats "$ART/scene.png")
+  set -- $whole
+  fcheck "$4 > 0.03" || fail "expected a view with detail; it is nearly uniform (mean r g b, spread: $whole)"
+
+  # The upper quarter looks above the horizon, the lowest tenth at the ground nearby.
+  sky=$(stats "$ART/scene.png" "${w}x$((h / 4))+0+0")
+  ground=$(stats "$ART/scene.png" "${w}x$((h / 10))+0+$((h - h / 10))")
+  bluish "$sky" || fail "expected sky (blue) in the upper part of the view; mean r g b there: $sky (scene.png)"
+  ! bluish "$ground" || fail "expected ground in the lower part of the view; it is bluish: $ground (scene.png)"
+
+  # Colours as in the data: the sky picture above its horizon, the terrain picture below.
+  local want_sky want_ground
+  set -- $(identify -format '%w %h' "$WORK/terrain/sky.bmp")
+  want_sky=$(channel_order "$(stats "$WORK/terrain/sky.bmp" "${1}x$(($2 / 2))+0+0")")
+  want_ground=$(channel_order "$(stats "$WORK/terrain/ba.jpg")")
+  [ "$(channel_order "$sky")" = "$want_sky" ] ||
+    fail "expected the sky's colour channels in the order $want_sky (as in sky.bmp); seen $(channel_order "$sky") ($sky)"
+  [ "$(channel_order "$ground")" = "$want_ground" ] ||
+    fail "expected the ground's colour channels in the order $want_ground (as in ba.jpg); seen $(channel_order "$ground") ($ground)"
+  pass "landscape drawn: sky $sky above, ground $ground below"
+
+  # The whole window as documentation, checked to hold the settled view.
+  import -window "$MAIN" "$ART/viewer.png"
+  convert "$ART/viewer.png" -crop "${w}x${h}+$VIEW_LEFT+$VIEW_TOP" +repage "$ART/viewer-view.png"
+  local r
+  r=$(rmse scene viewer-view)
+  fcheck "$r < $STILL_RMSE" || fail "expected the window screenshot to show the view as on screen; RMSE $r (viewer.png)"
+  if [ "${QUARVEL_UPDATE_SCREENSHOT:-}" = 1 ]; then
+    mkdir -p "$QUARVEL_SOURCE_DIR/docs"
+    cp "$ART/viewer.png" "$QUARVEL_SOURCE_DIR/docs/screenshot.png"
+    pass "docs/screenshot.png updated"
+  fi
+}
+
+# --- steering -----------------------------------------------------------------
+
+# The keys with what they do; right Shift makes each five times faster.
+STEERING_KEYS=(
+  "KP_8:keypad 8 (north)"
+  "Up:Up (forward)"
+  "Prior:Page Up (rise)"
+)
+
+# hold_until_changed KEY WHAT FROM: holds right Shift and KEY until the view
+# differs from FROM.png, at most 30 s.
+hold_until_changed() {
+  local key=$1 what=$2 from=$3 r=0 deadline=$((SECONDS + 30))
+  xdotool keydown Shift_R keydown "$key"
+  while :; do
+    sleep 0.3
+    shot_view "held-$key"
+    r=$(rmse "$from" "held-$key")
+    fcheck "$r > $CHANGED_RMSE" && break
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      xdotool keyup "$key" keyup Shift_R
+      fail "expected holding $what to change the view within 30 s; RMSE against $from.png stayed $r"
+    fi
+  done
+  xdotool keyup "$key" keyup Shift_R
+}
+
+case_steering() {
+  make_folder
+  start_viewer
+  wait_main_window
+  wait_scene
+  # Looking level along the heading the view starts with; the click gives it the focus.
+  point_at_view
+  xdotool click 1
+  shot_settled start
+
+  local entry key what from=start r
+  for entry in "${STEERING_KEYS[@]}"; do
+    key=${entry%%:*}
+    what=${entry#*:}
+    hold_until_changed "$key" "$what" "$from"
+    # Settling also shows that the motion stops with the key.
+    shot_settled "after-$key"
+    r=$(rmse "$from" "after-$key")
+    fcheck "$r > $CHANGED_RMSE" ||
+      fail "expected $what to leave the view moved; RMSE against $from.png is $r (after-$key.png)"
+    pass "$what moves the view (RMSE $r), and it stops when released"
+    from=after-$key
+  done
+}
+
+# --- mouse look ----------------------------------------------------------------
+
+case_mouse_look() {
+  make_folder
+  start_viewer
+  wait_main_window
+  wait_scene
+  point_at_view
+  shot_settled centre
+  local view w h
+  view=$(view_crop)
+  w=${view%%x*}
+  h=${view#*x}
+  h=${h%%+*}
+  local top="${w}x$((h / 4))+0+0" bottom="${w}x$((h / 4))+0+$((h - h / 4))"
+
+  local r s
+  point_at_view 150 0
+  shot_settled right
+  r=$(rmse centre right)
+  fcheck "$r > $CHANGED_RMSE" || fail "expected the pointer right of the centre to turn the view; RMSE $r (right.png)"
+  pass "pointer to the right turns the view (RMSE $r)"
+
+  point_at_view 0 150
+  shot_settled down
+  s=$(stats "$ART/down.png" "$top")
+  ! bluish "$s" || fail "expected the pointer low in the view to look down at the ground; the upper part is sky: $s (down.png)"
+  pass "pointer low looks down: ground at the top ($s)"
+
+  point_at_view 0 -150
+  shot_settled up
+  s=$(stats "$ART/up.png" "$bottom")
+  bluish "$s" || fail "expected the pointer high in the view to look up at the sky; the lower part is $s (up.png)"
+  pass "pointer high looks up: sky at the bottom ($s)"
+
+  # Absolute, not incremental: the same place gives the same picture.
+  point_at_view
+  shot_settled back
+  r=$(rmse centre back)
+  fcheck "$r < $STILL_RMSE" || fail "expected the pointer back at the centre to give the first view again; RMSE $r (centre.png, back.png)"
+  pass "pointer back at the centre gives the first view again"
+}
+
+# --- zoom buttons ----------------------------------------------------------------
+
+# The band under the view: the instruction text and the loading bar.
+BAND=540x75+200+430
+
+expect_gl_size() {
+  local g
+  if ! wait_until 30 bash -c "[ \"\$(xwininfo -children -id $MAIN | grep -c ' $1+')\" -ge 1 ]"; then
+    g=$(gl_view_geometry || true)
+    set -- "$1" "$2" ${g:-none none}
+    fail "expected the GL view to be $1 px after $2; it is $3 x $4"
+  fi
+}
+
+case_zoom() {
+  make_folder
+  start_viewer
+  wait_main_window
+  wait_scene
+  shot_root before
+  convert "$ART/before.png" -crop "$BAND" +repage "$ART/band-before.png"
+
+  click_in_window 48 436  # "+"
+  expect_gl_size 664x500 '"+"'
+  shot_settled enlarged
+  shot_root enlarged-screen
+  convert "$ART/enlarged-screen.png" -crop "$BAND" +repage "$ART/band-enlarged.png"
+  local r s
+  r=$(rmse band-before band-enlarged)
+  s=$(stats "$ART/band-enlarged.png")
+  fcheck "$r > 0.05" || fail "expected the enlarged view to cover the band under it; it looks as before (RMSE $r, band-enlarged.png)"
+  ! bluish "$s" && set -- $s && fcheck "$4 < 0.1" ||
+    fail "expected ground drawn over the band under the old view; mean r g b, spread there: $s (band-enlarged.png)"
+  pass "\"+\" makes the view 664 x 500 and it covers the band under it ($s)"
+
+  click_in_window 88 436  # "-"
+  expect_gl_size 553x417 '"-"'
+  wait_until 30 band_back || {
+    r=$(rmse band-before band-after)
+    fail "expected the band under the view to look as before after \"-\"; RMSE $r (band-after.png)"
+  }
+  pass "\"-\" makes the view 553 x 417 again and the panel under it shows again"
+}
+
+band_back() {
+  shot_root after
+  convert "$ART/after.png" -crop "$BAND" +repage "$ART/band-after.png"
+  fcheck "$(rmse band-before band-after) < $STILL_RMSE"
+}
+
+# --- closing -----------------------------------------------------------------------
+
+# Under CPU contention (several viewers at once, or one core) a close message
+# can go unanswered: seen with a bare Qt window with a slow 10 ms timer too. So
+# this case asks again, as a user clicks again, and says when it had to.
+case_close() {
+  make_folder
+  start_viewer
+  wait_main_window
+  wait_scene
+  local out sends=0
+  while viewer_running; do
+    [ "$sends" -lt 6 ] || fail "expected the viewer to end on closing the window; it ran on through $sends close messages in 30 s"
+    if ! out=$("$X11CLOSE" "$MAIN" 2>&1); then
+      viewer_running || break  # it ended just now and took its window along
+      fail "expected the window to take WM_DELETE_WINDOW: $out"
+    fi
+    sends=$((sends + 1))
+    wait_until 5 viewer_ended || true
+  done
+  wait_exit 5
+  [ "$EXIT_STATUS" -eq 0 ] || fail "expected exit status 0 after closing the window; it was $EXIT_STATUS"
+  expect_no_process_left
+  [ "$sends" -eq 1 ] || echo "note [$CASE]: the viewer ended only after $sends close messages"
+  pass "closing the window ends the viewer with status 0"
+}
+
+# --- failure paths -------------------------------------------------------------------
+
+# expect_stderr_line PATTERN: an extended regular expression for one whole line.
+expect_stderr_line() {
+  grep -Eq "^$1\$" "$ART/stderr.txt" ||
+    fail "expected a line on stderr matching \"$1\"; stderr was: $(cat "$ART/stderr.txt")"
+}
+
+case_no_picture() {
+  make_folder
+  rm "$WORK/terrain/ba.jpg"
+  start_viewer
+  # No input at all: a box would hold it up until the timeout.
+  wait_exit 60
+  [ "$EXIT_STATUS" -eq 1 ] || fail "expected exit status 1 without terrain/ba.jpg; it was $EXIT_STATUS"
+  local lines
+  lines=$(wc -l <"$ART/stderr.txt")
+  [ "$lines" -eq 1 ] || fail "expected one line on stderr; there were $lines: $(cat "$ART/stderr.txt")"
+  grep -q 'terrain/ba\.jpg' "$ART/stderr.txt" ||
+    fail "expected stderr to name terrain/ba.jpg; it says: $(cat "$ART/stderr.txt")"
+  expect_no_process_left
+  pass "without the terrain picture: status 1, one line naming it"
+}
+
+case_no_sky() {
+  make_folder
+  rm "$WORK/terrain/sky.bmp"
+  start_viewer
+  wait_box "Texture Load Error"
+  expect_box_says "missing texture" "sky.bmp"
+  press_ok
+  viewer_running || fail "expected the viewer to go on after OK; it ended"
+  wait_main_window
+  wait_scene
+  shot_settled scene
+  local view w h ground sky
+  view=$(view_crop)
+  w=${view%%x*}
+  h=${view#*x}
+  h=${h%%+*}
+  ground=$(stats "$ART/scene.png" "${w}x$((h / 10))+0+$((h - h / 10))")
+  sky=$(stats "$ART/scene.png" "${w}x$((h / 4))+0+0")
+  ! bluish "$ground" || fail "expected ground in the lower part of the view; it is bluish: $ground (scene.png)"
+  ! bluish "$sky" || fail "expected no sky picture above the horizon; the upper part is blue: $sky (scene.png)"
+  pass "without the sky bitmap: the box, then the landscape under a plain sky"
+}
+
+# heightmap_case HOW WORD: the heightmap spoilt by HOW; the box names the file and WORD.
+heightmap_case() {
+  make_folder
+  rm "$WORK/terrain/heightmap.raw"
+  case $1 in
+    short) head -c 1000 "$E2E_DATA/heightmap.raw" >"$WORK/terrain/heightmap.raw" ;;
+    folder) mkdir "$WORK/terrain/heightmap.raw" ;;
+  esac
+  start_viewer
+  wait_box Quarvel
+  expect_box_says "heightmap.raw" "$2"
+  press_ok
+  wait_exit 30
+  [ "$EXIT_STATUS" -ne 0 ] || fail "expected a non-zero exit status after OK; it was 0"
+  expect_stderr_line 'quarvel: terrain/heightmap\.raw: .+'
+  expect_no_process_left
+  pass "heightmap ($1): box naming it, stderr line, status $EXIT_STATUS"
+}
+
+case_short_heightmap() { heightmap_case short 1000; }
+
+case_unreadable_heightmap() { heightmap_case folder "read"; }
+
+case_no_gl() {
+  make_folder
+  start_viewer QT_XCB_GL_INTEGRATION=none
+  wait_box Quarvel
+  expect_box_says "opengl window not created"
+  press_ok
+  wait_exit 30
+  [ "$EXIT_STATUS" -ne 0 ] || fail "expected a non-zero exit status after OK; it was 0"
+  expect_stderr_line 'quarvel: .*OpenGL.*'
+  expect_no_process_left
+  pass "no GL context: the box, stderr line, status $EXIT_STATUS"
+}
+
+# --- entry ------------------------------------------------------------------------------
+
+if [ "${1:-}" = data ]; then
+  rm -rf "$E2E_DATA"
+  "$MAKE_TERRAIN" --out "$E2E_DATA" >/dev/null
+  exit 0
+fi
+declare -F "case_${1:-}" >/dev/null || { echo "usage: run.sh data|CASE" >&2; exit 2; }
+e2e_begin "$1"
+"case_$1"
