@@ -178,6 +178,20 @@ view_crop() {
   fi
 }
 
+# Parts of the view, as crops of a view screenshot: TOP_QUARTER looks above
+# the horizon, LOW_QUARTER below it, LOW_TENTH at the ground nearby.
+view_parts() {
+  local g w h
+  g=$(view_crop)
+  w=${g%%x*}
+  h=${g#*x}
+  h=${h%%+*}
+  VIEW_SIZE=${w}x$h
+  TOP_QUARTER=${w}x$((h / 4))+0+0
+  LOW_QUARTER=${w}x$((h / 4))+0+$((h - h / 4))
+  LOW_TENTH=${w}x$((h / 10))+0+$((h - h / 10))
+}
+
 # Dismisses a box as a user would: pointer over it, Return.
 press_ok() {
   set -- $(geometry "$BOX")

@@ -20,18 +20,15 @@ case_window() {
 
   wait_scene
   shot_settled scene
-  local view w h whole sky ground
-  view=$(view_crop)
-  w=${view%%x*}
-  h=${view#*x}
-  h=${h%%+*}
+  local whole sky ground
+  view_parts
   whole=$(stats "$ART/scene.png")
   set -- $whole
   fcheck "$4 > 0.03" || fail "expected a view with detail; it is nearly uniform (mean r g b, spread: $whole)"
 
   # The upper quarter looks above the horizon, the lowest tenth at the ground nearby.
-  sky=$(stats "$ART/scene.png" "${w}x$((h / 4))+0+0")
-  ground=$(stats "$ART/scene.png" "${w}x$((h / 10))+0+$((h - h / 10))")
+  sky=$(stats "$ART/scene.png" "$TOP_QUARTER")
+  ground=$(stats "$ART/scene.png" "$LOW_TENTH")
   bluish "$sky" || fail "expected sky (blue) in the upper part of the view; mean r g b there: $sky (scene.png)"
   ! bluish "$ground" || fail "expected ground in the lower part of the view; it is bluish: $ground (scene.png)"
 
@@ -48,7 +45,7 @@ case_window() {
 
   # The whole window as documentation, checked to hold the settled view.
   import -window "$MAIN" "$ART/viewer.png"
-  convert "$ART/viewer.png" -crop "${w}x${h}+$VIEW_LEFT+$VIEW_TOP" +repage "$ART/viewer-view.png"
+  convert "$ART/viewer.png" -crop "$VIEW_SIZE+$VIEW_LEFT+$VIEW_TOP" +repage "$ART/viewer-view.png"
   local r
   r=$(rmse scene viewer-view)
   fcheck "$r < $STILL_RMSE" || fail "expected the window screenshot to show the view as on screen; RMSE $r (viewer.png)"
@@ -120,12 +117,7 @@ case_mouse_look() {
   wait_scene
   point_at_view
   shot_settled centre
-  local view w h
-  view=$(view_crop)
-  w=${view%%x*}
-  h=${view#*x}
-  h=${h%%+*}
-  local top="${w}x$((h / 4))+0+0" bottom="${w}x$((h / 4))+0+$((h - h / 4))"
+  view_parts
 
   local r s
   point_at_view 150 0
@@ -136,13 +128,13 @@ case_mouse_look() {
 
   point_at_view 0 150
   shot_settled down
-  s=$(stats "$ART/down.png" "$top")
+  s=$(stats "$ART/down.png" "$TOP_QUARTER")
   ! bluish "$s" || fail "expected the pointer low in the view to look down at the ground; the upper part is sky: $s (down.png)"
   pass "pointer low looks down: ground at the top ($s)"
 
   point_at_view 0 -150
   shot_settled up
-  s=$(stats "$ART/up.png" "$bottom")
+  s=$(stats "$ART/up.png" "$LOW_QUARTER")
   bluish "$s" || fail "expected the pointer high in the view to look up at the sky; the lower part is $s (up.png)"
   pass "pointer high looks up: sky at the bottom ($s)"
 
@@ -266,13 +258,10 @@ case_no_sky() {
   wait_main_window
   wait_scene
   shot_settled scene
-  local view w h ground sky
-  view=$(view_crop)
-  w=${view%%x*}
-  h=${view#*x}
-  h=${h%%+*}
-  ground=$(stats "$ART/scene.png" "${w}x$((h / 10))+0+$((h - h / 10))")
-  sky=$(stats "$ART/scene.png" "${w}x$((h / 4))+0+0")
+  local ground sky
+  view_parts
+  ground=$(stats "$ART/scene.png" "$LOW_TENTH")
+  sky=$(stats "$ART/scene.png" "$TOP_QUARTER")
   ! bluish "$ground" || fail "expected ground in the lower part of the view; it is bluish: $ground (scene.png)"
   ! bluish "$sky" || fail "expected no sky picture above the horizon; the upper part is blue: $sky (scene.png)"
   pass "without the sky bitmap: the box, then the landscape under a plain sky"
