@@ -101,6 +101,24 @@ wait_exit() {
   APP_PID=
 }
 
+# Asks the main window to close. Under CPU contention (several viewers at
+# once, or one core) a close message can go unanswered, as with a bare Qt
+# window whose 10 ms timer is slow; so it asks again every 5 s, as a user
+# clicks again, up to 6 times. SENDS says how many it took.
+close_viewer() {
+  local out
+  SENDS=0
+  while viewer_running; do
+    [ "$SENDS" -lt 6 ] || fail "expected the viewer to end on closing the window; it ran on through $SENDS close messages in 30 s"
+    if ! out=$("$X11CLOSE" "$MAIN" 2>&1); then
+      viewer_running || break  # it ended just now and took its window along
+      fail "expected the window to take WM_DELETE_WINDOW: $out"
+    fi
+    SENDS=$((SENDS + 1))
+    wait_until 5 viewer_ended || true
+  done
+}
+
 # Fails unless no process runs from this case's copy of the executable.
 expect_no_process_left() {
   local left

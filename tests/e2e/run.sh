@@ -206,20 +206,11 @@ case_close() {
   start_viewer
   wait_main_window
   wait_scene
-  local out sends=0
-  while viewer_running; do
-    [ "$sends" -lt 6 ] || fail "expected the viewer to end on closing the window; it ran on through $sends close messages in 30 s"
-    if ! out=$("$X11CLOSE" "$MAIN" 2>&1); then
-      viewer_running || break  # it ended just now and took its window along
-      fail "expected the window to take WM_DELETE_WINDOW: $out"
-    fi
-    sends=$((sends + 1))
-    wait_until 5 viewer_ended || true
-  done
+  close_viewer
   wait_exit 5
   [ "$EXIT_STATUS" -eq 0 ] || fail "expected exit status 0 after closing the window; it was $EXIT_STATUS"
   expect_no_process_left
-  [ "$sends" -eq 1 ] || echo "note [$CASE]: the viewer ended only after $sends close messages"
+  [ "$SENDS" -eq 1 ] || echo "note [$CASE]: the viewer ended only after $SENDS close messages"
   pass "closing the window ends the viewer with status 0"
 }
 
@@ -301,6 +292,41 @@ case_no_gl() {
   expect_stderr_line 'quarvel: .*OpenGL.*'
   expect_no_process_left
   pass "no GL context: the box, stderr line, status $EXIT_STATUS"
+}
+
+# --- the installed program ---------------------------------------------------------
+
+# Installed into a prefix of its own and started through its launcher from
+# another folder, as a desktop entry would start it.
+case_installed() {
+  local prefix=$WORK/prefix
+  cmake --install "$QUARVEL_BUILD_DIR" --prefix "$prefix" >"$ART/install.txt" 2>&1 ||
+    fail "expected cmake --install to succeed; see $ART/install.txt"
+  local f
+  for f in bin/quarvel libexec/quarvel/quarvel share/quarvel/terrain/heightmap.raw share/quarvel/terrain/ba.jpg \
+           share/quarvel/terrain/sky.bmp libexec/quarvel/terrain/sky.bmp share/applications/quarvel.desktop \
+           share/icons/hicolor/32x32/apps/quarvel.png; do
+    [ -e "$prefix/$f" ] || fail "expected $f in the installed prefix; it is missing"
+  done
+  desktop-file-validate "$prefix/share/applications/quarvel.desktop" >"$ART/desktop-file.txt" 2>&1 ||
+    fail "expected a valid desktop entry; see $ART/desktop-file.txt"
+  grep -qx "Exec=$prefix/bin/quarvel" "$prefix/share/applications/quarvel.desktop" ||
+    fail "expected the desktop entry to start $prefix/bin/quarvel; it has $(grep '^Exec=' "$prefix/share/applications/quarvel.desktop")"
+  local size
+  size=$(identify -format '%wx%h' "$prefix/share/icons/hicolor/32x32/apps/quarvel.png")
+  [ "$size" = 32x32 ] || fail "expected a 32x32 icon; it is $size"
+
+  (cd / && exec "$prefix/bin/quarvel" >"$ART/stdout.txt" 2>"$ART/stderr.txt") &
+  APP_PID=$!
+  wait_main_window
+  wait_scene
+  close_viewer
+  wait_exit 5
+  [ "$EXIT_STATUS" -eq 0 ] || fail "expected exit status 0 after closing the installed viewer; it was $EXIT_STATUS"
+  local left
+  left=$(pgrep -f -- "$prefix/libexec/quarvel/quarvel" || true)
+  [ -z "$left" ] || fail "expected no installed viewer process left; still running: $left"
+  pass "installed: files in place, valid desktop entry, the launcher starts the viewer from anywhere"
 }
 
 # --- entry ------------------------------------------------------------------------------
