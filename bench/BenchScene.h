@@ -3,9 +3,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <GL/gl.h>
+
 #include <filesystem>
+#include <vector>
 
 #include "GLTestPanel.h"
+#include "engine/Motor.h"
+#include "gl/OGL1.h"
+#include "terrain/Terrain.h"
 
 namespace bench {
 
@@ -47,5 +53,36 @@ class SceneView {
  public:
   test::GLTestPanel panel;
 };
+
+// The start-up baseline: the same files read, the same textures uploaded, the
+// same vertices compiled into list 1, but the stream computed beforehand: no
+// normals, no yields, no loading bar.
+inline void BaselineStartUp(const std::vector<Terrain::MeshVertex>& stream) {
+  OGL1::LoadPictureTexture(1, "terrain/ba.jpg", 1);
+  Terrain::LoadBitmapTexture(5, "terrain/sky.bmp", 1);
+  Terrain::StoreHeightMap(Terrain::ReadHeightMapFile("terrain/heightmap.raw"));
+  glNewList(Terrain::TerrainList, GL_COMPILE);
+  glColor4f(1, 1, 1, 0.6f);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_CULL_FACE);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[1]));
+  for (int i = 0; i < Terrain::StripCount; ++i) {
+    Terrain::SendStrip(stream.data() + static_cast<std::size_t>(i) * Terrain::StripVertices, Terrain::StripVertices);
+  }
+  glEndList();
+  Terrain::BuildSkyDome();
+}
+
+// The frame baseline: the terrain list alone under the frame's camera, and the swap.
+inline void BareTerrainFrame(test::GLTestPanel& panel) {
+  const Motor::ObjState& v = Motor::Obj[0];
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glLoadIdentity();
+  glRotatef(v.angleX, 1, 0, 0);
+  glRotatef(v.angleY, 0, 1, 0);
+  glTranslatef(v.x, v.y, v.z);
+  glCallList(Terrain::TerrainList);
+  panel.SwapBuffers(0);
+}
 
 }  // namespace bench

@@ -44,17 +44,10 @@ void SceneFrame(benchmark::State& state, Draw draw) {
   Motor::InitEngine();
   Motor::Obj[0].angleX = 10;
   OGL1::RenderFrame();  // the bare loop then draws under the frame's camera, light and fog
-  const Motor::ObjState& v = Motor::Obj[0];
   if (draw == Draw::FrameWithoutTerrain) panel.check[1] = 0;
   for (auto _ : state) {
     if (draw == Draw::BareTerrain) {
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      glLoadIdentity();
-      glRotatef(v.angleX, 1, 0, 0);
-      glRotatef(v.angleY, 0, 1, 0);
-      glTranslatef(v.x, v.y, v.z);
-      glCallList(Terrain::TerrainList);
-      panel.SwapBuffers(0);
+      bench::BareTerrainFrame(panel);
     } else {
       OGL1::RenderFrame();
     }

@@ -30,19 +30,7 @@ extern "C" __attribute__((noinline)) void StartUp() {
 }
 
 extern "C" __attribute__((noinline)) void Baseline() {
-  OGL1::LoadPictureTexture(1, "terrain/ba.jpg", 1);
-  Terrain::LoadBitmapTexture(5, "terrain/sky.bmp", 1);
-  Terrain::StoreHeightMap(Terrain::ReadHeightMapFile("terrain/heightmap.raw"));
-  glNewList(Terrain::TerrainList, GL_COMPILE);
-  glColor4f(1, 1, 1, 0.6f);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glEnable(GL_CULL_FACE);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[1]));
-  for (int i = 0; i < Terrain::StripCount; ++i) {
-    Terrain::SendStrip(stream.data() + static_cast<std::size_t>(i) * Terrain::StripVertices, Terrain::StripVertices);
-  }
-  glEndList();
-  Terrain::BuildSkyDome();
+  bench::BaselineStartUp(stream);
   glFinish();
 }
 
@@ -54,15 +42,8 @@ extern "C" __attribute__((noinline)) void FullFrames() {
 }
 
 extern "C" __attribute__((noinline)) void BareFrames() {
-  const Motor::ObjState& v = Motor::Obj[0];
   for (int i = 0; i < 3; ++i) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    glRotatef(v.angleX, 1, 0, 0);
-    glRotatef(v.angleY, 0, 1, 0);
-    glTranslatef(v.x, v.y, v.z);
-    glCallList(Terrain::TerrainList);
-    view->SwapBuffers(0);
+    bench::BareTerrainFrame(*view);
     glFinish();
   }
 }

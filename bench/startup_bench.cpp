@@ -31,27 +31,10 @@ void WithFreshContext(benchmark::State& state, Body body) {
 
 void BM_StartUp(benchmark::State& state) { WithFreshContext(state, [] { Motor::LoadScene(); }); }
 
-// The same files read, the same textures uploaded, the same vertices compiled
-// into list 1, but the stream computed beforehand: no normals, no yields, no bar.
 void BM_StartUpBaseline(benchmark::State& state) {
   Terrain::LoadHeightMap(std::string(QUARVEL_DEFAULT_DATA) + "/heightmap.raw");
   const std::vector<Terrain::MeshVertex> stream = Terrain::VertexStream();
-  WithFreshContext(state, [&] {
-    OGL1::LoadPictureTexture(1, "terrain/ba.jpg", 1);
-    Terrain::LoadBitmapTexture(5, "terrain/sky.bmp", 1);
-    const std::vector<std::uint8_t> bytes = Terrain::ReadHeightMapFile("terrain/heightmap.raw");
-    Terrain::StoreHeightMap(bytes);
-    glNewList(Terrain::TerrainList, GL_COMPILE);
-    glColor4f(1, 1, 1, 0.6f);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glEnable(GL_CULL_FACE);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[1]));
-    for (int i = 0; i < Terrain::StripCount; ++i) {
-      Terrain::SendStrip(stream.data() + static_cast<std::size_t>(i) * Terrain::StripVertices, Terrain::StripVertices);
-    }
-    glEndList();
-    Terrain::BuildSkyDome();
-  });
+  WithFreshContext(state, [&] { bench::BaselineStartUp(stream); });
 }
 
 void BM_HeightMapLoad(benchmark::State& state) {
