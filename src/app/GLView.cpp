@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include "app/Window.h"
+#include "gl/OGL1.h"
 
 namespace Form1 {
 
@@ -130,9 +131,7 @@ void GLView::FitToView() {
 
 void GLView::PresentBlank() {
   if (context_ == nullptr || !context_->makeCurrent(surface_)) return;
-  GLint list = 0;
-  glGetIntegerv(GL_LIST_INDEX, &list);
-  if (list != 0) return;  // anything issued now would go into the list
+  if (OGL1::CompilingList()) return;  // anything issued now would go into the list
   glPushAttrib(GL_COLOR_BUFFER_BIT);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT);

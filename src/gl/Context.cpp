@@ -22,13 +22,13 @@ GLint heldWidth = 0, heldHeight = 0;
   Form1::EndProgram(1);
 }
 
-bool Compiling() {
+}  // namespace
+
+bool CompilingList() {
   GLint list = 0;
   glGetIntegerv(GL_LIST_INDEX, &list);
   return list != 0;
 }
-
-}  // namespace
 
 Handle CreateGLContext(Handle dc, std::int16_t doubleBuffer) {
   GLhDC = dc;
@@ -60,7 +60,7 @@ void DeleteGLContext() {
 void ResizeViewport(std::int32_t width, std::int32_t& height) {
   if (height == 0) height = 1;
   if (GLhRC == 0) return;  // the first viewport comes with the context
-  if (Compiling()) {
+  if (CompilingList()) {
     viewportHeld = true;
     heldWidth = width;
     heldHeight = height;

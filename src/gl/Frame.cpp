@@ -12,19 +12,6 @@ std::int16_t AnimPhase[2] = {0, 0};
 
 namespace {
 
-// Display lists of the layers, called in this order whether or not they hold
-// anything, so a list compiled later into a free number draws at its place.
-enum LayerList : GLuint {
-  TerrainList = 1,
-  MultiTextureList = 2,
-  SkyList = 3,
-  OverlayList = 11,
-  SkyExtraList = 13,
-  GroundExtraList = 15,
-  AnimatedList = 21,
-  DriftList = 22,
-};
-
 // The next value of a 14-frame counter: 0..13, then round again.
 std::int16_t Phase(std::int16_t& counter) {
   if (counter == 14) counter = 0;

@@ -47,6 +47,24 @@ void ApplyLighting();
 
 // --- the frame ---
 
+// Display lists of the layers, called in this order whether or not they hold
+// anything, so a list compiled later into a free number draws at its place.
+// Only the terrain (1) and the sky (3) are ever compiled.
+enum LayerList : unsigned {
+  TerrainList = 1,
+  MultiTextureList = 2,
+  SkyList = 3,
+  OverlayList = 11,
+  SkyExtraList = 13,
+  GroundExtraList = 15,
+  AnimatedList = 21,
+  DriftList = 22,
+};
+
+// Whether a display list is being compiled: GL commands issued now would be
+// recorded into it instead of acting.
+bool CompilingList();
+
 // Two 16-bit counters, each used 0..13 then round again (layers 5 and 6).
 extern std::int16_t AnimPhase[2];
 
@@ -71,8 +89,9 @@ constexpr std::int64_t RowStride(std::int64_t width) { return (3 * width + 3) / 
 // Returns false and says why in `error` when the file cannot be decoded.
 bool DecodePicture(const std::string& path, Picture& out, std::string& error);
 
-// Whether GL takes a texture of this size. Sizes below 1 never fit.
-bool TextureFits(std::int32_t width, std::int32_t height);
+// Whether GL takes a texture of this size; sizes below 1 never fit. When it
+// does not, `problem` says so with the limit.
+bool TextureFits(std::int32_t width, std::int32_t height, std::string& problem);
 
 // The upload rules both texture loaders share: a new texture name into
 // TexSlot[slot], bound; linear filters, or mipmaps when `mipmap` is exactly

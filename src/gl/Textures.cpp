@@ -14,10 +14,13 @@ namespace OGL1 {
 
 std::int32_t TexSlot[TexSlotCount] = {};
 
-bool TextureFits(std::int32_t width, std::int32_t height) {
+bool TextureFits(std::int32_t width, std::int32_t height, std::string& problem) {
   GLint max = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
-  return width >= 1 && height >= 1 && width <= max && height <= max;
+  if (width >= 1 && height >= 1 && width <= max && height <= max) return true;
+  problem = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; this OpenGL takes at most " +
+            std::to_string(max) + " x " + std::to_string(max);
+  return false;
 }
 
 void UploadTexture(std::int16_t slot, std::int32_t width, std::int32_t height,
@@ -46,13 +49,7 @@ void LoadPictureTexture(std::int16_t slot, const std::string& path, std::int16_t
   Picture picture;
   std::string error;
   if (!DecodePicture(path, picture, error)) Form1::FailStartup(path, error);
-  if (!TextureFits(picture.width, picture.height)) {
-    GLint max = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
-    Form1::FailStartup(path, "the picture is " + std::to_string(picture.width) + " x " +
-                                 std::to_string(picture.height) + " pixels; this OpenGL takes at most " +
-                                 std::to_string(max) + " x " + std::to_string(max));
-  }
+  if (!TextureFits(picture.width, picture.height, error)) Form1::FailStartup(path, error);
   p.SetTexpicPicture(picture.width, picture.height, picture.rows.data(),
                      static_cast<int>(RowStride(picture.width)));
   UploadTexture(slot, picture.width, picture.height, picture.rows.data(), mipmap);

@@ -1,6 +1,4 @@
 // BitmapReader.cpp - uncompressed 24-bit BMP pictures, read field by field.
-#include <GL/gl.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -146,12 +144,8 @@ void LoadBitmapTexture(std::int16_t slot, const std::string& name, std::int16_t 
   if (slot < 0 || slot >= OGL1::TexSlotCount) {
     Form1::FailStartup(path, "texture slot " + std::to_string(slot) + " is outside 0..100");
   }
-  if (!OGL1::TextureFits(bitmap.width, bitmap.height)) {
-    GLint max = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
-    p.ReportError(path, "is " + std::to_string(bitmap.width) + " x " + std::to_string(bitmap.height) +
-                            " pixels; this OpenGL takes at most " + std::to_string(max) + " x " + std::to_string(max),
-                  true);
+  if (!OGL1::TextureFits(bitmap.width, bitmap.height, error)) {
+    p.ReportError(path, error, true);
     return;
   }
   OGL1::UploadTexture(slot, bitmap.width, bitmap.height, bitmap.rows.data(), mipmap);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gl/OGL1.h"
 #include "math3d/Math3D.h"
 
 namespace Terrain {
@@ -43,7 +44,7 @@ constexpr int FirstStrip = 100;
 constexpr int LastStrip = 1946;
 constexpr int StripCount = (LastStrip - FirstStrip) / 2 + 1;  // 924, also the columns a strip
 constexpr int StripVertices = 2 * StripCount;                 // 1848
-constexpr unsigned TerrainList = 1;
+constexpr unsigned TerrainList = OGL1::TerrainList;  // the frame calls it as a layer
 
 struct MeshVertex {
   Math3D::Vec3 normal;
@@ -72,13 +73,10 @@ void BuildTerrain(const std::string& path);
 
 // --- the sky ---
 
-constexpr unsigned SkyList = 3;
+constexpr unsigned SkyList = OGL1::SkyList;
 
-// A bitmap picture in the layout GL is handed (see OGL1::Picture).
-struct Bitmap {
-  std::int32_t width = 0, height = 0;
-  std::vector<std::uint8_t> rows;  // bottom row first, blue-green-red, 4-byte rows
-};
+// A bitmap picture, in the layout GL is handed.
+using Bitmap = OGL1::Picture;
 
 // Reads an uncompressed 24-bit BMP held in memory. Returns false and says
 // what is wrong in `error` for anything else, never reading past `file`. No GL.
