@@ -151,23 +151,27 @@ box_window() {
   return 1
 }
 
+# The window is looked up once, where the wait finds it: during start-up it can
+# be unmapped for a moment, and a second lookup may then find nothing.
+found_main() { MAIN=$(main_window); }
+
 wait_main_window() {
   MAIN=
-  wait_until 60 main_window >/dev/null || {
+  wait_until 60 found_main || {
     shot_root no-window
     fail "expected a window titled \"Quarvel\" within 60 s; none appeared"
   }
-  MAIN=$(main_window)
 }
 
 # wait_box TITLE: the box's id in BOX, or fails.
+found_box() { BOX=$(box_window "$1"); }
+
 wait_box() {
   BOX=
-  wait_until 60 box_window "$1" >/dev/null || {
+  wait_until 60 found_box "$1" || {
     shot_root no-box
     fail "expected a message box titled \"$1\" within 60 s; none appeared"
   }
-  BOX=$(box_window "$1")
 }
 
 # geometry WINDOW: "width height left top" on the screen.
