@@ -69,5 +69,5 @@ class FakePanel : public Form1::Panel {
 #include <filesystem>
 inline bool test::FakePanel::FileExists(const std::string& path) const {
   if (!existing.empty()) return existing.count(path) > 0;
-  return std::filesystem::is_regular_file(path);
+  return std::filesystem::exists(path);
 }

@@ -113,7 +113,7 @@ TEST_F(FrameTest, LayerFiveBindsSlots20To33InTurn) {
   // Slot 20 + k holds a 1 x 1 texture whose red is 10 * (k + 1).
   for (int k = 0; k < 14; ++k) {
     const std::uint8_t bgr[4] = {0, 0, static_cast<std::uint8_t>(10 * (k + 1)), 0};
-    OGL1::UploadTexture(static_cast<std::int16_t>(20 + k), 1, 1, bgr, 0);
+    OGL1::UploadTexture(static_cast<std::int16_t>(20 + k), "test", 1, 1, bgr, 0);
   }
   BeginOverlay(21);
   glColor3f(1, 1, 1);

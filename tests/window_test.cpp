@@ -149,7 +149,7 @@ class WindowTest : public QObject {
   void endFlushesAndStopsEverything();
   void reportError();
   void messageBoxIsModalOkOnly();
-  void fileExistsMeansAnOrdinaryFile();
+  void fileExistsMeansAnythingOfThatName();
   void programFolder();
 
  private:
@@ -850,7 +850,7 @@ void WindowTest::messageBoxIsModalOkOnly() {
   QVERIFY(modal && okOnly && noIcon);
 }
 
-void WindowTest::fileExistsMeansAnOrdinaryFile() {
+void WindowTest::fileExistsMeansAnythingOfThatName() {
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("terrain/folder")));
@@ -864,7 +864,7 @@ void WindowTest::fileExistsMeansAnOrdinaryFile() {
   const bool missing = ThePanel->FileExists("terrain/ba.jpg");
   QDir::setCurrent(before);
   QVERIFY(file_);
-  QVERIFY(!folder);
+  QVERIFY(folder);
   QVERIFY(!missing);
 }
 

@@ -66,7 +66,9 @@ class Panel {
   // Nonzero when the key is down now or was pressed since the previous query of it.
   virtual std::int16_t GetAsyncKeyState(int vk) = 0;
   virtual void MessageBox(const std::string& text, const std::string& title) = 0;  // OK only, no icon
-  virtual bool FileExists(const std::string& path) const = 0;  // relative to the working directory
+  // Whether anything of that name exists (links followed), relative to the
+  // working directory; the readers then say what is wrong with it.
+  virtual bool FileExists(const std::string& path) const = 0;
   virtual std::string ProgramFolder() const = 0;               // no trailing separator
   // One line on standard error naming the file and the problem; with a box
   // too when `showBox` (the user sees it before the program ends).

@@ -61,7 +61,7 @@ void End(int status) {
 
 bool FileExists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
+  return std::filesystem::exists(path, ec);
 }
 
 std::string ProgramFolder() { return QCoreApplication::applicationDirPath().toStdString(); }

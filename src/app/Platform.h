@@ -42,7 +42,8 @@ void ReportError(const std::string& file, const std::string& problem, bool showB
 // loop: standard output and error are flushed, nothing else runs or is released.
 [[noreturn]] void End(int status);
 
-// Whether an ordinary file of that name exists, relative to the working directory.
+// Whether anything of that name exists (links followed), relative to the
+// working directory: a folder or a FIFO of that name is there, just unusable.
 bool FileExists(const std::string& path);
 
 // The folder of the executable, without a trailing separator.

@@ -96,8 +96,9 @@ bool TextureFits(std::int32_t width, std::int32_t height, std::string& problem);
 // The upload rules both texture loaders share: a new texture name into
 // TexSlot[slot], bound; linear filters, or mipmaps when `mipmap` is exactly
 // 1; level 0 from `pixels` (layout of Picture). The texture is left bound.
-// The caller has checked the slot (0..100) and TextureFits.
-void UploadTexture(std::int16_t slot, std::int32_t width, std::int32_t height,
+// A slot outside 0..100 ends start-up with an error report naming `file`,
+// before anything reaches GL. The caller has checked TextureFits.
+void UploadTexture(std::int16_t slot, const std::string& file, std::int32_t width, std::int32_t height,
                    const std::uint8_t* pixels, std::int16_t mipmap);
 
 // Decodes the picture at `path` (relative to the working directory) into

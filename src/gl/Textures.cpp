@@ -23,8 +23,13 @@ bool TextureFits(std::int32_t width, std::int32_t height, std::string& problem) 
   return false;
 }
 
-void UploadTexture(std::int16_t slot, std::int32_t width, std::int32_t height,
+void UploadTexture(std::int16_t slot, const std::string& file, std::int32_t width, std::int32_t height,
                    const std::uint8_t* pixels, std::int16_t mipmap) {
+  // Every upload passes here, so no loader can write a name outside TexSlot.
+  if (slot < 0 || slot >= TexSlotCount) {
+    Form1::FailStartup(file, "texture slot " + std::to_string(slot) + " is outside 0.." +
+                                 std::to_string(TexSlotCount - 1));
+  }
   GLuint name = 0;
   glGenTextures(1, &name);
   TexSlot[slot] = static_cast<std::int32_t>(name);  // a name held there before is not deleted
@@ -52,7 +57,7 @@ void LoadPictureTexture(std::int16_t slot, const std::string& path, std::int16_t
   if (!TextureFits(picture.width, picture.height, error)) Form1::FailStartup(path, error);
   p.SetTexpicPicture(picture.width, picture.height, picture.rows.data(),
                      static_cast<int>(RowStride(picture.width)));
-  UploadTexture(slot, picture.width, picture.height, picture.rows.data(), mipmap);
+  UploadTexture(slot, path, picture.width, picture.height, picture.rows.data(), mipmap);
 }
 
 }  // namespace OGL1

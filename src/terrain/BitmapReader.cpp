@@ -141,14 +141,11 @@ void LoadBitmapTexture(std::int16_t slot, const std::string& name, std::int16_t 
     return;
   }
   file = {};
-  if (slot < 0 || slot >= OGL1::TexSlotCount) {
-    Form1::FailStartup(path, "texture slot " + std::to_string(slot) + " is outside 0..100");
-  }
   if (!OGL1::TextureFits(bitmap.width, bitmap.height, error)) {
     p.ReportError(path, error, true);
     return;
   }
-  OGL1::UploadTexture(slot, bitmap.width, bitmap.height, bitmap.rows.data(), mipmap);
+  OGL1::UploadTexture(slot, path, bitmap.width, bitmap.height, bitmap.rows.data(), mipmap);
 }
 
 }  // namespace Terrain

@@ -1,0 +1,108 @@
+// Files.cpp - regular-file checks and bounded reads on POSIX descriptors.
+#include "base/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace Files {
+namespace {
+
+std::string KindProblem(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return "is a directory";
+  if (S_ISFIFO(mode)) return "is not a regular file (it is a FIFO)";
+  if (S_ISCHR(mode)) return "is not a regular file (it is a character device)";
+  if (S_ISBLK(mode)) return "is not a regular file (it is a block device)";
+  if (S_ISSOCK(mode)) return "is not a regular file (it is a socket)";
+  return "is not a regular file";
+}
+
+std::string SystemProblem(const char* what, int error) {
+  if (error == ENOENT) return "does not exist";
+  return std::string(what) + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+RegularFile::~RegularFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool RegularFile::ReadAt(std::uint64_t offset, void* into, std::size_t count, std::string& problem) const {
+  auto* out = static_cast<unsigned char*>(into);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      problem = SystemProblem("cannot be read", errno);
+      return false;
+    }
+    if (got == 0) {
+      // The file shrank since it was opened, or the caller asked past its end.
+      problem = "ended at byte " + std::to_string(offset + done) + ", before the " + std::to_string(count) +
+                " bytes from offset " + std::to_string(offset);
+      return false;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+std::string NotARegularFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return SystemProblem("cannot be examined", errno);
+  return KindProblem(st.st_mode);
+}
+
+std::optional<RegularFile> OpenRegularFile(const std::string& path, std::string& problem) {
+  problem = NotARegularFile(path);
+  if (!problem.empty()) return std::nullopt;
+  // O_NONBLOCK: should a FIFO take the file's place after the check, opening
+  // it returns at once instead of waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    problem = SystemProblem("cannot be opened", errno);
+    return std::nullopt;
+  }
+  RegularFile file(fd, 0);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    problem = SystemProblem("cannot be examined", errno);
+    return std::nullopt;
+  }
+  problem = KindProblem(st.st_mode);
+  if (!problem.empty()) return std::nullopt;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file.size_ = static_cast<std::uint64_t>(st.st_size);
+  return file;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::uint64_t maxBytes,
+                                                       std::string& problem) {
+  std::optional<RegularFile> file = OpenRegularFile(path, problem);
+  if (!file) return std::nullopt;
+  const std::uint64_t want = file->size() < maxBytes ? file->size() : maxBytes;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(want));
+  if (!file->ReadAt(0, bytes.data(), bytes.size(), problem)) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace Files
