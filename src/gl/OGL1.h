@@ -89,6 +89,9 @@ constexpr std::int64_t RowStride(std::int64_t width) { return (3 * width + 3) / 
 // Returns false and says why in `error` when the file cannot be decoded.
 bool DecodePicture(const std::string& path, Picture& out, std::string& error);
 
+// The largest texture side this GL takes (GL_MAX_TEXTURE_SIZE).
+std::int32_t MaxTextureSize();
+
 // Whether GL takes a texture of this size; sizes below 1 never fit. When it
 // does not, `problem` says so with the limit.
 bool TextureFits(std::int32_t width, std::int32_t height, std::string& problem);

@@ -14,9 +14,14 @@ namespace OGL1 {
 
 std::int32_t TexSlot[TexSlotCount] = {};
 
-bool TextureFits(std::int32_t width, std::int32_t height, std::string& problem) {
+std::int32_t MaxTextureSize() {
   GLint max = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+  return max;
+}
+
+bool TextureFits(std::int32_t width, std::int32_t height, std::string& problem) {
+  const std::int32_t max = MaxTextureSize();
   if (width >= 1 && height >= 1 && width <= max && height <= max) return true;
   problem = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; this OpenGL takes at most " +
             std::to_string(max) + " x " + std::to_string(max);

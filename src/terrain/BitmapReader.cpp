@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/Panel.h"
+#include "base/Files.h"
 #include "gl/OGL1.h"
 #include "terrain/Terrain.h"
 
@@ -103,6 +104,13 @@ bool ParseBitmap(const std::vector<std::uint8_t>& file, Bitmap& out, std::string
     }
   }
   return true;
+}
+
+bool ReadBitmapFile(const std::string& path, std::int32_t maxSide, Bitmap& out, std::string& error) {
+  // Interim: the whole file, then the parser.
+  std::optional<std::vector<std::uint8_t>> file = Files::ReadFileBytes(path, std::uint64_t{1} << 31, error);
+  if (!file || !ParseBitmap(*file, out, error)) return false;
+  return out.width <= maxSide && out.height <= maxSide;
 }
 
 void LoadBitmapTexture(std::int16_t slot, const std::string& name, std::int16_t mipmap) {

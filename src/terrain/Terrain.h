@@ -82,6 +82,12 @@ using Bitmap = OGL1::Picture;
 // what is wrong in `error` for anything else, never reading past `file`. No GL.
 bool ParseBitmap(const std::vector<std::uint8_t>& file, Bitmap& out, std::string& error);
 
+// Reads the BMP file at `path` (the function the loader calls): its headers
+// first, then exactly the pixel bytes they declare, once they are known to be
+// in the file and the picture is at most `maxSide` pixels a side. Returns
+// false and says what is wrong in `error`. No GL.
+bool ReadBitmapFile(const std::string& path, std::int32_t maxSide, Bitmap& out, std::string& error);
+
 // Loads the BMP `name` (tested relative to the working directory, read from
 // the program's folder) into OGL1::TexSlot[slot]. A missing file shows
 // "Missing Texture: " with the name; a file that cannot be read is reported.
