@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -23,6 +24,7 @@
 
 #include "app/Form1.h"
 #include "app/Platform.h"
+#include "app/ViewBound.h"
 #include "app/Window.h"
 #include "engine/Motor.h"
 #include "gl/OGL1.h"
@@ -83,6 +85,9 @@ class ViewTest : public QObject {
   void heldButtonFreezesTheAngles();
   void collapsedViewLeavesTheAnglesAlone();
   void zoomButtons();
+  void zoomStopsAtTheScreen();
+  void viewBound_data();
+  void viewBound();
   void move0();
   void clockSlider();
   void closingDuringStartUpEndsAtOnce();
@@ -219,11 +224,56 @@ void ViewTest::zoomButtons() {
   QTest::mouseClick(w->Command2, Qt::LeftButton);
   QCOMPARE(w->Pic1->size(), QSize(553, 417));
   QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
-  for (int i = 0; i < 3; ++i) QTest::mouseClick(w->Command1, Qt::LeftButton);  // no limit, past the window's edge
-  QVERIFY(w->Pic1->width() > 900);
-  for (int i = 0; i < 3; ++i) QTest::mouseClick(w->Command2, Qt::LeftButton);
-  QVERIFY(std::abs(w->Pic1->width() - 553) <= 1 && std::abs(w->Pic1->height() - 417) <= 1);
-  w->Pic1->resize(553, 417);
+}
+
+// On the 1280 x 1024 screen "+" takes the view 553, 664, 797, 956, 1147 pixels
+// wide; the next, 1376, would not fit, so the clicks after that do nothing.
+void ViewTest::zoomStopsAtTheScreen() {
+  const auto restore = qScopeGuard([&] { w->Pic1->resize(553, 417); });
+  QCOMPARE(w->screen()->geometry().size(), QSize(1280, 1024));
+  int steps = 0;
+  for (int i = 0; i < 30; ++i) {
+    const QSize before = w->Pic1->size();
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    steps += w->Pic1->size() != before;
+  }
+  QCOMPARE(w->Pic1->size(), QSize(1147, 864));
+  QCOMPARE(steps, 4);
+  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 1147, 864}));
+  // "-" still works from there and retraces the steps.
+  for (int i = 0; i < steps; ++i) QTest::mouseClick(w->Command2, Qt::LeftButton);
+  QCOMPARE(w->Pic1->size(), QSize(553, 417));
+  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
+}
+
+// The GL limit counts device pixels and comes in only with a context; the
+// window under test can reach neither case, its screen being the smaller bound.
+void ViewTest::viewBound_data() {
+  QTest::addColumn<QSize>("next");
+  QTest::addColumn<QSize>("screen");
+  QTest::addColumn<QSize>("glLimit");
+  QTest::addColumn<double>("ratio");
+  QTest::addColumn<bool>("fits");
+  QTest::newRow("on the screen") << QSize(1147, 864) << QSize(1280, 1024) << QSize(16384, 16384) << 1.0 << true;
+  QTest::newRow("the screen's size") << QSize(1280, 1024) << QSize(1280, 1024) << QSize(16384, 16384) << 1.0 << true;
+  QTest::newRow("wider than the screen") << QSize(1281, 800) << QSize(1280, 1024) << QSize(16384, 16384) << 1.0 << false;
+  QTest::newRow("taller than the screen") << QSize(1000, 1025) << QSize(1280, 1024) << QSize(16384, 16384) << 1.0 << false;
+  QTest::newRow("wider than GL") << QSize(9000, 1000) << QSize(10000, 8000) << QSize(8192, 8192) << 1.0 << false;
+  QTest::newRow("taller than GL") << QSize(1000, 9000) << QSize(10000, 10000) << QSize(8192, 8192) << 1.0 << false;
+  QTest::newRow("GL's size") << QSize(8192, 4096) << QSize(10000, 8000) << QSize(8192, 4096) << 1.0 << true;
+  QTest::newRow("device pixels past GL") << QSize(5000, 4000) << QSize(7680, 4320) << QSize(8192, 8192) << 2.0 << false;
+  QTest::newRow("device pixels within GL") << QSize(4096, 3000) << QSize(7680, 4320) << QSize(8192, 8192) << 2.0 << true;
+  QTest::newRow("no context: the screen alone") << QSize(9000, 7000) << QSize(10000, 8000) << QSize() << 1.0 << true;
+  QTest::newRow("no screen: GL alone") << QSize(9000, 1000) << QSize() << QSize(8192, 8192) << 1.0 << false;
+}
+
+void ViewTest::viewBound() {
+  QFETCH(QSize, next);
+  QFETCH(QSize, screen);
+  QFETCH(QSize, glLimit);
+  QFETCH(double, ratio);
+  QFETCH(bool, fits);
+  QCOMPARE(ViewFits(next, screen, glLimit, ratio), fits);
 }
 
 void ViewTest::move0() {

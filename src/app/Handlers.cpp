@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "app/Form1.h"
 #include "app/NumberText.h"
 #include "app/Platform.h"
+#include "app/ViewBound.h"
 #include "app/Window.h"
 #include "engine/Motor.h"
 #include "gl/OGL1.h"
@@ -125,17 +127,33 @@ void pic1_Resize() {
 
 namespace {
 
-// The view grows or shrinks to the right and downwards from its corner; its
-// size is kept in twips as a 32-bit float, as the panel has always sized it.
+constexpr double TwipsPerPixel = 15.0;
+constexpr double ZoomFactor = 1.2;
+
+// One side after a "+" or "-": its size is kept in twips as a 32-bit float,
+// as the panel has always sized it, and shown in whole pixels.
+int ScaledSide(int pixels, bool enlarge) {
+  const float twips = static_cast<float>(pixels * TwipsPerPixel);
+  const float scaled = static_cast<float>(enlarge ? twips * ZoomFactor : twips / ZoomFactor);
+  return static_cast<int>(std::lrint(scaled / TwipsPerPixel));
+}
+
+// The view grows or shrinks to the right and downwards from its corner. "+"
+// stops where the next size would not fit on the screen or in a GL viewport:
+// a larger view could never be seen, and each step costs memory for the GL
+// window, until the window system gives up.
 void ScaleView(bool enlarge) {
   ViewWidget* view = Form().Pic1;
-  constexpr double TwipsPerPixel = 15.0;
-  const float width = static_cast<float>(view->width() * TwipsPerPixel);
-  const float newWidth = static_cast<float>(enlarge ? width * 1.2 : width / 1.2);
-  view->resize(static_cast<int>(std::lrint(newWidth / TwipsPerPixel)), view->height());
-  const float height = static_cast<float>(view->height() * TwipsPerPixel);
-  const float newHeight = static_cast<float>(enlarge ? height * 1.2 : height / 1.2);
-  view->resize(view->width(), static_cast<int>(std::lrint(newHeight / TwipsPerPixel)));
+  const QSize next(ScaledSide(view->width(), enlarge), ScaledSide(view->height(), enlarge));
+  if (enlarge) {
+    const QScreen* screen = view->screen();
+    const QSize screenSize = screen != nullptr ? screen->geometry().size() : QSize();
+    const OGL1::ViewportSize limit = OGL1::MaxViewportSize();
+    if (!ViewFits(next, screenSize, QSize(limit.width, limit.height), view->devicePixelRatioF())) return;
+  }
+  // Two size changes, width first, as the view has always been resized.
+  view->resize(next.width(), view->height());
+  view->resize(view->width(), next.height());
 }
 
 }  // namespace

@@ -90,4 +90,12 @@ void MakeViewCurrent() {
   if (GLhRC != 0) Form1::panel().MakeCurrent(GLhDC, GLhRC);
 }
 
+ViewportSize MaxViewportSize() {
+  if (GLhRC == 0) return {};
+  MakeViewCurrent();
+  GLint dims[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);  // a query: never recorded into a list being compiled
+  return {dims[0], dims[1]};
+}
+
 }  // namespace OGL1

@@ -38,6 +38,12 @@ void SetPerspective(double fovY, std::int32_t width, std::int32_t& height, doubl
 // Makes the view's context current again (after a yield, the toolkit may
 // have used another).
 void MakeViewCurrent();
+// The largest viewport this GL takes (GL_MAX_VIEWPORT_DIMS), in device
+// pixels; 0 x 0 before a context exists. Makes the view's context current.
+struct ViewportSize {
+  std::int32_t width = 0, height = 0;
+};
+ViewportSize MaxViewportSize();
 
 // --- fog, light and material (read the lighting scroll bars at each call) ---
 
