@@ -90,33 +90,25 @@ viewer_running() {
 
 viewer_ended() { ! viewer_running; }
 
-# wait_exit SECONDS: the viewer's exit status in EXIT_STATUS, or fails.
+# wait_exit SECONDS [AFTER]: the viewer's exit status in EXIT_STATUS, or fails
+# (AFTER says what should have ended it).
 wait_exit() {
   if ! wait_until "$1" viewer_ended; then
     shot_root still-running
-    fail "expected the viewer to end within $1 s; it is still running"
+    fail "expected the viewer to end within $1 s${2:+ of $2}; it is still running (still-running.png)"
   fi
   EXIT_STATUS=0
   wait "$APP_PID" || EXIT_STATUS=$?
   APP_PID=
 }
 
-# Asks the main window to close. Under CPU contention (several viewers at
-# once, or one core) a close message can go unanswered, as with a bare Qt
-# window whose 10 ms timer is slow; so it asks again every 5 s, as a user
-# clicks again, up to 6 times. SENDS says how many it took.
+# Closes the main window as a window manager does: one WM_DELETE_WINDOW
+# message, which x11close knows the server has taken when it returns. The
+# viewer must end within 5 s; its status is then in EXIT_STATUS.
 close_viewer() {
   local out
-  SENDS=0
-  while viewer_running; do
-    [ "$SENDS" -lt 6 ] || fail "expected the viewer to end on closing the window; it ran on through $SENDS close messages in 30 s"
-    if ! out=$("$X11CLOSE" "$MAIN" 2>&1); then
-      viewer_running || break  # it ended just now and took its window along
-      fail "expected the window to take WM_DELETE_WINDOW: $out"
-    fi
-    SENDS=$((SENDS + 1))
-    wait_until 5 viewer_ended || true
-  done
+  out=$("$X11CLOSE" "$MAIN" 2>&1) || fail "expected the window to take WM_DELETE_WINDOW; x11close said: $out"
+  wait_exit 5 "one close message"
 }
 
 # Fails unless no process runs from this case's copy of the executable.

@@ -198,19 +198,14 @@ band_back() {
 
 # --- closing -----------------------------------------------------------------------
 
-# Under CPU contention (several viewers at once, or one core) a close message
-# can go unanswered: seen with a bare Qt window with a slow 10 ms timer too. So
-# this case asks again, as a user clicks again, and says when it had to.
 case_close() {
   make_folder
   start_viewer
   wait_main_window
   wait_scene
   close_viewer
-  wait_exit 5
   [ "$EXIT_STATUS" -eq 0 ] || fail "expected exit status 0 after closing the window; it was $EXIT_STATUS"
   expect_no_process_left
-  [ "$SENDS" -eq 1 ] || echo "note [$CASE]: the viewer ended only after $SENDS close messages"
   pass "closing the window ends the viewer with status 0"
 }
 
@@ -321,7 +316,6 @@ case_installed() {
   wait_main_window
   wait_scene
   close_viewer
-  wait_exit 5
   [ "$EXIT_STATUS" -eq 0 ] || fail "expected exit status 0 after closing the installed viewer; it was $EXIT_STATUS"
   local left
   left=$(pgrep -f -- "$prefix/libexec/quarvel/quarvel" || true)

@@ -1,6 +1,8 @@
 // x11close WINDOW - asks a top-level window to close the way a window
 // manager does (ICCCM): a WM_DELETE_WINDOW client message. The window must
 // list WM_DELETE_WINDOW in its WM_PROTOCOLS, or a manager would kill it instead.
+// Exits 0 once the X server has taken the message; non-zero with a message
+// on standard error when it was not sent.
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -67,8 +69,23 @@ int main(int argc, char** argv) {
   event.data.data32[0] = deleteWindow;
   event.data.data32[1] = XCB_CURRENT_TIME;
   // No event mask: the message goes to the window's owner, as ICCCM says.
-  xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-  const int failed = xcb_flush(c) <= 0;
+  // Checked: the reply to the check comes only after the server has handled
+  // the request, so the message is delivered before we hang up. A request
+  // still unread when the client disconnects is dropped by the server.
+  const xcb_void_cookie_t cookie = xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                                          reinterpret_cast<const char*>(&event));
+  Reply<xcb_generic_error_t> error(xcb_request_check(c, cookie), &std::free);
+  if (error) {
+    std::fprintf(stderr, "x11close: the X server refused the close message for window 0x%lx (X error %d)\n", id,
+                 error->error_code);
+    xcb_disconnect(c);
+    return 4;
+  }
+  if (xcb_connection_has_error(c)) {
+    std::fprintf(stderr, "x11close: the connection to the X display broke while sending the close message\n");
+    xcb_disconnect(c);
+    return 1;
+  }
   xcb_disconnect(c);
-  return failed;
+  return 0;
 }
