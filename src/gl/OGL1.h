@@ -76,6 +76,10 @@ extern std::int16_t AnimPhase[2];
 
 // Draws one frame from Obj[0] and the panel, and presents it.
 void RenderFrame();
+// A frame that is not drawn (nothing to show it on): no GL, no swap, but the
+// light-angle read-out and the AnimPhase counters go on as in RenderFrame, so
+// the frames after it are the ones they would have been.
+void SkipFrame();
 
 // --- textures ---
 
@@ -101,6 +105,9 @@ std::int32_t MaxTextureSize();
 // Whether GL takes a texture of this size; sizes below 1 never fit. When it
 // does not, `problem` says so with the limit.
 bool TextureFits(std::int32_t width, std::int32_t height, std::string& problem);
+// The same against a given largest side, for a reader that checks a picture's
+// size before it reads the pixels. No GL.
+bool TextureFits(std::int32_t width, std::int32_t height, std::int32_t maxSide, std::string& problem);
 
 // The upload rules both texture loaders share: a new texture name into
 // TexSlot[slot], bound; linear filters, or mipmaps when `mipmap` is exactly

@@ -21,7 +21,10 @@ std::int32_t MaxTextureSize() {
 }
 
 bool TextureFits(std::int32_t width, std::int32_t height, std::string& problem) {
-  const std::int32_t max = MaxTextureSize();
+  return TextureFits(width, height, MaxTextureSize(), problem);
+}
+
+bool TextureFits(std::int32_t width, std::int32_t height, std::int32_t max, std::string& problem) {
   if (width >= 1 && height >= 1 && width <= max && height <= max) return true;
   problem = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; this OpenGL takes at most " +
             std::to_string(max) + " x " + std::to_string(max);
