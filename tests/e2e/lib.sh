@@ -9,6 +9,9 @@
 # pixel under llvmpipe, so "still" is close to zero and "changed" well above it.
 STILL_RMSE=0.001
 CHANGED_RMSE=0.005
+# The ground nearby is lit: its mean brightness (0..1) is about 0.5 on the
+# default data, where a blank view is black.
+GROUND_LIGHT_MIN=0.15
 
 # Where a default window puts its view: Pic1's place in pixels.
 VIEW_LEFT=192
@@ -51,6 +54,13 @@ fail() {
 
 pass() { echo "ok [$CASE]: $*"; }
 
+# A case that cannot run here: CTest counts the status 77 as skipped.
+SKIP_STATUS=77
+skip() {
+  echo "skip [$CASE]: $*"
+  exit "$SKIP_STATUS"
+}
+
 # fcheck EXPR: true when the awk expression holds (bash has no floats).
 fcheck() { awk "BEGIN { exit !($1) }"; }
 
@@ -74,12 +84,38 @@ make_folder() {
   cp "$E2E_DATA"/ba.jpg "$E2E_DATA"/sky.bmp "$E2E_DATA"/heightmap.raw "$WORK/terrain/"
 }
 
+# The command that start_viewer puts before the viewer: empty, or a switch
+# to another user (run_as_other_user).
+RUN_AS=()
+
 # start_viewer [VAR=value...]: as the user starts it, from the folder holding
 # terrain/; by its full path, so that expect_no_process_left can find it.
+# APP_PID is the viewer itself: every command on the way execs the next.
 start_viewer() {
-  (cd "$WORK" && exec env "$@" "$WORK/quarvel" >"$ART/stdout.txt" 2>"$ART/stderr.txt") &
+  (cd "$WORK" && exec "${RUN_AS[@]}" env "$@" "$WORK/quarvel" >"$ART/stdout.txt" 2>"$ART/stderr.txt") &
   APP_PID=$!
 }
+
+# The viewer from now on runs as a user whom a mode of 000 keeps out of a
+# file: this one unless it is root, who reads anything, else nobody. Its
+# folder, its own runtime folder and home, and the X server (which lets every
+# local user in) must be open to that user. Skips the case when no such user
+# can be had.
+run_as_other_user() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  local uid gid
+  uid=$(id -u nobody 2>/dev/null) && gid=$(id -g nobody 2>/dev/null) ||
+    skip "a user other than root is needed to be refused a file, and there is no user \"nobody\""
+  command -v setpriv >/dev/null || skip "setpriv (util-linux) is needed to run the viewer as nobody; it is not installed"
+  chmod 755 "$WORK"
+  mkdir -m 700 "$WORK/runtime" "$WORK/home"
+  chown "$uid:$gid" "$WORK/runtime" "$WORK/home"
+  RUN_AS=(setpriv --reuid="$uid" --regid="$gid" --clear-groups --
+          env XDG_RUNTIME_DIR="$WORK/runtime" HOME="$WORK/home")
+}
+
+# The viewer's peak resident memory so far, in kB (VmHWM).
+peak_memory_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$APP_PID/status"; }
 
 # Running and not yet a zombie waiting for us to collect its status.
 viewer_running() {
@@ -163,6 +199,18 @@ wait_box() {
   wait_until 60 found_box "$1" || {
     shot_root no-box
     fail "expected a message box titled \"$1\" within 60 s; none appeared"
+  }
+}
+
+# Any message box, whatever its title; its id in BOX, or fails.
+found_dialog() { found_box '.*'; }
+
+wait_dialog() {
+  BOX=
+  wait_until "$1" found_dialog || {
+    viewer_running || fail "expected a message box; the viewer ended without one (stderr: $(cat "$ART/stderr.txt"))"
+    shot_root no-box
+    fail "expected a message box within $1 s; none appeared (no-box.png)"
   }
 }
 
@@ -267,23 +315,38 @@ bluish() { set -- $1; fcheck "$3 - $1 > 0.15"; }
 
 light_blue() { set -- $1; fcheck "$1 > 0.72 && $1 < 0.78 && $2 > 0.72 && $2 < 0.78 && $3 > 0.97 && $4 < 0.01"; }
 
-# A drawn scene: neither Pic1's light blue nor a uniform blank.
+# A drawn scene: neither Pic1's light blue nor a uniform blank, and the ground
+# nearby not dark (a blank view around a box's edge is no landscape).
 scene_drawn() {
   shot_view first-frame || return 1
-  local s
+  local s g
   s=$(stats "$ART/first-frame.png") || return 1
-  ! light_blue "$s" && set -- $s && fcheck "$4 > 0.03"
+  ! light_blue "$s" && set -- $s && fcheck "$4 > 0.03" || return 1
+  view_parts
+  g=$(stats "$ART/first-frame.png" "$LOW_TENTH") || return 1
+  set -- $g
+  fcheck "($1 + $2 + $3) / 3 > $GROUND_LIGHT_MIN"
 }
 
+# The wait for the scene ends early on a box or on the viewer's end.
+scene_or_stop() { box_window '.*' >/dev/null || viewer_ended || scene_drawn; }
+
 wait_scene() {
-  wait_until 60 scene_drawn || {
-    local s
-    s=$(stats "$ART/first-frame.png")
-    if light_blue "$s"; then
-      fail "expected the landscape within 60 s; the view is still light blue (mean r g b, spread: $s)"
-    fi
-    fail "expected the landscape within 60 s; the view is uniform (mean r g b, spread: $s)"
-  }
+  wait_until 60 scene_or_stop
+  viewer_running || fail "expected the landscape; the viewer ended (stderr: $(cat "$ART/stderr.txt"))"
+  if box_window '.*' >/dev/null; then
+    shot_root box-instead
+    fail "expected the landscape; a message box is shown instead (box-instead.png, stderr: $(cat "$ART/stderr.txt"))"
+  fi
+  scene_drawn && return 0
+  local s g
+  s=$(stats "$ART/first-frame.png")
+  if light_blue "$s"; then
+    fail "expected the landscape within 60 s; the view is still light blue (mean r g b, spread: $s; first-frame.png)"
+  fi
+  view_parts
+  g=$(stats "$ART/first-frame.png" "$LOW_TENTH")
+  fail "expected the landscape within 60 s; the view is uniform or its ground dark (mean r g b, spread: $s; ground: $g; first-frame.png)"
 }
 
 # --- input ----------------------------------------------------------------------

@@ -154,6 +154,7 @@ BAND=540x75+200+430
 expect_gl_size() {
   local g
   if ! wait_until 30 bash -c "[ \"\$(xwininfo -children -id $MAIN | grep -c ' $1+')\" -ge 1 ]"; then
+    viewer_running || fail "expected the GL view to be $1 px after $2; the viewer ended (stderr: $(cat "$ART/stderr.txt"))"
     g=$(gl_view_geometry || true)
     set -- "$1" "$2" ${g:-none none}
     fail "expected the GL view to be $1 px after $2; it is $3 x $4"
@@ -188,6 +189,30 @@ case_zoom() {
     fail "expected the band under the view to look as before after \"-\"; RMSE $r (band-after.png)"
   }
   pass "\"-\" makes the view 553 x 417 again and the panel under it shows again"
+}
+
+# Thirty clicks on "+": the view grows only while it fits on the 1280 x 1024
+# screen, to 1147 x 864, and the viewer goes on drawing.
+case_zoom_limit() {
+  make_folder
+  start_viewer
+  wait_main_window
+  wait_scene
+  set -- $(geometry "$MAIN")
+  xdotool mousemove $(($3 + 48)) $(($4 + 436)) click --repeat 30 --delay 30 1  # "+"
+  expect_gl_size 1147x864 '30 clicks on "+"'
+  viewer_running || fail "expected the viewer to run on after 30 clicks on \"+\"; it ended (stderr: $(cat "$ART/stderr.txt"))"
+  set -- $(gl_view_geometry)
+  [ "$1" -le 1280 ] && [ "$2" -le 1024 ] || fail "expected the GL view no larger than the 1280 x 1024 screen; it is $1 x $2"
+  # Still drawing: the pointer turns the view (inside the main window, which clips the view).
+  point_at_view -300 -150
+  shot_settled left
+  point_at_view -100 -150
+  shot_settled right
+  local r
+  r=$(rmse left right)
+  fcheck "$r > $CHANGED_RMSE" || fail "expected the pointer to turn the enlarged view; RMSE $r (left.png, right.png)"
+  pass "30 clicks on \"+\": the GL view stops at $1 x $2, the viewer draws on (peak memory $(peak_memory_kb) kB)"
 }
 
 band_back() {
@@ -253,28 +278,151 @@ case_no_sky() {
   pass "without the sky bitmap: the box, then the landscape under a plain sky"
 }
 
-# heightmap_case HOW WORD: the heightmap spoilt by HOW; the box names the file and WORD.
-heightmap_case() {
-  make_folder
-  rm "$WORK/terrain/heightmap.raw"
-  case $1 in
-    short) head -c 1000 "$E2E_DATA/heightmap.raw" >"$WORK/terrain/heightmap.raw" ;;
-    folder) mkdir "$WORK/terrain/heightmap.raw" ;;
-  esac
-  start_viewer
-  wait_box Quarvel
-  expect_box_says "heightmap.raw" "$2"
-  press_ok
-  wait_exit 30
-  [ "$EXIT_STATUS" -ne 0 ] || fail "expected a non-zero exit status after OK; it was 0"
-  expect_stderr_line 'quarvel: terrain/heightmap\.raw: .+'
-  expect_no_process_left
-  pass "heightmap ($1): box naming it, stderr line, status $EXIT_STATUS"
+# --- spoilt data files ------------------------------------------------------------
+
+# le16 N, le32 N: little-endian bytes.
+le16() { printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $((($1 >> 8) & 255)))"; }
+le32() { le16 $(($1 & 65535)); le16 $((($1 >> 16) & 65535)); }
+
+# bmp_header WIDTH HEIGHT PIXEL-BYTES: the 54 bytes before a 24-bit bottom-up
+# picture's pixels, which follow at once.
+bmp_header() {
+  printf BM
+  le32 $((54 + $3)); le32 0; le32 54
+  le32 40; le32 "$1"; le32 "$2"; le16 1; le16 24; le32 0; le32 "$3"; le32 2835; le32 2835; le32 0; le32 0
 }
 
-case_short_heightmap() { heightmap_case short 1000; }
+# spoil FILE HOW: puts something else in place of terrain/FILE.
+spoil() {
+  local f=$WORK/terrain/$1 half
+  case $2 in
+    fifo) rm "$f"; mkfifo "$f" ;;
+    folder) rm "$f"; mkdir "$f" ;;
+    zero) rm "$f"; ln -s /dev/zero "$f" ;;
+    short) head -c 1000 "$E2E_DATA/$1" >"$f" ;;
+    half) half=$(($(stat -c %s "$f") / 2)); truncate -s "$half" "$f" ;;
+    unreadable) chmod 000 "$f"; run_as_other_user ;;
+    sparse) bmp_header 8 4 96 >"$f"; truncate -s 3G "$f" ;;  # an 8 x 4 picture, then 3 GB of holes
+    huge) bmp_header 2147483647 2147483647 0 >"$f" ;;
+    *) fail "spoil: no way \"$2\"" ;;
+  esac
+}
 
-case_unreadable_heightmap() { heightmap_case folder "read"; }
+# expect_stderr_says FILE PHRASE: a line of the report naming FILE with PHRASE.
+expect_stderr_says() {
+  grep -F -- "$1: " "$ART/stderr.txt" | grep -qF -- "$2" ||
+    fail "expected a line on stderr naming $1 with \"$2\"; stderr was: $(cat "$ART/stderr.txt")"
+}
+
+# The files without which the viewer cannot start, and what they are turned
+# into: FILE HOW, what the box says (lower case, as read back), the report's
+# problem phrase.
+FATAL_CASES=(
+  "short_heightmap|heightmap.raw short|1000|"
+  "heightmap_fifo|heightmap.raw fifo|fifo|is not a regular file (it is a FIFO)"
+  "heightmap_folder|heightmap.raw folder|directory|is a directory"
+  "heightmap_unreadable|heightmap.raw unreadable|permission denied|cannot be opened: Permission denied"
+  "picture_folder|ba.jpg folder|directory|is a directory"
+  "picture_fifo|ba.jpg fifo|fifo|is not a regular file (it is a FIFO)"
+  "picture_device|ba.jpg zero|character device|is not a regular file (it is a character device)"
+  "picture_unreadable|ba.jpg unreadable|permission denied|cannot be opened: Permission denied"
+  "picture_truncated|ba.jpg half||"
+)
+
+# fatal_case NAME: the viewer shows a box naming the file and the problem, and
+# after Return ends with a non-zero status.
+fatal_case() {
+  local entry how word phrase file
+  for entry in "${FATAL_CASES[@]}"; do
+    [ "${entry%%|*}" = "$1" ] && break
+  done
+  IFS='|' read -r _ how word phrase <<<"$entry"
+  file=${how%% *}
+  make_folder
+  spoil $how
+  start_viewer
+  # Nothing may hang on the file: the box comes in the time a start-up takes.
+  wait_dialog 60
+  expect_box_says "$file" ${word:+"$word"}
+  press_ok
+  wait_exit 30 "Return on the box"
+  [ "$EXIT_STATUS" -ne 0 ] || fail "expected a non-zero exit status after Return; it was 0"
+  expect_stderr_says "terrain/$file" "$phrase"
+  expect_no_process_left
+  pass "$file ($how): box naming it${word:+ (\"$word\")}, stderr \"terrain/$file: ${phrase:-...}\", status $EXIT_STATUS"
+}
+
+for entry in "${FATAL_CASES[@]}"; do
+  eval "case_${entry%%|*}() { fatal_case ${entry%%|*}; }"
+done
+
+# The viewer on the default data peaks near 300 MB; a sky file read whole, or
+# a picture allocated as its header declares it, goes far past this.
+PEAK_MEMORY_KB=600000
+# The sky is loaded before the terrain is built, within seconds of the start.
+SKY_REPORT_SECONDS=15
+
+# sky_case HOW PHRASE: a bad sky is reported (with a box, if any, that comes
+# promptly), and after Return the viewer draws the landscape in bounded memory.
+sky_case() {
+  make_folder
+  spoil sky.bmp "$1"
+  start_viewer
+  local started=$SECONDS
+  wait_until "$SKY_REPORT_SECONDS" sky_reported || {
+    viewer_running || fail "expected the viewer to run on past the bad sky; it ended (stderr: $(cat "$ART/stderr.txt"))"
+    shot_root no-report
+    fail "expected a box or the landscape within $SKY_REPORT_SECONDS s; neither came (no-report.png; peak memory $(peak_memory_kb) kB)"
+  }
+  if [ -n "$BOX" ]; then
+    expect_box_says "sky.bmp"
+    press_ok
+  fi
+  local waited=$((SECONDS - started))
+  wait_main_window
+  wait_scene
+  shot_settled scene
+  view_parts
+  local ground peak
+  ground=$(stats "$ART/scene.png" "$LOW_TENTH")
+  ! bluish "$ground" || fail "expected ground in the lower part of the view; it is bluish: $ground (scene.png)"
+  expect_stderr_says "terrain/sky.bmp" "$2"
+  peak=$(peak_memory_kb)
+  [ "$peak" -le "$PEAK_MEMORY_KB" ] ||
+    fail "expected the viewer to stay under $PEAK_MEMORY_KB kB; its peak (VmHWM) was $peak kB"
+  pass "sky.bmp ($1): reported after ${waited} s, landscape drawn, peak memory $peak kB"
+}
+
+sky_reported() { found_dialog || scene_drawn; }
+
+case_sky_sparse() { sky_case sparse ""; }
+
+case_sky_huge() { sky_case huge ""; }
+
+case_sky_folder() {
+  sky_case folder "is a directory"
+  local sky
+  sky=$(stats "$ART/scene.png" "$TOP_QUARTER")
+  ! bluish "$sky" || fail "expected no sky picture above the horizon; the upper part is blue: $sky (scene.png)"
+  pass "the sky is drawn untextured"
+}
+
+# A large picture, its sides no power of two: the loader rescales it for the
+# mipmaps. Made here, quickly: a gradient compresses well.
+case_picture_large() {
+  make_folder
+  convert -size 9000x9000 gradient:'#806030-#407030' -quality 60 "$WORK/terrain/ba.jpg" ||
+    fail "expected ImageMagick to make a 9000 x 9000 JPEG"
+  start_viewer
+  wait_main_window
+  wait_scene
+  shot_settled scene
+  view_parts
+  local ground
+  ground=$(stats "$ART/scene.png" "$LOW_TENTH")
+  ! bluish "$ground" || fail "expected ground in the lower part of the view; it is bluish: $ground (scene.png)"
+  pass "a 9000 x 9000 ba.jpg: the landscape drawn (ground $ground), peak memory $(peak_memory_kb) kB"
+}
 
 case_no_gl() {
   make_folder
