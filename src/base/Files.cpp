@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace Files {
@@ -25,6 +26,15 @@ std::string KindProblem(mode_t mode) {
 std::string SystemProblem(const char* what, int error) {
   if (error == ENOENT) return "does not exist";
   return std::string(what) + ": " + std::strerror(error);
+}
+
+// Where the file ends now (`fallback` if that cannot be told), for a read
+// that found the end before its last byte.
+std::string EndedEarly(int fd, std::uint64_t fallback, std::uint64_t offset, std::size_t count) {
+  struct stat st {};
+  const std::uint64_t end = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : fallback;
+  return "ended at byte " + std::to_string(end) + ", before the " + std::to_string(count) + " bytes from offset " +
+         std::to_string(offset);
 }
 
 }  // namespace
@@ -46,6 +56,13 @@ RegularFile::~RegularFile() {
 }
 
 bool RegularFile::ReadAt(std::uint64_t offset, void* into, std::size_t count, std::string& problem) const {
+  // No file reaches past the largest offset, and pread would take one beyond
+  // it as negative: such a read ends like any other past the end.
+  constexpr std::uint64_t MaxOffset = std::numeric_limits<off_t>::max();
+  if (offset > MaxOffset || count > MaxOffset - offset) {
+    problem = EndedEarly(fd_, size_, offset, count);
+    return false;
+  }
   auto* out = static_cast<unsigned char*>(into);
   std::size_t done = 0;
   while (done < count) {
@@ -57,8 +74,7 @@ bool RegularFile::ReadAt(std::uint64_t offset, void* into, std::size_t count, st
     }
     if (got == 0) {
       // The file shrank since it was opened, or the caller asked past its end.
-      problem = "ended at byte " + std::to_string(offset + done) + ", before the " + std::to_string(count) +
-                " bytes from offset " + std::to_string(offset);
+      problem = EndedEarly(fd_, offset + done, offset, count);
       return false;
     }
     done += static_cast<std::size_t>(got);
