@@ -1,11 +1,16 @@
 // Loading the heightmap store from its raw file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "FakePanel.h"
 #include "terrain/Terrain.h"
 
@@ -93,16 +98,39 @@ TEST_F(HeightMapTest, AShortFileIsRefusedNamingBothSizesAndLeavesTheStoreAlone) 
   EXPECT_EQ(Terrain::HeightAt(7, 7), 42);
 }
 
-TEST_F(HeightMapTest, FilesThatCannotBeOpenedOrReadEndStartUpNamingTheFile) {
-  const std::string empty = Write("empty.raw", {});
-  const std::string missing = (dir / "missing.raw").string();
-  const std::string folder = dir.string();  // opens, but cannot be read
-  for (const std::string& path : {missing, folder, empty}) {
-    panel.reports.clear();
-    EXPECT_EQ(ExpectFailure(path), 1) << path;
-    ASSERT_EQ(panel.reports.size(), 1u) << path;
-    EXPECT_EQ(panel.reports[0].file, path);
-    EXPECT_FALSE(panel.reports[0].problem.empty());
+// A folder, a FIFO or a device named like the heightmap is refused before it
+// is opened (a FIFO nobody writes would block the open for good), and each
+// report says what the file is.
+TEST_F(HeightMapTest, WhatCannotBeReadEndsStartUpSayingWhy) {
+  const std::string fifo = (dir / "fifo.raw").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string secret = Write("secret.raw", Pattern(Terrain::MapBytes));
+  fs::permissions(secret, fs::perms::none);
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  const struct {
+    std::string path, problem;
+    bool asUser;  // read as a user who may not read `secret`
+  } cases[] = {
+      {(dir / "missing.raw").string(), "does not exist", false},
+      {dir.string(), "is a directory", false},
+      {fifo, "is not a regular file (it is a FIFO)", false},
+      {"/dev/zero", "is not a regular file (it is a character device)", false},
+      {Write("empty.raw", {}), "is 0 bytes long; a heightmap has 4194304 bytes (2048 x 2048)", false},
+      {secret, "cannot be opened: Permission denied", true},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> said = test::RunInChild([&] {
+      if (c.asUser && !test::BecomeUnprivileged()) return std::string("cannot give up root");
+      try {
+        Terrain::LoadHeightMap(c.path);
+      } catch (const test::ProgramEnded& e) {
+        const test::Report& r = panel.reports.at(0);
+        return std::to_string(e.status) + " " + r.file + ": " + r.problem + (r.box ? " (box)" : "");
+      }
+      return std::string("loaded");
+    });
+    EXPECT_EQ(said, "1 " + c.path + ": " + c.problem + " (box)");
   }
 }
 
