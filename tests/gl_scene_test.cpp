@@ -133,16 +133,57 @@ TEST_F(SceneTest, AMissingSkyIsToldAndStartUpGoesOnUntextured) {
   EXPECT_EQ(bound, 0);
 }
 
-TEST_F(SceneTest, ABrokenSkyIsReportedAndStartUpGoesOnUntextured) {
-  std::vector<std::uint8_t> sky = SmallSky();
-  sky.resize(60);
-  WriteBytes("terrain/sky.bmp", sky);
+// A folder in the sky's place once threw out of start-up.
+TEST_F(SceneTest, ASkyThatIsAFolderIsReportedAndStartUpGoesOnUntextured) {
+  fs::remove("terrain/sky.bmp");
+  fs::create_directory("terrain/sky.bmp");
   Motor::InitEngine();
   ASSERT_EQ(panel.reports.size(), 1u);
-  EXPECT_NE(panel.reports[0].file.find("terrain/sky.bmp"), std::string::npos);
+  EXPECT_EQ(panel.reports[0].file, panel.folder + "/terrain/sky.bmp");
+  EXPECT_EQ(panel.reports[0].problem, "is a directory");
   EXPECT_TRUE(panel.reports[0].box);
   EXPECT_EQ(OGL1::TexSlot[5], 0);
   EXPECT_TRUE(glIsList(Terrain::TerrainList));
+}
+
+TEST_F(SceneTest, ABrokenSkyIsReportedWithWhatIsWrongAndLeavesItsSlotAlone) {
+  panel.MakeContextCurrent();
+  OGL1::GLhRC = 1;
+  const std::string max = std::to_string(OGL1::MaxTextureSize());
+  auto withField = [](std::size_t at, std::uint32_t v) {
+    std::vector<std::uint8_t> f = SmallSky();
+    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    return f;
+  };
+  std::vector<std::uint8_t> cut = SmallSky();
+  cut.resize(60);
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> file;  // empty: a link to /dev/null
+    std::string problem;
+  } cases[] = {
+      {"cut short", cut, "is truncated: its 4 x 2 pixels need 24 bytes from offset 54, the file has 6"},
+      {"wider than GL takes", withField(18, static_cast<std::uint32_t>(OGL1::MaxTextureSize()) + 1),
+       "is " + std::to_string(OGL1::MaxTextureSize() + 1) + " x 2 pixels; this OpenGL takes at most " + max +
+           " x " + max},
+      {"pixels past its end", withField(10, 0xFFFFFFF0),
+       "has its pixels at offset 4294967280, past its end at byte 78"},
+      {"a device", {}, "is not a regular file (it is a character device)"},
+  };
+  for (const auto& c : cases) {
+    fs::remove("terrain/sky.bmp");
+    if (c.file.empty()) fs::create_symlink("/dev/null", "terrain/sky.bmp");
+    else WriteBytes("terrain/sky.bmp", c.file);
+    panel.reports.clear();
+    Terrain::LoadBitmapTexture(5, "terrain/sky.bmp", 1);
+    ASSERT_EQ(panel.reports.size(), 1u) << c.what;
+    EXPECT_EQ(panel.reports[0].file, panel.folder + "/terrain/sky.bmp") << c.what;
+    EXPECT_EQ(panel.reports[0].problem, c.problem) << c.what;
+    EXPECT_TRUE(panel.reports[0].box) << c.what;
+    EXPECT_EQ(OGL1::TexSlot[5], 0) << c.what;
+  }
+  EXPECT_TRUE(panel.boxes.empty());
+  OGL1::GLhRC = 0;
 }
 
 TEST_F(SceneTest, AMissingTerrainPictureEndsBeforeAnyList) {
@@ -155,14 +196,18 @@ TEST_F(SceneTest, AMissingTerrainPictureEndsBeforeAnyList) {
   EXPECT_FALSE(glIsList(Terrain::TerrainList));
 }
 
-TEST_F(SceneTest, AMissingOrShortHeightmapEndsWithAReportAndNoList) {
-  for (bool missing : {true, false}) {
-    if (missing) fs::remove("terrain/heightmap.raw");
-    else WriteBytes("terrain/heightmap.raw", std::vector<std::uint8_t>(4096, 98));
+TEST_F(SceneTest, AMissingShortOrFolderHeightmapEndsWithAReportAndNoList) {
+  const std::string missing = "does not exist", folder = "is a directory",
+                    shortFile = "is 4096 bytes long; a heightmap has 4194304 bytes (2048 x 2048)";
+  for (const std::string& problem : {missing, shortFile, folder}) {
+    fs::remove("terrain/heightmap.raw");
+    if (problem == shortFile) WriteBytes("terrain/heightmap.raw", std::vector<std::uint8_t>(4096, 98));
+    if (problem == folder) fs::create_directory("terrain/heightmap.raw");
     panel.reports.clear();
     EXPECT_EQ(StartExpectingEnd(), 1);
     ASSERT_EQ(panel.reports.size(), 1u);
     EXPECT_EQ(panel.reports[0].file, "terrain/heightmap.raw");
+    EXPECT_EQ(panel.reports[0].problem, problem);
     EXPECT_TRUE(panel.reports[0].box);
     EXPECT_FALSE(glIsList(Terrain::TerrainList));
     OGL1::DeleteGLContext();

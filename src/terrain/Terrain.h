@@ -24,9 +24,10 @@ inline std::int16_t& HeightAt(int column, int row) { return HeightMap[row * MapS
 inline float HeightScale(std::int16_t sample) { return static_cast<float>(sample) / 20.0f; }
 
 // Fills HeightMap from the raw file at `path` (relative to the working
-// directory) in one read. A file that cannot be opened or read, or that is
-// shorter than 4,194,304 bytes, ends start-up with an error report naming the
-// file; bytes past that size are never read. No GL.
+// directory) in one read. Anything not a regular file (a folder, a FIFO, a
+// device) is refused before it is opened; that, a file that cannot be opened
+// or read, or one shorter than 4,194,304 bytes ends start-up with an error
+// report naming the file; bytes past that size are never read. No GL.
 void LoadHeightMap(const std::string& path);
 
 // The two halves of LoadHeightMap: the file's first 4,194,304 bytes (or the
@@ -78,14 +79,11 @@ constexpr unsigned SkyList = OGL1::SkyList;
 // A bitmap picture, in the layout GL is handed.
 using Bitmap = OGL1::Picture;
 
-// Reads an uncompressed 24-bit BMP held in memory. Returns false and says
-// what is wrong in `error` for anything else, never reading past `file`. No GL.
-bool ParseBitmap(const std::vector<std::uint8_t>& file, Bitmap& out, std::string& error);
-
-// Reads the BMP file at `path` (the function the loader calls): its headers
-// first, then exactly the pixel bytes they declare, once they are known to be
-// in the file and the picture is at most `maxSide` pixels a side. Returns
-// false and says what is wrong in `error`. No GL.
+// Reads the uncompressed 24-bit BMP file at `path` (the function the loader
+// calls): its headers first, then exactly the pixel bytes they declare, once
+// they are known to be in the file and the picture is at most `maxSide` pixels
+// a side. Anything not a regular file is refused before it is opened. Returns
+// false, `out` untouched, and says what is wrong in `error`. No GL.
 bool ReadBitmapFile(const std::string& path, std::int32_t maxSide, Bitmap& out, std::string& error);
 
 // Loads the BMP `name` (tested relative to the working directory, read from
