@@ -1,0 +1,105 @@
+// bitmap_fuzz.cpp - coverage-guided fuzzing of the sky bitmap reader.
+//
+// Each input becomes the whole content of one in-memory file, and the reader
+// opens it by name the way the loader opens terrain/sky.bmp, so every check
+// on the way (the regular-file test, the header reads, the bounded pixel
+// read) runs on it. A picture the reader accepts must be consistent with
+// itself and with the file; anything else aborts, and the sanitizers abort on
+// any out-of-bounds access or overflow meanwhile.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "gl/OGL1.h"
+#include "terrain/Terrain.h"
+
+namespace {
+
+// The loader passes the largest texture side its GL reports: commonly 16384,
+// and a GL without a practical limit leaves the reader's own overflow checks
+// as the only guard.
+constexpr std::int32_t MaxSides[] = {16384, std::numeric_limits<std::int32_t>::max()};
+constexpr std::size_t FileHeadersSize = 54;  // the smallest BMP that holds pixels has both headers
+
+[[noreturn]] void Violation(const char* what, const Terrain::Bitmap& picture, std::int32_t maxSide,
+                            std::size_t fileSize) {
+  std::fprintf(stderr,
+               "bitmap_fuzz: accepted a picture of %d x %d pixels in %zu bytes from a %zu-byte file, "
+               "at most %d a side: %s\n",
+               picture.width, picture.height, picture.rows.size(), fileSize, maxSide, what);
+  std::abort();
+}
+
+void CheckAccepted(const Terrain::Bitmap& picture, std::int32_t maxSide, std::size_t fileSize) {
+  if (picture.width < 1 || picture.height < 1) Violation("a side below 1 pixel", picture, maxSide, fileSize);
+  if (picture.width > maxSide || picture.height > maxSide) {
+    Violation("a side over the limit", picture, maxSide, fileSize);
+  }
+  const auto declared = static_cast<std::uint64_t>(OGL1::RowStride(picture.width)) * picture.height;
+  if (picture.rows.size() != declared) Violation("not stride x height bytes", picture, maxSide, fileSize);
+  // Every pixel byte comes from the file, after its headers.
+  if (fileSize < FileHeadersSize || picture.rows.size() > fileSize - FileHeadersSize) {
+    Violation("more pixel bytes than the file holds", picture, maxSide, fileSize);
+  }
+}
+
+// One in-memory file for the whole run, rewritten for each input.
+struct MemoryFile {
+  int fd = -1;
+  std::string path;
+};
+
+const MemoryFile& TheFile() {
+  static const MemoryFile file = [] {
+    MemoryFile f;
+    f.fd = ::memfd_create("sky.bmp", MFD_CLOEXEC);
+    if (f.fd < 0) {
+      std::perror("bitmap_fuzz: memfd_create");
+      std::abort();
+    }
+    f.path = "/proc/self/fd/" + std::to_string(f.fd);
+    return f;
+  }();
+  return file;
+}
+
+void Fill(const MemoryFile& file, const std::uint8_t* data, std::size_t size) {
+  // Straight to the new size, not through 0: the pages both sizes share are
+  // kept, and freeing and allocating them is what slows parallel workers most.
+  if (::ftruncate(file.fd, static_cast<off_t>(size)) != 0) {
+    std::perror("bitmap_fuzz: ftruncate");
+    std::abort();
+  }
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t wrote = ::pwrite(file.fd, data + done, size - done, static_cast<off_t>(done));
+    if (wrote <= 0) {
+      std::perror("bitmap_fuzz: pwrite");
+      std::abort();
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const MemoryFile& file = TheFile();
+  Fill(file, data, size);
+  for (const std::int32_t maxSide : MaxSides) {
+    Terrain::Bitmap picture;
+    std::string error;
+    if (Terrain::ReadBitmapFile(file.path, maxSide, picture, error)) {
+      CheckAccepted(picture, maxSide, size);
+    } else if (error.empty()) {
+      std::fprintf(stderr, "bitmap_fuzz: a %zu-byte file was refused without a reason\n", size);
+      std::abort();
+    }
+  }
+  return 0;
+}
