@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick
   fonts-dejavu-core time valgrind desktop-file-utils
   tesseract-ocr tesseract-ocr-eng libxcb1-dev
+  clang lld llvm libclang-rt-dev
 )
 
 missing=()
