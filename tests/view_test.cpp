@@ -1,6 +1,8 @@
 // The GL view in the real window: start-up on the first tick with the default
-// data, mouse look, the zoom buttons, "move0", resizes and closing mid-start-up.
+// data, mouse look, focus after a click, the zoom buttons, "move0", resizes
+// and closing mid-start-up.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -55,6 +58,11 @@ std::array<GLint, 4> Viewport() {
   return v;
 }
 
+// A test that needs the GL context starts the engine itself when it runs alone.
+void EnsureStarted() {
+  if (Started == 0) Timer1_Timer();
+}
+
 // A child run: the window closes during the terrain build's first yield.
 int CloseDuringStartUp(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -79,6 +87,7 @@ class ViewTest : public QObject {
   void resizeBeforeTheContextReachesNoGL();
   void firstTickStartsTheEngineAndDrawsTheScene();
   void resizeAfterTheContextMovesTheViewport();
+  void clickOnTheViewKeepsTheFocusInThePanel();
   void mouseLook_data();
   void mouseLook();
   void mouseOverTheGLSurfaceLooksToo();
@@ -156,11 +165,48 @@ void ViewTest::firstTickStartsTheEngineAndDrawsTheScene() {
 }
 
 void ViewTest::resizeAfterTheContextMovesTheViewport() {
-  QVERIFY(OGL1::GLhRC != 0);
+  EnsureStarted();
   w->Pic1->resize(400, 300);
   QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 400, 300}));
   w->Pic1->resize(553, 417);
   QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
+}
+
+// A click on the view, sent through the X server to the GL surface's own
+// window, gives the focus to the view and leaves it inside the panel: Tab
+// then moves on to "+" and Space presses it.
+void ViewTest::clickOnTheViewKeepsTheFocusInThePanel() {
+  const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+  if (xdotool.isEmpty()) QSKIP("xdotool is not installed");
+  auto send = [&](const QString& command) {
+    QCOMPARE(QProcess::execute(xdotool, command.split(QLatin1Char(' '))), 0);
+  };
+  w->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(w.get()));
+  EnsureStarted();
+  const auto restore = qScopeGuard([&] {
+    w->Pic1->resize(553, 417);
+    w->Pic1->setFocus();
+  });
+  auto* surface = reinterpret_cast<QWindow*>(w->Pic1hDC());
+  QTRY_VERIFY(surface->isExposed());
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Pic1));  // the surface's arrival took nothing
+
+  // Through Qt alone.
+  w->Check12->setFocus();
+  QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Pic1));
+
+  // Through the X server, as the user clicks.
+  w->Check12->setFocus();
+  Motor::KeysActive = 0;
+  send(QStringLiteral("mousemove --window %1 100 100 click 1").arg(surface->winId()));
+  QTRY_COMPARE(Motor::KeysActive, std::int16_t{1});
+  send(QStringLiteral("key Tab"));
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Command1));
+  QCOMPARE(QGuiApplication::focusWindow(), w->windowHandle());
+  send(QStringLiteral("key space"));
+  QTRY_COMPARE(w->Pic1->size(), QSize(664, 500));
 }
 
 void ViewTest::mouseLook_data() {
@@ -189,6 +235,7 @@ void ViewTest::mouseLook() {
 }
 
 void ViewTest::mouseOverTheGLSurfaceLooksToo() {
+  EnsureStarted();
   auto* gl = reinterpret_cast<QWindow*>(w->Pic1hDC());
   QVERIFY(gl->isExposed());
   MoveMouse(gl, QPointF(553, 208.5));
@@ -216,6 +263,7 @@ void ViewTest::collapsedViewLeavesTheAnglesAlone() {
 }
 
 void ViewTest::zoomButtons() {
+  EnsureStarted();
   QTest::mouseClick(w->Command1, Qt::LeftButton);
   // 8295 x 6255 twips times 1.2 is 9954 x 7506: 663.6 x 500.4 pixels.
   QCOMPARE(w->Pic1->size(), QSize(664, 500));
@@ -229,6 +277,7 @@ void ViewTest::zoomButtons() {
 // On the 1280 x 1024 screen "+" takes the view 553, 664, 797, 956, 1147 pixels
 // wide; the next, 1376, would not fit, so the clicks after that do nothing.
 void ViewTest::zoomStopsAtTheScreen() {
+  EnsureStarted();
   const auto restore = qScopeGuard([&] { w->Pic1->resize(553, 417); });
   QCOMPARE(w->screen()->geometry().size(), QSize(1280, 1024));
   int steps = 0;
@@ -277,6 +326,7 @@ void ViewTest::viewBound() {
 }
 
 void ViewTest::move0() {
+  EnsureStarted();
   Motor::Obj[0] = {120.0f, -50.0f, -300.0f, 12.0f, 200.0f, 0.0f, 0.05f};
   QVERIFY(w->Command3->isHidden());
   w->Command3->click();

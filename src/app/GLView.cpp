@@ -14,6 +14,10 @@ namespace Form1 {
 
 GLSurface::GLSurface(ViewWidget* view) : view_(view) {
   setSurfaceType(QSurface::OpenGLSurface);
+  // A click would otherwise activate this native window: the window
+  // container then takes the focus from every widget, and Tab goes nowhere.
+  // The click is Pic1's, which takes the focus in the panel instead.
+  setFlag(Qt::WindowDoesNotAcceptFocus);
   setCursor(Qt::CrossCursor);
 }
 
