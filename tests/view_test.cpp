@@ -1,6 +1,6 @@
 // The GL view in the real window: start-up on the first tick with the default
-// data, mouse look, focus after a click, the zoom buttons, "move0", resizes
-// and closing mid-start-up.
+// data, mouse look, focus after a click, the zoom buttons, "move0", resizes,
+// the tick while minimised and closing mid-start-up.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -58,9 +58,28 @@ std::array<GLint, 4> Viewport() {
   return v;
 }
 
+// The real window, with its buffer swaps counted.
+class ProbedWindow : public Window {
+ public:
+  ProbedWindow() : Window(Timers::Held) {}
+  int swaps = 0;
+
+  void SwapBuffers(Handle dc) override {
+    ++swaps;
+    Window::SwapBuffers(dc);
+  }
+};
+
 // A test that needs the GL context starts the engine itself when it runs alone.
 void EnsureStarted() {
   if (Started == 0) Timer1_Timer();
+}
+
+std::array<GLubyte, 3> BackBufferPixel(int x, int y) {
+  std::array<GLubyte, 3> rgb{};
+  glReadBuffer(GL_BACK);
+  glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  return rgb;
 }
 
 // A child run: the window closes during the terrain build's first yield.
@@ -99,10 +118,11 @@ class ViewTest : public QObject {
   void viewBound();
   void move0();
   void clockSlider();
+  void minimisedTickDrawsNothing();
   void closingDuringStartUpEndsAtOnce();
 
  private:
-  std::unique_ptr<Window> w;
+  std::unique_ptr<ProbedWindow> w;
 };
 
 void ViewTest::initTestCase() {
@@ -112,7 +132,7 @@ void ViewTest::initTestCase() {
   };
   Platform::TestHooks.end = [](int status) { throw Ended{status}; };
   QVERIFY2(EnterDataFolder(), "no default data beside the test executable; build the project first");
-  w = std::make_unique<Window>(Window::Timers::Held);
+  w = std::make_unique<ProbedWindow>();
   w->show();
   QVERIFY(QTest::qWaitForWindowExposed(w.get()));
 }
@@ -345,6 +365,64 @@ void ViewTest::clockSlider() {
   HScroll4_Scroll();
   QCOMPARE(Motor::DayClock, 21600.0f);
   w->HScroll4->setValue(500);
+}
+
+// While the window is minimised a tick draws nothing and swaps nothing; the
+// clock, the frame counter, the light-angle read-out and AnimPhase go on
+// exactly as in a drawn tick.
+void ViewTest::minimisedTickDrawsNothing() {
+  EnsureStarted();
+  const auto restore = qScopeGuard([&] {
+    w->showNormal();
+    w->HScroll1->setValue(15000);
+    w->Label1->setText(QStringLiteral("0"));
+  });
+  w->HScroll1->setValue(22000);  // Text16 shows arcsin(-0.5)
+  struct Effects {
+    float clock;
+    QString label1, text15, text16;
+    std::int16_t phase0, phase1;
+  };
+  auto tick = [&](bool minimised) {
+    if (minimised) {
+      w->showMinimized();
+    } else {
+      w->showNormal();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(w->isMinimized(), minimised);
+    Motor::DayClock = 43235.984375f;  // the tick takes the read-out to 12.01
+    w->Label1->setText(QStringLiteral("5"));
+    w->Text16->setText(QStringLiteral("Text16"));
+    OGL1::AnimPhase[0] = 13;
+    OGL1::AnimPhase[1] = 14;
+    // A colour no frame has, to see whether the tick drew over it.
+    OGL1::MakeViewCurrent();
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const int swaps = w->swaps;
+    Timer1_Timer();
+    const bool untouched = BackBufferPixel(276, 208) == std::array<GLubyte, 3>{255, 0, 255};
+    QCOMPARE(w->swaps - swaps, minimised ? 0 : 1);
+    if (minimised) QVERIFY2(untouched, "a minimised tick drew");
+  };
+  auto effects = [&] {
+    return Effects{Motor::DayClock, w->Label1->text(), w->Text15->text(), w->Text16->text(),
+                   OGL1::AnimPhase[0], OGL1::AnimPhase[1]};
+  };
+  tick(false);
+  const Effects drawn = effects();
+  QCOMPARE(drawn.text16, QStringLiteral("-0.5235988"));
+  QCOMPARE(drawn.phase0, std::int16_t{14});
+  QCOMPARE(drawn.phase1, std::int16_t{1});
+  tick(true);
+  const Effects skipped = effects();
+  QCOMPARE(skipped.clock, drawn.clock);
+  QCOMPARE(skipped.label1, drawn.label1);
+  QCOMPARE(skipped.text15, drawn.text15);
+  QCOMPARE(skipped.text16, drawn.text16);
+  QCOMPARE(skipped.phase0, drawn.phase0);
+  QCOMPARE(skipped.phase1, drawn.phase1);
 }
 
 void ViewTest::closingDuringStartUpEndsAtOnce() {

@@ -86,7 +86,13 @@ void Timer1_Timer() {
   ShowAttitudeAndPosition(w);
   const float ground = GroundAtShownMapPosition(w);
   if (w.Check12->isChecked()) Motor::Obj[0].y = ground - FixedEyeHeight;
-  OGL1::RenderFrame();
+  // A minimised window shows nothing: the frame is not drawn, at no cost,
+  // but everything else goes on as if it were.
+  if (w.isMinimized()) {
+    OGL1::SkipFrame();
+  } else {
+    OGL1::RenderFrame();
+  }
   AdvanceClock(w);
   w.Label1->setText(NumberText(NumberValue(w.Label1->text()) + 1.0f));
 }

@@ -1,4 +1,5 @@
-// Frame.cpp - one frame: camera, light, fog, the layers in their fixed order.
+// Frame.cpp - one frame: camera, light, fog, the layers in their fixed order;
+// and a frame that is not drawn, which keeps the read-out and counters going.
 #include <GL/gl.h>
 
 #include <limits>
@@ -18,10 +19,39 @@ std::int16_t Phase(std::int16_t& counter) {
   return counter;
 }
 
-}  // namespace
+// Light 0's offset from the viewer along the world axes, from the three
+// light-position bars, in 16-bit arithmetic.
+struct LightOffset {
+  std::int16_t x, y, z;
+};
 
-void RenderFrame() {
-  const Form1::Panel& p = Form1::panel();
+LightOffset LightFromPanel(const Form1::Panel& p) {
+  return {static_cast<std::int16_t>(p.ScrollValue(1) - 15000), static_cast<std::int16_t>(p.ScrollValue(2) + 200),
+          static_cast<std::int16_t>(p.ScrollValue(3) - 15000)};
+}
+
+// What one frame works from: the light's offset and the counter values it uses.
+struct FrameStep {
+  LightOffset light;
+  std::int16_t texturePhase, driftPhase;
+};
+
+// What a frame does besides drawing, the same whether it is drawn or not:
+// the light-angle read-out, and one step of both counters.
+FrameStep StepFrame(Form1::Panel& p) {
+  const LightOffset light = LightFromPanel(p);
+  // x / z is undefined for z = 0: that shows as the arcsine's error value.
+  const float quotient = light.z != 0 ? static_cast<float>(light.x) / static_cast<float>(light.z)
+                                      : std::numeric_limits<float>::infinity();
+  p.SetText16(Motor::ArcSin(quotient));
+
+  const FrameStep step = {light, Phase(AnimPhase[0]), Phase(AnimPhase[1])};
+  ++AnimPhase[0];
+  ++AnimPhase[1];
+  return step;
+}
+
+void DrawFrame(Form1::Panel& p, const FrameStep& step) {
   const Motor::ObjState& v = Motor::Obj[0];
 
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -36,15 +66,9 @@ void RenderFrame() {
 
   // The light is placed under the rotations only, so it keeps its offset
   // from the viewer along the world axes wherever the viewer goes.
-  const std::int16_t lx = static_cast<std::int16_t>(p.ScrollValue(1) - 15000);
-  const std::int16_t ly = static_cast<std::int16_t>(p.ScrollValue(2) + 200);
-  const std::int16_t lz = static_cast<std::int16_t>(p.ScrollValue(3) - 15000);
-  const GLfloat light[4] = {static_cast<float>(lx), static_cast<float>(ly), static_cast<float>(lz), 1.0f};
-  glLightfv(GL_LIGHT0, GL_POSITION, light);
-
-  // x / z is undefined for z = 0: that shows as the arcsine's error value.
-  const float quotient = lz != 0 ? light[0] / light[2] : std::numeric_limits<float>::infinity();
-  Form1::panel().SetText16(Motor::ArcSin(quotient));
+  const GLfloat position[4] = {static_cast<float>(step.light.x), static_cast<float>(step.light.y),
+                               static_cast<float>(step.light.z), 1.0f};
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
 
   glTranslatef(v.x, v.y, v.z);
   ApplyLighting();
@@ -69,28 +93,35 @@ void RenderFrame() {
   glPopAttrib();
 
   glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(TexSlot[20 + Phase(AnimPhase[0])]));
-  ++AnimPhase[0];
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(TexSlot[20 + step.texturePhase]));
   glCallList(AnimatedList);
   glPopAttrib();
 
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glPushMatrix();
-  const float phase = static_cast<float>(Phase(AnimPhase[1]));
+  const float drift = static_cast<float>(step.driftPhase);
   glColor4f(0.5f, 0.5f, 0.5f, 0.05f);
-  glTranslatef(phase / 5.0f, phase / 2.0f, 0.0f);
+  glTranslatef(drift / 5.0f, drift / 2.0f, 0.0f);
   glCallList(DriftList);
-  glTranslatef(phase / 5.0f, phase, 0.0f);
+  glTranslatef(drift / 5.0f, drift, 0.0f);
   glCallList(DriftList);
   glPopMatrix();
   glPopAttrib();
-  ++AnimPhase[1];
 
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glCallList(OverlayList);
   glPopAttrib();
 
-  Form1::panel().SwapBuffers(GLhDC);
+  p.SwapBuffers(GLhDC);
 }
+
+}  // namespace
+
+void RenderFrame() {
+  Form1::Panel& p = Form1::panel();
+  DrawFrame(p, StepFrame(p));
+}
+
+void SkipFrame() { StepFrame(Form1::panel()); }
 
 }  // namespace OGL1
