@@ -1,14 +1,24 @@
 // The texture slots, the upload rules and the picture loader.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
+#include <array>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "GLTestPanel.h"
 #include "gl/OGL1.h"
 
@@ -65,7 +75,64 @@ class TextureTest : public ::testing::Test {
     }
     return 0;
   }
+
+  // How a load into `slot` ended: "status file: problem", " (box)" when the
+  // report had one, or "loaded".
+  std::string Outcome(const std::string& path, std::int16_t slot = 1) {
+    panel.reports.clear();
+    try {
+      OGL1::LoadPictureTexture(slot, path, 0);
+    } catch (const test::ProgramEnded& e) {
+      if (panel.reports.size() != 1) return std::to_string(panel.reports.size()) + " reports";
+      const test::Report& r = panel.reports[0];
+      return std::to_string(e.status) + " " + r.file + ": " + r.problem + (r.box ? " (box)" : "");
+    }
+    return "loaded";
+  }
+
+  std::string Write(const char* name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path.toStdString();
+  }
+  static QByteArray Bytes(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    return file.readAll();
+  }
+  std::string Jpeg(int w, int h, const char* name = "picture.jpg") {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(qRgb(30, 140, 220));
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path, "JPEG"));
+    return path.toStdString();
+  }
 };
+
+// A small baseline JPEG whose frame header claims `side` x `side` pixels: its
+// header reads as a huge picture, its data would not fill one.
+QByteArray JpegClaiming(int side) {
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(qRgb(90, 90, 90));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, "JPEG"));
+  const qsizetype frame = bytes.indexOf("\xFF\xC0");  // start of frame, baseline
+  EXPECT_GT(frame, 0);
+  for (int at : {5, 7}) {  // height, then width, big-endian
+    bytes[frame + at] = static_cast<char>(side >> 8);
+    bytes[frame + at + 1] = static_cast<char>(side & 0xFF);
+  }
+  return bytes;
+}
+
+// The outcome of a load that ended start-up with a box.
+std::string Refused(const std::string& path, const std::string& problem) {
+  return "1 " + path + ": " + problem + " (box)";
+}
 
 TEST_F(TextureTest, UploadedTexelsAreThePictureBottomRowFirst) {
   for (int w : {1, 4, 5}) {
@@ -86,13 +153,50 @@ TEST_F(TextureTest, UploadedTexelsAreThePictureBottomRowFirst) {
   }
 }
 
+// Colour pictures are packed where the reader decoded them, the others
+// converted from its image: both pad with zeros.
 TEST_F(TextureTest, DecodedRowsArePaddedWithZeros) {
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_Grayscale8, QImage::Format_ARGB32}) {
+    QImage image(5, 2, format);
+    image.fill(qRgb(255, 255, 255));
+    const QString path = dir.filePath("padded.png");
+    ASSERT_TRUE(image.save(path));
+    OGL1::Picture picture;
+    std::string error;
+    ASSERT_TRUE(OGL1::DecodePicture(path.toStdString(), 5, picture, error)) << error;
+    ASSERT_EQ(picture.rows.size(), 32u) << format;
+    EXPECT_EQ(picture.rows[14], 255) << format;
+    EXPECT_EQ(picture.rows[15], 0) << format;
+    EXPECT_EQ(picture.rows[31], 0) << format;
+  }
+}
+
+// The pictures that are converted go a band of rows at a time: every row of
+// one several bands tall lands in its place.
+TEST_F(TextureTest, APictureConvertedInBandsKeepsEveryRow) {
+  const int w = 4096, h = 600;  // 1 MB bands of 256 rows: three bands, the last short
+  QImage grey(w, h, QImage::Format_Grayscale8);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) grey.scanLine(y)[x] = static_cast<uchar>(x + 3 * y);
+  const QString path = dir.filePath("grey.png");
+  ASSERT_TRUE(grey.save(path));
   OGL1::Picture picture;
   std::string error;
-  ASSERT_TRUE(OGL1::DecodePicture(Fixture(5, 2), picture, error)) << error;
-  ASSERT_EQ(picture.rows.size(), 32u);
-  EXPECT_EQ(picture.rows[15], 0);
-  EXPECT_EQ(picture.rows[31], 0);
+  ASSERT_TRUE(OGL1::DecodePicture(path.toStdString(), w, picture, error)) << error;
+  ASSERT_EQ(picture.rows.size(), static_cast<std::size_t>(OGL1::RowStride(w) * h));
+  int wrongRows = 0;
+  for (int t = 0; t < h; ++t) {
+    const std::uint8_t* row = picture.rows.data() + t * OGL1::RowStride(w);
+    const int y = h - 1 - t;
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t g = static_cast<std::uint8_t>(x + 3 * y);
+      if (row[3 * x] != g || row[3 * x + 1] != g || row[3 * x + 2] != g) {
+        ++wrongRows;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(wrongRows, 0);
 }
 
 TEST_F(TextureTest, MipmapsOnlyForFlagOne) {
@@ -183,25 +287,180 @@ TEST_F(TextureTest, BrokenPicturesEndStartUpWithAReportNamingTheFile) {
   }
 }
 
-// The decoder repairs damage inside the scan data: a texture of the declared size.
-TEST_F(TextureTest, RepairedScanDataGivesTheDeclaredSize) {
-  for (auto [file, side] : {std::pair{"bad/truncated_jpeg.jpg", 100}, std::pair{"bad/dc-predictor-overflow.jpg", 144}}) {
-    OGL1::LoadPictureTexture(4, Jpegs + file, 1);
-    EXPECT_TRUE(panel.reports.empty()) << file;
-    OGL1::LoadPictureTexture(4, Jpegs + file, 0);
-    EXPECT_EQ(LevelSize(0).width, side) << file;
-    EXPECT_EQ(LevelSize(0).height, side) << file;
+// The decoder fills in what is missing or damaged and says so only in a
+// warning, or not at all when the file just stops: either is refused, not
+// shown as a half-grey ground.
+TEST_F(TextureTest, DamagedOrCutOffJpegsAreRefused) {
+  const std::string cut = Jpegs + "bad/truncated_jpeg.jpg", damaged = Jpegs + "bad/dc-predictor-overflow.jpg";
+  EXPECT_EQ(Outcome(cut), Refused(cut, "is cut short: its JPEG data has no end marker"));
+  EXPECT_EQ(Outcome(damaged), Refused(damaged, "is damaged: Corrupt JPEG data: premature end of data segment"));
+}
+
+// The reader also warns of things it reads past unharmed: such a picture loads.
+TEST_F(TextureTest, HarmlessWarningsAreNotDamage) {
+  const QByteArray good = Bytes(Jpegs + "good/testorig.jpg");
+  const qsizetype afterApp0 = 4 + ((static_cast<uchar>(good[4]) << 8) | static_cast<uchar>(good[5]));
+  QByteArray jfif2 = good;
+  jfif2[good.indexOf("JFIF") + 5] = 2;  // major version
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"stray bytes before a marker", good.left(afterApp0) + QByteArray(2, '\0') + good.mid(afterApp0)},
+      {"an unknown JFIF version", jfif2},
+      {"bytes after the end marker", good + "trailing"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Outcome(Write("warned.jpg", c.bytes), 4), "loaded") << c.what;
+    EXPECT_EQ(LevelSize(0).width, 227) << c.what;
+  }
+}
+
+// Cut anywhere, before the scans or inside them, in any coding, or just
+// before the end marker: each copy of a good picture is refused.
+TEST_F(TextureTest, CutCopiesOfGoodPicturesAreRefused) {
+  const std::int32_t before = OGL1::TexSlot[1];
+  for (const char* file : {"good/testorig.jpg", "good/video-001.progressive.jpeg", "good/testimgari.jpg",
+                           "good/video-001.cmyk.jpeg", "good/video-005.gray.jpeg", "good/jpg-size-1x1.jpg"}) {
+    const QByteArray whole = Bytes(Jpegs + file);
+    for (qsizetype length : {whole.size() / 10, whole.size() / 2, whole.size() * 9 / 10, whole.size() - 2}) {
+      const std::string path = Write("cut.jpg", whole.left(length));
+      EXPECT_EQ(Outcome(path), Refused(path, "is cut short: its JPEG data has no end marker"))
+          << file << " cut to " << length << " of " << whole.size() << " bytes";
+    }
+  }
+  const QByteArray png = Bytes(Fixture(40, 30));
+  const std::string path = Write("cut.png", png.left(png.size() / 2));
+  EXPECT_EQ(Outcome(path), Refused(path, "cannot be decoded as a picture: Unable to read image data"));
+  EXPECT_EQ(OGL1::TexSlot[1], before);
+}
+
+// Logging rules that silence the JPEG reader do not hide damage from the
+// loader; afterwards the rules and the message handler are as they were.
+TEST_F(TextureTest, DamageIsHeardWhateverTheLoggingRules) {
+  static std::vector<QString> heard;
+  heard.clear();
+  const QtMessageHandler listener = [](QtMsgType, const QMessageLogContext&, const QString& m) { heard.push_back(m); };
+  const QtMessageHandler before = qInstallMessageHandler(listener);
+  QLoggingCategory::setFilterRules("qt.gui.imageio*.warning=false");
+  const std::string damaged = Jpegs + "bad/dc-predictor-overflow.jpg";
+  const std::string outcome = Outcome(damaged);
+  const bool jpegWarns = QLoggingCategory("qt.gui.imageio.jpeg").isWarningEnabled();
+  qWarning("after the load");
+  QLoggingCategory::setFilterRules(QString());
+  const QtMessageHandler after = qInstallMessageHandler(before);
+
+  EXPECT_EQ(outcome, Refused(damaged, "is damaged: Corrupt JPEG data: premature end of data segment"));
+  EXPECT_FALSE(jpegWarns);
+  EXPECT_EQ(heard, std::vector<QString>{"after the load"});
+  EXPECT_EQ(after, listener);
+}
+
+// Run in a child: a FIFO that nobody writes would block an ordinary open for
+// good, and the test would hang instead of failing.
+TEST_F(TextureTest, WhatIsNotARegularReadableFileIsReportedForWhatItIs) {
+  const std::filesystem::path folder = dir.path().toStdString();
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+  const std::string fifo = (folder / "fifo.jpg").string(), device = (folder / "device.jpg").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", device);
+  const std::string secret = Jpeg(8, 8, "secret.jpg");
+  std::filesystem::permissions(secret, std::filesystem::perms::none);
+  const struct {
+    std::string path, problem;
+    bool asUser;  // loaded by a user who may not read `secret`
+  } cases[] = {
+      {(folder / "folder.jpg").string(), "is a directory", false},
+      {fifo, "is not a regular file (it is a FIFO)", false},
+      {device, "is not a regular file (it is a character device)", false},
+      {secret, "cannot be opened: Permission denied", true},
+  };
+  std::filesystem::create_directory(cases[0].path);
+  for (const auto& c : cases) {
+    EXPECT_EQ(test::RunInChild([&] {
+                if (c.asUser && !test::BecomeUnprivileged()) return std::string("cannot give up root");
+                return Outcome(c.path);
+              }),
+              Refused(c.path, c.problem));
   }
 }
 
 TEST_F(TextureTest, AMissingPictureEndsAtOnceWithoutABox) {
-  const std::string path = dir.filePath("nowhere.jpg").toStdString();
-  EXPECT_EQ(LoadExpectingEnd(path), 1);
-  EXPECT_TRUE(panel.boxes.empty());
-  ASSERT_EQ(panel.reports.size(), 1u);
-  EXPECT_EQ(panel.reports[0].file, path);
-  EXPECT_FALSE(panel.reports[0].box);
-  EXPECT_EQ(OGL1::TexSlot[1], 0);
+  const std::int32_t before = OGL1::TexSlot[1];
+  const std::string dangling = dir.filePath("dangling.jpg").toStdString();
+  std::filesystem::create_symlink(dir.filePath("nowhere").toStdString(), dangling);
+  for (const std::string& path : {dir.filePath("nowhere.jpg").toStdString(), dangling}) {
+    EXPECT_EQ(Outcome(path), "1 " + path + ": the terrain picture does not exist");
+    EXPECT_TRUE(panel.boxes.empty());
+    EXPECT_EQ(OGL1::TexSlot[1], before);
+  }
+}
+
+// A slot outside the table ends start-up before anything is written: not the
+// table, not the module state around it.
+TEST_F(TextureTest, ASlotOutsideTheTableEndsStartUpAndWritesNothing) {
+  const std::string path = Fixture(2, 2);
+  for (std::int16_t slot : {101, -1}) {
+    const std::vector<std::int32_t> table(std::begin(OGL1::TexSlot), std::end(OGL1::TexSlot));
+    const std::array<std::int16_t, 2> phase = {OGL1::AnimPhase[0], OGL1::AnimPhase[1]};
+    const Form1::Handle dc = OGL1::GLhDC, rc = OGL1::GLhRC;
+    EXPECT_EQ(Outcome(path, slot), Refused(path, "texture slot " + std::to_string(slot) + " is outside 0..100"));
+    EXPECT_EQ(std::vector<std::int32_t>(std::begin(OGL1::TexSlot), std::end(OGL1::TexSlot)), table) << slot;
+    EXPECT_EQ((std::array<std::int16_t, 2>{OGL1::AnimPhase[0], OGL1::AnimPhase[1]}), phase) << slot;
+    EXPECT_EQ(OGL1::GLhDC, dc);
+    EXPECT_EQ(OGL1::GLhRC, rc);
+  }
+}
+
+// The size comes from the header, and the limit is the caller's.
+TEST_F(TextureTest, APictureLargerThanTheGivenSideIsRefusedByItsHeader) {
+  const std::string path = Jpeg(64, 48);
+  for (std::int32_t maxSide : {63, 64}) {
+    OGL1::Picture picture;
+    std::string error;
+    const bool decoded = OGL1::DecodePicture(path, maxSide, picture, error);
+    EXPECT_EQ(decoded, maxSide == 64) << maxSide;
+    EXPECT_EQ(error, maxSide == 64 ? "" : "is 64 x 48 pixels; this OpenGL takes at most 63 x 63");
+    EXPECT_EQ(picture.width, decoded ? 64 : 0);
+  }
+}
+
+// Refused by its header alone: decoding the few bytes behind it would end in
+// "is cut short" instead, after a gigabyte of pixels.
+TEST_F(TextureTest, AHeaderLargerThanGLTakesIsRefusedBeforeDecoding) {
+  const std::int32_t max = OGL1::MaxTextureSize();
+  const std::string path = Write("huge.jpg", JpegClaiming(max + 1));
+  const std::string side = std::to_string(max + 1), limit = std::to_string(max);
+  EXPECT_EQ(Outcome(path), Refused(path, "is " + side + " x " + side + " pixels; this OpenGL takes at most " + limit +
+                                             " x " + limit));
+}
+
+// The toolkit refuses to decode a picture larger than its allocation limit.
+// For one read the limit is what the picture needs, whatever it was before,
+// and then what it was again.
+TEST_F(TextureTest, TheReaderMayAllocateWhatThePictureNeeds) {
+  const int before = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(1);  // MB
+  QImage grey(2048, 2048, QImage::Format_Grayscale8);  // 4 MB decoded
+  grey.fill(77);
+  const QString path = dir.filePath("grey.jpg");
+  ASSERT_TRUE(grey.save(path, "JPEG"));
+  const std::string outcome = Outcome(path.toStdString());
+  const int after = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(before);
+  EXPECT_EQ(outcome, "loaded");
+  EXPECT_EQ(after, 1);
+}
+
+// Far above the toolkit's own 128 MB limit for a decoded picture.
+TEST_F(TextureTest, AnEightThousandPixelJpegLoadsAtItsSize) {
+  constexpr int Side = 8192;
+  if (OGL1::MaxTextureSize() < Side) GTEST_SKIP() << "this OpenGL takes at most " << OGL1::MaxTextureSize();
+  const std::string path = Jpeg(Side, Side, "large.jpg");
+  ASSERT_EQ(Outcome(path, 4), "loaded");
+  EXPECT_EQ(LevelSize(0).width, Side);
+  EXPECT_EQ(LevelSize(0).height, Side);
 }
 
 TEST_F(TextureTest, APictureLargerThanGLTakesIsAnErrorNotACrash) {

@@ -95,9 +95,13 @@ struct Picture {
 };
 constexpr std::int64_t RowStride(std::int64_t width) { return (3 * width + 3) / 4 * 4; }
 
-// Decodes a picture file (JPEG, and whatever else the toolkit reads). No GL.
-// Returns false and says why in `error` when the file cannot be decoded.
-bool DecodePicture(const std::string& path, Picture& out, std::string& error);
+// Decodes a picture file (JPEG, and whatever else the toolkit reads, told
+// apart by content) at most `maxSide` pixels a side. No GL. Only a regular
+// file is opened, and never so that it blocks; a picture larger than
+// `maxSide` by its header is refused before it is decoded. A JPEG that is cut
+// off, or whose decoder filled in damaged data, is refused like one that
+// cannot be decoded. Returns false, `out` untouched, and says why in `error`.
+bool DecodePicture(const std::string& path, std::int32_t maxSide, Picture& out, std::string& error);
 
 // The largest texture side this GL takes (GL_MAX_TEXTURE_SIZE).
 std::int32_t MaxTextureSize();
@@ -119,8 +123,9 @@ void UploadTexture(std::int16_t slot, const std::string& file, std::int32_t widt
 
 // Decodes the picture at `path` (relative to the working directory) into
 // TexSlot[slot]. A missing file ends the program at once (one line on
-// standard error); a picture that cannot be decoded, or that GL cannot take,
-// ends it with an error report.
+// standard error); anything else that is not a regular readable file, a
+// picture that cannot be decoded, and one that GL cannot take end it with an
+// error report that says what is wrong.
 void LoadPictureTexture(std::int16_t slot, const std::string& path, std::int16_t mipmap);
 
 }  // namespace OGL1

@@ -61,8 +61,7 @@ void LoadPictureTexture(std::int16_t slot, const std::string& path, std::int16_t
   }
   Picture picture;
   std::string error;
-  if (!DecodePicture(path, picture, error)) Form1::FailStartup(path, error);
-  if (!TextureFits(picture.width, picture.height, error)) Form1::FailStartup(path, error);
+  if (!DecodePicture(path, MaxTextureSize(), picture, error)) Form1::FailStartup(path, error);
   p.SetTexpicPicture(picture.width, picture.height, picture.rows.data(),
                      static_cast<int>(RowStride(picture.width)));
   UploadTexture(slot, path, picture.width, picture.height, picture.rows.data(), mipmap);
