@@ -217,11 +217,18 @@ void ViewTest::clickOnTheViewKeepsTheFocusInThePanel() {
   QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
   QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Pic1));
 
-  // Through the X server, as the user clicks.
+  // Through the X server, as the user clicks, while another window has the
+  // keyboard: the click brings it back, as a click on the panel would.
   w->Check12->setFocus();
   Motor::KeysActive = 0;
+  QWidget other;
+  other.setGeometry(900, 700, 100, 100);  // clear of the view
+  other.show();
+  other.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&other));
   send(QStringLiteral("mousemove --window %1 100 100 click 1").arg(surface->winId()));
   QTRY_COMPARE(Motor::KeysActive, std::int16_t{1});
+  QTRY_VERIFY(w->isActiveWindow());
   send(QStringLiteral("key Tab"));
   QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Command1));
   QCOMPARE(QGuiApplication::focusWindow(), w->windowHandle());

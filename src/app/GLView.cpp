@@ -24,7 +24,10 @@ GLSurface::GLSurface(ViewWidget* view) : view_(view) {
 void GLSurface::mouseMoveEvent(QMouseEvent* event) { ForwardMouseMove(*event); }
 
 void GLSurface::mousePressEvent(QMouseEvent* event) {
-  view_->setFocus(Qt::MouseFocusReason);  // a click on the view gives it the focus
+  // As a click anywhere else in the window: the window takes the keyboard
+  // (this surface never does), and the view the focus in it.
+  view_->activateWindow();
+  view_->setFocus(Qt::MouseFocusReason);
   event->accept();
 }
 
