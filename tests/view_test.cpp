@@ -1,6 +1,7 @@
 // The GL view in the real window: start-up on the first tick with the default
 // data, mouse look, focus after a click, the zoom buttons, "move0", resizes,
-// the tick while minimised and closing mid-start-up.
+// the viewport on a scaled screen, the tick while minimised and closing
+// mid-start-up.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -22,8 +23,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/Form1.h"
 #include "app/Platform.h"
@@ -58,14 +62,17 @@ std::array<GLint, 4> Viewport() {
   return v;
 }
 
-// The real window, with its buffer swaps counted.
+// The real window, with its buffer swaps counted and a look at each frame
+// just before it is shown.
 class ProbedWindow : public Window {
  public:
   ProbedWindow() : Window(Timers::Held) {}
   int swaps = 0;
+  std::function<void()> beforeSwap;
 
   void SwapBuffers(Handle dc) override {
     ++swaps;
+    if (beforeSwap) beforeSwap();
     Window::SwapBuffers(dc);
   }
 };
@@ -80,6 +87,64 @@ std::array<GLubyte, 3> BackBufferPixel(int x, int y) {
   glReadBuffer(GL_BACK);
   glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
   return rgb;
+}
+
+// A child run on a screen scaled by 2 (QT_SCALE_FACTOR): at start and after
+// "-" and "+" the viewport covers the view's device pixels and the picture
+// reaches the view's far corner; mouse look keeps to logical pixels. Says
+// what it saw on standard error.
+int ScaledScreen(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (!EnterDataFolder()) return 4;
+  Platform::TestHooks.messageBox = [](const std::string& text, const std::string&) {
+    std::fprintf(stderr, "unexpected box: %s\n", text.c_str());
+    std::exit(5);
+  };
+  ProbedWindow window;
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return 6;
+  const double ratio = window.Pic1->devicePixelRatioF();
+  if (ratio != 2.0) {
+    std::fprintf(stderr, "device pixel ratio %g, not 2\n", ratio);
+    return 7;
+  }
+  std::array<GLubyte, 3> corner{};
+  QSize device;
+  window.beforeSwap = [&] { corner = BackBufferPixel(device.width() - 1, device.height() - 1); };
+  int failures = 0;
+  const std::pair<const char*, QPushButton*> steps[] = {
+      {"at start", nullptr}, {"after -", window.Command2}, {"after +", window.Command1}};
+  for (const auto& [step, button] : steps) {
+    const QSize before = window.Pic1->size();
+    if (button != nullptr) QTest::mouseClick(button, Qt::LeftButton);
+    if (button != nullptr && window.Pic1->size() == before) {
+      std::fprintf(stderr, "%s: the view kept its size\n", step);
+      ++failures;
+    }
+    device = window.Pic1->size() * 2;
+    corner = {};
+    Timer1_Timer();
+    const std::array<GLint, 4> v = Viewport();
+    if (v != std::array<GLint, 4>{0, 0, device.width(), device.height()}) {
+      std::fprintf(stderr, "%s: viewport %d x %d, the view has %d x %d device pixels\n", step, v[2], v[3],
+                   device.width(), device.height());
+      ++failures;
+    }
+    if (corner == std::array<GLubyte, 3>{0, 0, 0}) {
+      std::fprintf(stderr, "%s: the view's top-right corner is black: the picture does not reach it\n", step);
+      ++failures;
+    }
+  }
+  // Mouse look stays in the logical pixels of the mouse events: the right edge
+  // is as far right as ever.
+  const QSize view = window.Pic1->size();
+  MoveMouse(window.Pic1, QPointF(view.width(), view.height() / 2.0));
+  const float heading = view.width() / 2.0f / view.height() * 800.0f;
+  if (std::abs(Motor::Obj[0].angleY - heading) > 1e-3f) {
+    std::fprintf(stderr, "heading %g at the right edge, not %g\n", Motor::Obj[0].angleY, heading);
+    ++failures;
+  }
+  return failures == 0 ? 0 : 1;
 }
 
 // A child run: the window closes during the terrain build's first yield.
@@ -114,6 +179,7 @@ class ViewTest : public QObject {
   void collapsedViewLeavesTheAnglesAlone();
   void zoomButtons();
   void zoomStopsAtTheScreen();
+  void viewportCountsDevicePixels();
   void viewBound_data();
   void viewBound();
   void move0();
@@ -322,6 +388,20 @@ void ViewTest::zoomStopsAtTheScreen() {
   QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
 }
 
+// The viewport takes the view's device pixels, after every resize; mouse look
+// stays in logical ones (the child run on a scaled screen checks both).
+void ViewTest::viewportCountsDevicePixels() {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--scaled-screen")});
+  QVERIFY(child.waitForFinished(60000));
+  const QByteArray said = child.readAllStandardError();
+  QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+  QVERIFY2(child.exitCode() == 0, qPrintable(QStringLiteral("exit %1: %2").arg(child.exitCode()).arg(QString::fromLocal8Bit(said))));
+}
+
 // The GL limit counts device pixels and comes in only with a context; the
 // window under test can reach neither case, its screen being the smaller bound.
 void ViewTest::viewBound_data() {
@@ -444,6 +524,7 @@ void ViewTest::closingDuringStartUpEndsAtOnce() {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--close-during-start-up") return CloseDuringStartUp(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "--scaled-screen") return ScaledScreen(argc, argv);
   QApplication app(argc, argv);
   ViewTest test;
   return QTest::qExec(&test, argc, argv);

@@ -124,10 +124,11 @@ void Pic1_MouseMove(std::int16_t button, std::int16_t, float x, float y) {
   Motor::Obj[0].angleY = heading;
 }
 
-// The viewport follows the view; the projection keeps its start-up aspect.
+// The viewport follows the view, in the device pixels GL draws; the
+// projection keeps its start-up aspect.
 void pic1_Resize() {
-  const std::int32_t width = static_cast<std::int32_t>(std::lrint(Form().Pic1ScaleWidth()));
-  std::int32_t height = static_cast<std::int32_t>(std::lrint(Form().Pic1ScaleHeight()));
+  const std::int32_t width = static_cast<std::int32_t>(std::lrint(Form().Pic1PixelWidth()));
+  std::int32_t height = static_cast<std::int32_t>(std::lrint(Form().Pic1PixelHeight()));
   OGL1::ResizeViewport(width, height);
 }
 

@@ -54,8 +54,13 @@ class Panel {
   // Controls read.
   virtual std::int16_t ScrollValue(int bar) const = 0;  // HScroll<bar>, bar 1..10
   virtual std::int16_t CheckValue(int box) const = 0;   // Check<box>: 0 or 1
-  virtual float Pic1ScaleWidth() const = 0;             // the view's inner size, pixels
+  // The view's inner size in pixels: the logical ones of its mouse events.
+  virtual float Pic1ScaleWidth() const = 0;
   virtual float Pic1ScaleHeight() const = 0;
+  // The same in the device pixels GL draws into, more of them on a scaled
+  // (high-DPI) screen: what the viewport and the projection take.
+  virtual float Pic1PixelWidth() const { return Pic1ScaleWidth(); }
+  virtual float Pic1PixelHeight() const { return Pic1ScaleHeight(); }
 
   // Controls written.
   virtual void SetText16(float value) = 0;         // shown as number text

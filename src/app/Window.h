@@ -66,6 +66,8 @@ class Window : public QWidget, public Panel {
   std::int16_t CheckValue(int box) const override;
   float Pic1ScaleWidth() const override;
   float Pic1ScaleHeight() const override;
+  float Pic1PixelWidth() const override { return static_cast<float>(Pic1->width() * Pic1->devicePixelRatioF()); }
+  float Pic1PixelHeight() const override { return static_cast<float>(Pic1->height() * Pic1->devicePixelRatioF()); }
   // Panel: controls written.
   void SetText16(float value) override;
   void SetShape2Width(float twips) override;

@@ -18,8 +18,8 @@ void StartView() {
   OGL1::CreateGLContext(p.Pic1hDC(), -1);
 
   // The projection is set once; later resizes change only the viewport.
-  const std::int32_t width = static_cast<std::int32_t>(std::lrint(p.Pic1ScaleWidth()));
-  std::int32_t height = static_cast<std::int32_t>(std::lrint(p.Pic1ScaleHeight()));
+  const std::int32_t width = static_cast<std::int32_t>(std::lrint(p.Pic1PixelWidth()));
+  std::int32_t height = static_cast<std::int32_t>(std::lrint(p.Pic1PixelHeight()));
   OGL1::SetPerspective(55.0, width, height, 1.0, 32000.0);
 
   OGL1::ApplyLighting();
