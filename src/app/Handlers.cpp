@@ -12,6 +12,7 @@
 #include "app/Form1.h"
 #include "app/NumberText.h"
 #include "app/Platform.h"
+#include "app/ReadOut.h"
 #include "app/ViewBound.h"
 #include "app/Window.h"
 #include "engine/Motor.h"
@@ -46,12 +47,12 @@ void PollSteeringKeys() {
 
 void ShowAttitudeAndPosition(Window& w) {
   const Motor::ObjState& viewer = Motor::Obj[0];
-  w.Text1->setText(NumberText(viewer.angleX));
-  w.Text2->setText(NumberText(viewer.angleY));
-  w.Text3->setText(NumberText(viewer.y));
-  w.Text4->setText(NumberText(viewer.z));
-  w.Text5->setText(NumberText(viewer.x));
-  w.Text6->setText(NumberText(viewer.y));
+  SetReadOut(w.Text1, NumberText(viewer.angleX));
+  SetReadOut(w.Text2, NumberText(viewer.angleY));
+  SetReadOut(w.Text3, NumberText(viewer.y));
+  SetReadOut(w.Text4, NumberText(viewer.z));
+  SetReadOut(w.Text5, NumberText(viewer.x));
+  SetReadOut(w.Text6, NumberText(viewer.y));
 }
 
 // The map position as shown is what the ground query sees: read back from
@@ -60,8 +61,8 @@ float GroundAtShownMapPosition(Window& w) {
   const Motor::ObjState& viewer = Motor::Obj[0];
   const float mapX = 600.0f - viewer.x / 90.0f;
   const float mapZ = 600.0f - viewer.z / 90.0f;
-  w.Text8->setText(NumberText(mapX));
-  w.Text9->setText(NumberText(mapZ));
+  SetReadOut(w.Text8, NumberText(mapX));
+  SetReadOut(w.Text9, NumberText(mapZ));
   return Math3D::GroundHeight(NumberValue(w.Text8->text()), NumberValue(w.Text9->text()));
 }
 
@@ -69,7 +70,7 @@ void AdvanceClock(Window& w) {
   Motor::DayClock += DayClockStep;
   // Hours, cut down to hundredths (36 s); no wrap at 24 h.
   const float hours = static_cast<float>(std::floor(Motor::DayClock / 36.0) / 100.0);
-  w.Text15->setText(NumberText(hours));
+  SetReadOut(w.Text15, NumberText(hours));
 }
 
 }  // namespace
@@ -94,13 +95,13 @@ void Timer1_Timer() {
     OGL1::RenderFrame();
   }
   AdvanceClock(w);
-  w.Label1->setText(NumberText(NumberValue(w.Label1->text()) + 1.0f));
+  SetReadOut(w.Label1, NumberText(NumberValue(w.Label1->text()) + 1.0f));
 }
 
 void Timer2_Timer() {
   Window& w = Form();
-  w.Label2->setText(w.Label1->text());
-  w.Label1->setText(QStringLiteral("0"));
+  SetReadOut(w.Label2, w.Label1->text());
+  SetReadOut(w.Label1, QStringLiteral("0"));
 }
 
 void Pic1_GotFocus() { Motor::KeysActive = 1; }
