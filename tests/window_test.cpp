@@ -409,9 +409,10 @@ void WindowTest::looks() {
 
 void WindowTest::accessibleNames() {
   const std::pair<QLineEdit*, const char*> beside[] = {
-      {w->Text1, "Xangle"}, {w->Text2, "Yangle"}, {w->Text3, "height"},
-      {w->Text4, "Z"},      {w->Text5, "X"},      {w->Text6, "Y"},
-      {w->Text8, "Text8"},  {w->Text9, "Text9"},  {w->Text15, "Text15"}, {w->Text16, "Text16"},
+      {w->Text1, "Pitch"},      {w->Text2, "Heading"},    {w->Text3, "Height"},
+      {w->Text4, "Position Z"}, {w->Text5, "Position X"}, {w->Text6, "Position Y"},
+      {w->Text8, "Map X"},      {w->Text9, "Map Z"},      {w->Text15, "Time of day"},
+      {w->Text16, "Light angle"},
   };
   for (const auto& [box, name] : beside) QCOMPARE(box->accessibleName(), QString::fromLatin1(name));
 }

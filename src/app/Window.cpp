@@ -17,6 +17,7 @@
 
 #include <cmath>
 
+#include "app/Accessibility.h"
 #include "app/KeyState.h"
 #include "app/NumberText.h"
 
@@ -67,13 +68,12 @@ QScrollBar* MakeScroll(QWidget* parent, const char* name, const QRect& at, int m
   return bar;
 }
 
-// Text boxes are read-outs: greyed, written only by the program. The
-// accessible name is the caption beside it where there is one.
-QLineEdit* MakeText(QWidget* parent, const char* name, const QRect& at, const char* text,
-                    const char* caption = nullptr) {
+// Text boxes are read-outs: greyed, written only by the program, and told
+// to assistive technology as read-only rather than as editable text.
+QLineEdit* MakeText(QWidget* parent, const char* name, const QRect& at, const char* text) {
   auto* box = Place(new QLineEdit(QString::fromLatin1(text), parent), name, at);
   box->setEnabled(false);
-  box->setAccessibleName(QString::fromLatin1(caption != nullptr ? caption : name));
+  box->setReadOnly(true);
   return box;
 }
 
@@ -109,7 +109,6 @@ QLabel* MakeCounter(QWidget* parent, const char* name, const QRect& at) {
   QFont font = label->font();
   font.setBold(true);
   label->setFont(font);
-  label->setAccessibleName(QString::fromLatin1(name));
   return label;
 }
 
@@ -174,6 +173,7 @@ void ViewWidget::resizeEvent(QResizeEvent* event) {
 Window::Window(Timers timers) : timers_(timers) {
   TheWindow = this;
   ThePanel = this;
+  Accessibility::Install();
 
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Quarvel"));
@@ -191,6 +191,7 @@ Window::Window(Timers timers) : timers_(timers) {
   BuildFrame3();
   BuildWindowControls();
   SetTabOrder();
+  Accessibility::DescribeControls(*this);
   Pic1->setFocus(Qt::OtherFocusReason);
 
   scrollBars_ = {nullptr,  HScroll1, HScroll2, HScroll3, HScroll4, HScroll5,
@@ -222,12 +223,12 @@ void Window::BuildFrame2() {
   Label8 = MakeLabel(f, "Label8", Twips(1080, 2160, 255, 255), QStringLiteral("Y"), false);
   Label10 = MakeLabel(f, "Label10", Twips(1080, 5760, 615, 255), QStringLiteral("heightT"), false);
 
-  Text1 = MakeText(f, "Text1", Twips(120, 240, 855, 285), "0", "Xangle");
-  Text2 = MakeText(f, "Text2", Twips(120, 600, 855, 285), "0", "Yangle");
-  Text3 = MakeText(f, "Text3", Twips(120, 960, 855, 285), "0", "height");
-  Text4 = MakeText(f, "Text4", Twips(120, 1440, 855, 285), "0", "Z");
-  Text5 = MakeText(f, "Text5", Twips(120, 1800, 855, 285), "0", "X");
-  Text6 = MakeText(f, "Text6", Twips(120, 2160, 855, 285), "0", "Y");
+  Text1 = MakeText(f, "Text1", Twips(120, 240, 855, 285), "0");
+  Text2 = MakeText(f, "Text2", Twips(120, 600, 855, 285), "0");
+  Text3 = MakeText(f, "Text3", Twips(120, 960, 855, 285), "0");
+  Text4 = MakeText(f, "Text4", Twips(120, 1440, 855, 285), "0");
+  Text5 = MakeText(f, "Text5", Twips(120, 1800, 855, 285), "0");
+  Text6 = MakeText(f, "Text6", Twips(120, 2160, 855, 285), "0");
   Text7 = MakeText(f, "Text7", Twips(120, 5640, 855, 285), "0");
   Text16 = MakeText(f, "Text16", Twips(1920, 360, 735, 285), "Text16");
 

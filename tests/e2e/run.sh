@@ -471,6 +471,10 @@ case_installed() {
   pass "installed: files in place, valid desktop entry, the launcher starts the viewer from anywhere"
 }
 
+# --- through assistive technology: case_atspi ---------------------------------------------
+
+. "$here/atspi.sh"
+
 # --- entry ------------------------------------------------------------------------------
 
 if [ "${1:-}" = data ]; then

@@ -1,0 +1,127 @@
+// What assistive technology is handed for the window, at Qt's accessibility
+// interfaces (the end-to-end case "atspi" reads the same through the bus):
+// the roles that replace Qt's own, the loading bar's value, and hidden
+// controls kept out of reach.
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include "app/Window.h"
+
+using namespace Form1;
+
+class AccessibilityTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void roles_data();
+  void roles();
+  void countersReadAsText();
+  void loadingBarValue_data();
+  void loadingBarValue();
+  void hiddenControlsAreOutOfReach();
+
+ private:
+  std::unique_ptr<Window> w;
+};
+
+namespace {
+
+QAccessibleInterface* Of(QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); }
+
+}  // namespace
+
+void AccessibilityTest::initTestCase() {
+  w = std::make_unique<Window>(Window::Timers::Held);
+  // Where start-up puts the GL surface's container: a child of the view.
+  (new QWidget(w->Pic1))->setGeometry(w->Pic1->rect());
+  w->show();
+  QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+}
+
+void AccessibilityTest::roles_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<int>("role");
+  QTest::addColumn<int>("children");  // -1: whatever Qt gives
+  QTest::newRow("the window is a frame") << "Form1" << int(QAccessible::Window) << -1;
+  QTest::newRow("the view is a canvas, the GL surface not inside it")
+      << "Pic1" << int(QAccessible::Canvas) << 0;
+  QTest::newRow("the loading bar's outline is the bar") << "Shape1" << int(QAccessible::ProgressBar) << 0;
+  QTest::newRow("a counter is text") << "Label2" << int(QAccessible::StaticText) << 0;
+  QTest::newRow("a shown button is a button") << "Command1" << int(QAccessible::Button) << 0;
+}
+
+void AccessibilityTest::roles() {
+  QFETCH(QString, control);
+  QFETCH(int, role);
+  QFETCH(int, children);
+  QWidget* widget = control == w->objectName() ? w.get() : w->findChild<QWidget*>(control);
+  QVERIFY(widget != nullptr);
+  QAccessibleInterface* iface = Of(widget);
+  QCOMPARE(int(iface->role()), role);
+  if (children >= 0) QCOMPARE(iface->childCount(), children);
+}
+
+void AccessibilityTest::countersReadAsText() {
+  w->Label2->setText(QStringLiteral("37"));
+  QAccessibleTextInterface* text = Of(w->Label2)->textInterface();
+  QVERIFY(text != nullptr);
+  QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("37"));
+  QCOMPARE(Of(w->Label2)->text(QAccessible::Name), QStringLiteral("Frames per second"));
+}
+
+void AccessibilityTest::loadingBarValue_data() {
+  QTest::addColumn<float>("twips");
+  QTest::addColumn<double>("percent");
+  QTest::newRow("empty") << 0.0f << 0.0;
+  QTest::newRow("half") << 8175.0f / 2 << 50.0;
+  QTest::newRow("the last row of the build") << 8175.0f / 1947 * 1946 << 100.0;
+  QTest::newRow("full") << 8175.0f << 100.0;
+}
+
+void AccessibilityTest::loadingBarValue() {
+  QFETCH(float, twips);
+  QFETCH(double, percent);
+  w->SetShape2Width(twips);
+  QAccessibleValueInterface* value = Of(w->Shape1)->valueInterface();
+  QVERIFY(value != nullptr);
+  const double shown = value->currentValue().toDouble();
+  QVERIFY2(qAbs(shown - percent) < 0.5, qPrintable(QString::number(shown)));
+  QCOMPARE(value->maximumValue().toDouble(), 100.0);
+}
+
+void AccessibilityTest::hiddenControlsAreOutOfReach() {
+  QAccessibleInterface* window = Of(w.get());
+  QStringList reachable;
+  for (int i = 0; i < window->childCount(); ++i) {
+    QCOMPARE(window->indexOfChild(window->child(i)), i);
+    reachable << window->child(i)->object()->objectName();
+  }
+  for (const char* name : {"Texpic", "Text11", "Text12", "Command3", "Shape2"})
+    QVERIFY2(!reachable.contains(QLatin1String(name)), name);
+  QVERIFY(reachable.contains(QStringLiteral("Pic1")) && reachable.contains(QStringLiteral("Shape1")));
+
+  // Even asked for directly, "move0" can be neither pressed nor focused.
+  QAccessibleInterface* move0 = Of(w->Command3);
+  QVERIFY(move0->actionInterface()->actionNames().isEmpty());
+  QVERIFY(!move0->state().focusable);
+  QSignalSpy clicked(w->Command3, &QPushButton::clicked);
+  move0->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QCOMPARE(clicked.count(), 0);
+  QVERIFY(Of(w->Command1)->actionInterface()->actionNames().contains(
+      QAccessibleActionInterface::pressAction()));
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  AccessibilityTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "accessibility_test.moc"

@@ -1,0 +1,249 @@
+#!/usr/bin/python3
+"""atspi_check.py PID WINDOW ARTIFACTS [--measure]: what a screen reader gets
+from the running viewer (its process and its main window's X id).
+
+Reads the viewer's accessibility tree through AT-SPI, as a screen reader
+does, writes it to ARTIFACTS/atspi-tree.txt and checks it: the window is a
+frame; every control shown has a name of its own and a description; the
+read-outs and the frame counters can be read as text; nothing of the hidden
+controls can be used; and a key held over the view changes the height as
+read through AT-SPI. With --measure it then times the requests
+(ARTIFACTS/atspi-latency.txt). Needs DISPLAY and the viewer's session bus;
+uses xdotool for the input.
+"""
+
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+CASE = "atspi"
+
+# What the panel shows as numbers, by the names a screen reader hears.
+READ_OUTS = ["Pitch", "Heading", "Height", "Position Z", "Position X", "Position Y", "Light angle",
+             "Map X", "Map Z", "Time of day", "Frames this second", "Frames per second"]
+NUMBER = re.compile(r"^-?[0-9]+([.,][0-9]+)?(E[-+]?[0-9]+)?$")
+# The hidden button's caption; it resets the viewer when pressed.
+HIDDEN_BUTTON = "move0"
+
+APP_WAIT_S = 60
+KEY_WAIT_S = 30
+POLL_S = 0.3
+LATENCY_CALLS = 50
+
+
+def fail(message):
+    raise SystemExit(f"FAIL [{CASE}]: {message}\n  the tree as read: {TREE_FILE}")
+
+
+def ok(message):
+    print(f"ok [{CASE}]: {message}", flush=True)
+
+
+class Node:
+    """One accessible object with what the checks ask of it. Every question is
+    a round trip to the viewer, answered only between two frames, so no more
+    is asked than the checks need: the description of what is shown, the
+    actions of what is not, the text of a read-out when it is read."""
+
+    def __init__(self, acc, depth):
+        self.acc = acc
+        self.depth = depth
+        self.role = acc.getRoleName()
+        self.name = acc.name or ""
+        states = acc.getState()
+        self.showing = states.contains(pyatspi.STATE_SHOWING)
+        self.usable = states.contains(pyatspi.STATE_ENABLED) or states.contains(pyatspi.STATE_FOCUSABLE)
+        self.states = [pyatspi.stateToString(s) for s in states.getStates()]
+        self.description = (acc.description or "") if self.showing else ""
+        self.actions = []
+        if not self.showing:
+            try:
+                action = acc.queryAction()
+                self.actions = [action.getName(i) for i in range(action.nActions)]
+            except NotImplementedError:
+                pass
+        self.text = None
+
+    def read(self):
+        self.text = read_text(self.acc)
+        return self.text
+
+    def line(self):
+        fields = [self.role, repr(self.name), repr(self.description)]
+        if self.text is not None:
+            fields.append(f"text={self.text!r}")
+        if self.actions:
+            fields.append("actions=" + ",".join(self.actions))
+        return "  " * self.depth + " ".join(fields) + " [" + " ".join(self.states) + "]"
+
+
+def read_text(acc):
+    """The text a reader gets: the Text interface's, or the Value's; None without either."""
+    try:
+        return acc.queryText().getText(0, -1)
+    except NotImplementedError:
+        pass
+    try:
+        return str(acc.queryValue().currentValue)
+    except NotImplementedError:
+        return None
+
+
+def find_app(pid):
+    deadline = time.monotonic() + APP_WAIT_S
+    while time.monotonic() < deadline:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.get_process_id() == pid and app.childCount > 0:
+                return app
+        time.sleep(POLL_S)
+    fail(f"expected the viewer (pid {pid}) on the accessibility bus within {APP_WAIT_S} s; it did not appear")
+
+
+def walk(acc, depth=0):
+    nodes = [Node(acc, depth)]
+    for i in range(acc.childCount):
+        child = acc.getChildAtIndex(i)
+        if child is not None:
+            nodes += walk(child, depth + 1)
+    return nodes
+
+
+def by_name(nodes, name):
+    found = [n for n in nodes if n.name == name and n.showing]
+    if not found:
+        fail(f"expected a control named \"{name}\"; there is none")
+    return found[0]
+
+
+def key_name(name):
+    return " ".join(name.split()).casefold()
+
+
+def write_tree(nodes):
+    with open(TREE_FILE, "w") as out:
+        out.write("\n".join(n.line() for n in nodes) + "\n")
+
+
+def check_tree(nodes):
+    """nodes: the application's, its window's first, then the window's descendants."""
+    window = nodes[1]
+    if window.acc.getRole() != pyatspi.ROLE_FRAME:
+        fail(f"expected the main window to have the role frame; it is {window.role}")
+    ok(f"the window \"{window.name}\" is a frame")
+
+    controls = [n for n in nodes[2:] if n.showing]
+    unnamed = [n.line().strip() for n in controls if not n.name.strip()]
+    if unnamed:
+        fail(f"expected every control shown to have a name; these have none: {unnamed}")
+    seen = {}
+    for n in controls:
+        seen.setdefault(key_name(n.name), []).append(n.role)
+    shared = {name: roles for name, roles in seen.items() if len(roles) > 1}
+    if shared:
+        fail(f"expected no two controls shown to share a name; shared: {shared}")
+    undescribed = [n.name for n in controls if not n.description.strip()]
+    if undescribed:
+        fail(f"expected every control shown to have a description; these have none: {undescribed}")
+    ok(f"{len(controls)} controls shown, each with a name of its own and a description")
+
+    for name in READ_OUTS:
+        text = by_name(nodes, name).read()
+        if text is None or not NUMBER.match(text):
+            fail(f"expected \"{name}\" to read as a number through AT-SPI; it reads {text!r}")
+    write_tree(nodes)
+    ok("the read-outs and the frame counters read as numbers: " +
+       ", ".join(f"{name} {by_name(nodes, name).text}" for name in READ_OUTS))
+
+    hidden = [n.line().strip() for n in nodes if n.name == HIDDEN_BUTTON or n.text == HIDDEN_BUTTON]
+    if hidden:
+        fail(f"expected nothing of the hidden \"{HIDDEN_BUTTON}\" button in the tree; found {hidden}")
+    usable = [n.line().strip() for n in nodes if not n.showing and (n.usable or n.actions)]
+    if usable:
+        fail(f"expected no control that is not shown to be enabled, focusable or actionable; found {usable}")
+    ok(f"no node for \"{HIDDEN_BUTTON}\", and nothing usable that is not shown")
+
+
+def centre(node):
+    x, y, w, h = node.acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if w <= 0 or h <= 0:
+        fail(f"expected the view to have a place on the screen; its extents are {x} {y} {w} {h}")
+    return x + w // 2, y + h // 2
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True)
+
+
+def check_key_moves_height(nodes, window):
+    view = by_name(nodes, "Terrain view")
+    height = by_name(nodes, "Height")
+    x, y = centre(view)
+    # With no window manager to give the clicked window the keyboard, the
+    # click is followed by what one would do.
+    xdotool("mousemove", x, y, "click", "1")
+    xdotool("windowfocus", "--sync", window)
+    before = read_text(height.acc)
+    after = before
+    deadline = time.monotonic() + KEY_WAIT_S
+    xdotool("keydown", "Prior")
+    try:
+        while after == before and time.monotonic() < deadline:
+            time.sleep(POLL_S)
+            after = read_text(height.acc)
+    finally:
+        xdotool("keyup", "Prior")
+    if after == before:
+        fail(f"expected holding Page Up over the view to change \"Height\" within {KEY_WAIT_S} s; it stayed {before}")
+    # The stored height is the eye's height negated: rising makes it smaller.
+    if float(after.replace(",", ".")) >= float(before.replace(",", ".")):
+        fail(f"expected Page Up to make the stored height smaller (the eye rises); it went from {before} to {after}")
+    ok(f"Page Up held over the view: \"Height\" read through AT-SPI went from {before} to {after}")
+
+
+def measure(app, nodes):
+    height = by_name(nodes, "Height").acc
+    calls = []
+    for _ in range(LATENCY_CALLS):
+        start = time.monotonic()
+        height.queryText().getText(0, -1)
+        calls.append(time.monotonic() - start)
+    app.clear_cache()
+    start = time.monotonic()
+    found = pyatspi.findDescendant(app, lambda acc: acc.name == "Map X")
+    find_s = time.monotonic() - start
+    if found is None:
+        fail("expected to find \"Map X\" in a search of the tree; it was not found")
+    report = (f"text of one read-out: median {statistics.median(calls) * 1000:.0f} ms over {LATENCY_CALLS} calls "
+              f"(min {min(calls) * 1000:.0f}, max {max(calls) * 1000:.0f})\n"
+              f"finding the box \"Map X\" by a search from the application: {find_s:.1f} s\n")
+    with open(f"{ARTIFACTS}/atspi-latency.txt", "w") as out:
+        out.write(report)
+    ok("measured: " + report.replace("\n", "; ").rstrip("; "))
+
+
+def main():
+    if len(sys.argv) not in (4, 5) or sys.argv[4:] not in ([], ["--measure"]):
+        raise SystemExit("usage: atspi_check.py PID WINDOW ARTIFACTS [--measure]")
+    app = find_app(int(sys.argv[1]))
+    start = time.monotonic()
+    nodes = walk(app)
+    walk_s = time.monotonic() - start
+    write_tree(nodes)
+    ok(f"read {len(nodes)} nodes in {walk_s:.1f} s (atspi-tree.txt)")
+    check_tree(nodes)
+    check_key_moves_height(nodes, sys.argv[2])
+    if sys.argv[4:] == ["--measure"]:
+        measure(app, nodes)
+
+
+ARTIFACTS = sys.argv[3] if len(sys.argv) > 3 else "."
+TREE_FILE = f"{ARTIFACTS}/atspi-tree.txt"
+
+if __name__ == "__main__":
+    main()
