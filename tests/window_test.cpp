@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -137,6 +138,8 @@ class WindowTest : public QObject {
   // The tick.
   void readouts_data();
   void readouts();
+  void readoutsShowTheirBeginning();
+  void unchangedReadoutsAreNotWritten();
   void fixHeight();
   void groundQueryReadsTheShownMapPosition();
   void clock_data();
@@ -686,6 +689,70 @@ void WindowTest::readouts() {
                              w->Text4->text(), w->Text5->text(), w->Text6->text(),
                              w->Text8->text(), w->Text9->text()};
   QCOMPARE(shown, texts);
+}
+
+// A box too narrow for its text shows the text's first characters, as a
+// form's text box does: the sign of a long negative number stays in sight.
+// Judged by what the box shows, not by its text.
+void WindowTest::readoutsShowTheirBeginning() {
+  struct Shown {
+    QLineEdit* box;
+    const char* text;
+  };
+  const auto check = [](const std::vector<Shown>& shown) {
+    for (const auto& [box, text] : shown) {
+      const QString name = box->objectName();
+      QCOMPARE(box->text(), QString::fromLatin1(text));
+      const QImage seen = box->grab().toImage();  // painting places the text
+      const QPoint leftEdge(box->contentsRect().left() + 1, box->height() / 2);
+      const QPoint rightEdge(box->contentsRect().right() - 1, box->height() / 2);
+      QVERIFY2(box->cursorPositionAt(rightEdge) - box->cursorPositionAt(leftEdge) < box->text().size(),
+               qPrintable(name + QStringLiteral(": the whole text fits, nothing to judge")));
+      QVERIFY2(box->cursorPositionAt(leftEdge) == 0, qPrintable(name + QStringLiteral(" hides its first character")));
+      // The same box showing the text from its first character.
+      QLineEdit reference(box->parentWidget());
+      reference.setGeometry(box->geometry());
+      reference.setEnabled(false);
+      reference.setText(box->text());
+      reference.setCursorPosition(0);
+      reference.setAlignment(box->alignment());
+      QVERIFY2(seen == reference.grab().toImage(), qPrintable(name + QStringLiteral(" looks otherwise")));
+    }
+  };
+  // West, south and below: long negative read-outs.
+  Motor::Obj[0] = {-12345.67f, -1234.567f, -98765.43f, -89.12345f, -180.5055f, 0.0f, 0.05f};
+  Timer1_Timer();
+  ThePanel->SetText16(0.06707767f);
+  check({{w->Text1, "-89.12345"}, {w->Text2, "-180.5055"}, {w->Text3, "-1234.567"}, {w->Text4, "-98765.43"},
+         {w->Text5, "-12345.67"}, {w->Text6, "-1234.567"}, {w->Text16, "0.06707767"}});
+  // Far east and north: the map position turns negative.
+  Motor::Obj[0] = {93345.67f, -172.0f, 98765.43f, 0.0f, 0.0f, 0.0f, 0.05f};
+  Timer1_Timer();
+  check({{w->Text8, "-437.1741"}, {w->Text9, "-497.3937"}});
+}
+
+// A read-out is written only when its text changes: assistive technology
+// hears each write, as a change of the text and a move of the caret, which
+// the box signals too.
+void WindowTest::unchangedReadoutsAreNotWritten() {
+  QLineEdit* const boxes[] = {w->Text1, w->Text2, w->Text3, w->Text4,  w->Text5,
+                              w->Text6, w->Text8, w->Text9, w->Text15, w->Text16};
+  Timer1_Timer();
+  std::vector<std::unique_ptr<QSignalSpy>> texts, carets;
+  for (QLineEdit* box : boxes) {
+    texts.push_back(std::make_unique<QSignalSpy>(box, &QLineEdit::textChanged));
+    carets.push_back(std::make_unique<QSignalSpy>(box, &QLineEdit::cursorPositionChanged));
+  }
+  Timer1_Timer();  // the same position, the same hundredth of an hour
+  for (std::size_t i = 0; i < std::size(boxes); ++i) {
+    QVERIFY2(texts[i]->isEmpty() && carets[i]->isEmpty(),
+             qPrintable(boxes[i]->objectName() + QStringLiteral(" written again")));
+  }
+  Motor::Obj[0].x = 900.0f;
+  Timer1_Timer();
+  QCOMPARE(texts[4]->size(), 1);  // Text5, X
+  QCOMPARE(texts[6]->size(), 1);  // Text8, the map X
+  QCOMPARE(texts[0]->size(), 0);
 }
 
 void WindowTest::fixHeight() {

@@ -20,6 +20,7 @@
 #include "app/Accessibility.h"
 #include "app/KeyState.h"
 #include "app/NumberText.h"
+#include "app/ReadOut.h"
 
 namespace Form1 {
 
@@ -365,7 +366,7 @@ float Window::Pic1ScaleWidth() const { return static_cast<float>(Pic1->width());
 
 float Window::Pic1ScaleHeight() const { return static_cast<float>(Pic1->height()); }
 
-void Window::SetText16(float value) { Text16->setText(NumberText(value)); }
+void Window::SetText16(float value) { SetReadOut(Text16, NumberText(value)); }
 
 void Window::SetShape2Width(float twips) { Shape2->resize(Pixels(twips), Shape2->height()); }
 
