@@ -357,14 +357,6 @@ point_at_view() {
   xdotool mousemove $(($3 + $1 / 2 + $5)) $(($4 + $2 / 2 + $6))
 }
 
-# Clicks the view where the pointer is. There is no window manager here to
-# give the clicked window the keyboard, so this does what one does: without
-# it the keys go to whichever window is under the pointer.
-click_view() {
-  xdotool click 1
-  xdotool windowfocus --sync "$MAIN"
-}
-
 # Clicks at a place in the main window's client area, in pixels.
 click_in_window() {
   set -- $(geometry "$MAIN") "$1" "$2"

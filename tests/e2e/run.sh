@@ -326,7 +326,7 @@ FATAL_CASES=(
   "picture_fifo|ba.jpg fifo|fifo|is not a regular file (it is a FIFO)"
   "picture_device|ba.jpg zero|character device|is not a regular file (it is a character device)"
   "picture_unreadable|ba.jpg unreadable|permission denied|cannot be opened: Permission denied"
-  "picture_truncated|ba.jpg half||"
+  "picture_truncated|ba.jpg half|cut short|is cut short"
 )
 
 # fatal_case NAME: the viewer shows a box naming the file and the problem, and
@@ -359,45 +359,50 @@ done
 # The viewer on the default data peaks near 300 MB; a sky file read whole, or
 # a picture allocated as its header declares it, goes far past this.
 PEAK_MEMORY_KB=600000
-# The sky is loaded before the terrain is built, within seconds of the start.
-SKY_REPORT_SECONDS=15
+# The sky is loaded before the terrain is built: its box comes within seconds
+# of the start, though later on a machine busy with other viewers.
+SKY_REPORT_SECONDS=30
 
-# sky_case HOW PHRASE: a bad sky is reported (with a box, if any, that comes
-# promptly), and after Return the viewer draws the landscape in bounded memory.
+# sky_case HOW [PHRASE]: a sky.bmp spoilt by HOW. A box, if any, comes promptly
+# and names the sky; after Return the viewer draws the landscape in bounded
+# memory. With PHRASE the sky must be refused: reported on stderr by its path
+# beside the executable.
 sky_case() {
   make_folder
   spoil sky.bmp "$1"
   start_viewer
   local started=$SECONDS
+  wait_main_window
   wait_until "$SKY_REPORT_SECONDS" sky_reported || {
     viewer_running || fail "expected the viewer to run on past the bad sky; it ended (stderr: $(cat "$ART/stderr.txt"))"
     shot_root no-report
     fail "expected a box or the landscape within $SKY_REPORT_SECONDS s; neither came (no-report.png; peak memory $(peak_memory_kb) kB)"
   }
+  local waited=$((SECONDS - started)) shown="no box"
   if [ -n "$BOX" ]; then
     expect_box_says "sky.bmp"
     press_ok
+    shown="a box"
   fi
-  local waited=$((SECONDS - started))
-  wait_main_window
   wait_scene
   shot_settled scene
   view_parts
   local ground peak
   ground=$(stats "$ART/scene.png" "$LOW_TENTH")
   ! bluish "$ground" || fail "expected ground in the lower part of the view; it is bluish: $ground (scene.png)"
-  expect_stderr_says "terrain/sky.bmp" "$2"
+  [ $# -lt 2 ] || expect_stderr_says "$WORK/terrain/sky.bmp" "$2"
   peak=$(peak_memory_kb)
   [ "$peak" -le "$PEAK_MEMORY_KB" ] ||
     fail "expected the viewer to stay under $PEAK_MEMORY_KB kB; its peak (VmHWM) was $peak kB"
-  pass "sky.bmp ($1): reported after ${waited} s, landscape drawn, peak memory $peak kB"
+  pass "sky.bmp ($1): $shown after ${waited} s${2:+, stderr \"$2\"}, landscape drawn, peak memory $peak kB"
 }
 
 sky_reported() { found_dialog || scene_drawn; }
 
-case_sky_sparse() { sky_case sparse ""; }
+# A valid header for a small picture: its pixels are read, not the file.
+case_sky_sparse() { sky_case sparse; }
 
-case_sky_huge() { sky_case huge ""; }
+case_sky_huge() { sky_case huge "is 2147483647 x 2147483647 pixels"; }
 
 case_sky_folder() {
   sky_case folder "is a directory"
