@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "app/Window.h"
@@ -200,6 +202,10 @@ class LabelInterface : public QAccessibleWidget, public QAccessibleTextInterface
   QString Caption() const { return Label()->text(); }
 };
 
+// Qt asks for a control's interface as soon as the control announces a
+// change, which a button or a label does inside its own constructor, before
+// it has its name: so the controls are told apart by their type. The
+// loading bar's outline, a plain frame, announces nothing until it is placed.
 QAccessibleInterface* WindowInterfaces(const QString&, QObject* object) {
   if (!object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
