@@ -1,0 +1,288 @@
+#!/usr/bin/env bash
+# desktop.sh CASE: the viewer on a desktop as users have it: keyboard focus
+# moved by real clicks and keys, a real window manager that activates, closes,
+# minimises and restores the window, and a screen scaled by 2. The helpers are
+# lib.sh's; the cases start their own window manager where they need one.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+E2E_TOOLS=$here/../../tools
+. "$here/lib.sh"
+
+# The zoom buttons in the panel, in unscaled pixels of the client area.
+PLUS_BUTTON="48 436"
+MINUS_BUTTON="88 436"
+# The GL view at the start and after one "+", in unscaled pixels.
+VIEW_SIZE_START="553 417"
+VIEW_SIZE_PLUS="664 500"
+# Device pixels per unscaled pixel; a case at another scale sets it.
+SCALE=1
+# A window manager closes the window and the viewer ends within this time.
+WM_CLOSE_SECONDS=2
+# A screen that holds the window, and its enlarged view, at scale 2.
+LARGE_SCREEN=2600x2000x24
+
+# desktop_begin CASE [XVFB-ARG...]: as lib.sh's e2e_begin, on a server started
+# with these arguments (a later -screen 0 replaces the default one).
+desktop_begin() {
+  local case=$1
+  shift
+  CASE=$case
+  ART=$E2E_ARTIFACTS/$CASE
+  rm -rf "$ART"
+  mkdir -p "$ART"
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-e2e-$CASE.XXXXXX")
+  APP_PID=
+  WM_PID=
+  . "$E2E_TOOLS/xvfb.sh"
+  start_xvfb "$@"
+  eval "set -- $(trap -p EXIT)"
+  XVFB_STOP=$3
+  trap 'stop_wm; e2e_cleanup' EXIT
+  trap 'exit 143' TERM
+  trap 'exit 130' INT
+}
+
+# Stops the window manager and keeps the status the case ends with.
+stop_wm() {
+  local status=$?
+  if [ -n "$WM_PID" ] && kill -0 "$WM_PID" 2>/dev/null; then
+    kill "$WM_PID" 2>/dev/null
+    wait "$WM_PID" 2>/dev/null || true
+  fi
+  WM_PID=
+  return "$status"
+}
+
+# --- the window manager -------------------------------------------------------
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# Starts openbox on its stock configuration, its settings and cache in the
+# case's folder, and waits until it manages the screen.
+start_wm() {
+  command -v openbox >/dev/null || fail "expected openbox to be installed (tools/install-deps.sh installs it)"
+  mkdir -p "$WORK/home"
+  HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_CACHE_HOME=$WORK/home/.cache \
+    openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$ART/openbox.txt" 2>&1 &
+  WM_PID=$!
+  wait_until 20 wm_running || fail "expected openbox to manage the screen within 20 s; it does not (openbox.txt)"
+}
+
+# Under a window manager the viewer's window is a child of its frame, one
+# level below the root: lib.sh's lookup looks at the root's children only.
+top_windows() { xdotool search --onlyvisible --maxdepth 2 --name "^$1\$" 2>/dev/null; }
+
+active_window() { xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}'; }
+
+# Same window: X ids as xdotool (decimal) and xprop (hex) print them.
+same_window() { [ "$(($1))" -eq "$(($2))" ]; }
+
+main_active() { same_window "$(active_window)" "$MAIN"; }
+
+window_state() { xprop -id "$MAIN" WM_STATE 2>/dev/null | awk '/window state:/ {print $NF}'; }
+
+# --- input at the scale the case runs at ----------------------------------------
+
+# click_control "X Y": a click on a control of the panel.
+click_control() {
+  set -- $1
+  click_in_window $(($1 * SCALE)) $(($2 * SCALE))
+}
+
+# wait_view_size "W H" AFTER: the GL window at this size in device pixels.
+view_is() { [ "$(gl_view_geometry | cut -d' ' -f1-2)" = "$1" ]; }
+
+wait_view_size() {
+  set -- $1 "$2"
+  local want="$(($1 * SCALE)) $(($2 * SCALE))"
+  wait_until 30 view_is "$want" || {
+    viewer_running || fail "expected the GL view to be ${want/ / x } px after $3; the viewer ended (stderr: $(cat "$ART/stderr.txt"))"
+    shot_root wrong-size
+    fail "expected the GL view to be ${want/ / x } px after $3; it is $(gl_view_geometry | cut -d' ' -f1-2 | sed 's/ / x /') (wrong-size.png)"
+  }
+}
+
+# Right Shift and KEY held down, as real key presses to the focused window,
+# until the view differs from FROM.png: at most 30 s.
+hold_until_changed() {
+  local key=$1 what=$2 from=$3 r=0 deadline=$((SECONDS + 30))
+  xdotool keydown Shift_R keydown "$key"
+  while :; do
+    sleep 0.3
+    shot_view "held-$key"
+    r=$(rmse "$from" "held-$key")
+    fcheck "$r > $CHANGED_RMSE" && break
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      xdotool keyup "$key" keyup Shift_R
+      fail "expected holding $what to change the view within 30 s; RMSE against $from.png stayed $r (held-$key.png)"
+    fi
+  done
+  xdotool keyup "$key" keyup Shift_R
+}
+
+# The pointer in a corner of the screen, away from where the window opens,
+# so that the view does not turn.
+pointer_aside() {
+  set -- $(xdpyinfo | awk '/dimensions:/ {sub("x", " ", $2); print $2}')
+  xdotool mousemove $(($1 - 1)) $(($2 - 1))
+}
+
+real_click() { xdotool click 1; sleep 0.5; }
+
+# --- the checks on a view screenshot ------------------------------------------------
+
+# expect_landscape NAME WHAT: NAME.png shows sky above and lit ground below.
+expect_landscape() {
+  view_parts
+  local whole sky ground
+  whole=$(stats "$ART/$1.png")
+  sky=$(stats "$ART/$1.png" "$TOP_QUARTER")
+  ground=$(stats "$ART/$1.png" "$LOW_TENTH")
+  set -- "$1" "$2" $whole
+  fcheck "$6 > 0.03" || fail "expected the landscape $2; the view is nearly uniform (mean r g b, spread: $whole; $1.png)"
+  bluish "$sky" || fail "expected sky (blue) in the upper part of the view $2; mean r g b there: $sky ($1.png)"
+  set -- "$1" "$2" $ground
+  ! bluish "$ground" && fcheck "($3 + $4 + $5) / 3 > $GROUND_LIGHT_MIN" ||
+    fail "expected lit ground in the lower part of the view $2; mean r g b there: $ground ($1.png)"
+}
+
+# expect_filled NAME WHAT: each quarter of NAME.png, the whole GL window,
+# holds its part of the picture: sky in the upper two, ground in the lower two.
+# A picture drawn into a corner leaves the rest one flat colour.
+expect_filled() {
+  set -- "$1" "$2" $(identify -format '%w %h' "$ART/$1.png")
+  local w=$(($3 / 2)) h=$(($4 / 2)) q s
+  for q in "upper left|0|0|sky" "upper right|$w|0|sky" "lower left|0|$h|ground" "lower right|$w|$h|ground"; do
+    IFS='|' read -r where x y what <<<"$q"
+    s=$(stats "$ART/$1.png" "${w}x$h+$x+$y")
+    set -- "$1" "$2" $s
+    fcheck "$6 > 0.02" ||
+      fail "expected the $where quarter of the view to be drawn $2; it is one flat colour (mean r g b, spread: $s; $1.png)"
+    if [ "$what" = sky ]; then
+      bluish "$s" || fail "expected sky in the $where quarter of the view $2; mean r g b there: $s ($1.png)"
+    else
+      ! bluish "$s" || fail "expected ground in the $where quarter of the view $2; it is bluish: $s ($1.png)"
+    fi
+  done
+}
+
+# --- without a window manager ---------------------------------------------------------
+
+# tab_space_presses_plus: a click on the view (CLICK does it), then Tab and
+# Space: the focus stayed in the panel, so Tab reaches "+" and Space presses it.
+tab_space_presses_plus() {
+  point_at_view
+  "$1"
+  xdotool key Tab
+  sleep 0.5
+  xdotool key space
+  wait_view_size "$VIEW_SIZE_PLUS" "a click on the view, Tab and Space"
+}
+
+# With no window manager nothing but the viewer itself moves the keyboard to
+# its window on the click; the click and the keys are real input.
+case_focus_tab() {
+  desktop_begin focus_tab
+  make_folder
+  start_viewer
+  wait_main_window
+  wait_scene
+  tab_space_presses_plus real_click
+  pass "a click on the view, then Tab and Space, press \"+\": the view is ${VIEW_SIZE_PLUS/ / x }"
+}
+
+# --- under a window manager -----------------------------------------------------------
+
+# wm_viewer [VAR=value...]: openbox, then the viewer with the pointer aside,
+# up to its first landscape.
+wm_viewer() {
+  start_wm
+  pointer_aside
+  make_folder
+  start_viewer "$@"
+  wait_main_window
+  wait_scene
+}
+
+# The window opens activated with the view focused: Page Up, pressed with no
+# click first, raises the eye.
+case_wm_activated() {
+  desktop_begin wm_activated
+  wm_viewer
+  wait_until 10 main_active ||
+    fail "expected the viewer's window ($MAIN) to open activated; the active window is $(active_window)"
+  shot_settled start
+  hold_until_changed Prior "Page Up (rise), with no click first" start
+  shot_settled risen
+  local r
+  r=$(rmse start risen)
+  fcheck "$r > $CHANGED_RMSE" || fail "expected Page Up to leave the view moved; RMSE against start.png is $r (risen.png)"
+  pass "the window opens activated, and Page Up with no click moves the view (RMSE $r)"
+  # The window manager's own handling of the click: the focus stays in the panel.
+  tab_space_presses_plus real_click
+  pass "under the window manager a click on the view, then Tab and Space, press \"+\""
+}
+
+# Closed by the window manager's own key, Alt+F4: the viewer ends at once, with
+# status 0.
+case_wm_close() {
+  desktop_begin wm_close
+  wm_viewer
+  xdotool key alt+F4
+  wait_exit "$WM_CLOSE_SECONDS" "Alt+F4 (the window manager's close)"
+  [ "$EXIT_STATUS" -eq 0 ] || fail "expected exit status 0 after Alt+F4; it was $EXIT_STATUS"
+  expect_no_process_left
+  pass "Alt+F4 closes the window and the viewer ends with status 0 within $WM_CLOSE_SECONDS s"
+}
+
+# Minimised, then restored: the view is drawn again, and goes on following the
+# pointer.
+case_wm_minimise() {
+  desktop_begin wm_minimise
+  wm_viewer
+  point_at_view
+  shot_settled before
+  xdotool windowminimize --sync "$MAIN"
+  [ "$(window_state)" = Iconic ] || fail "expected the window to be minimised (WM_STATE Iconic); its state is $(window_state)"
+  sleep 1
+  xdotool windowactivate --sync "$MAIN" 2>/dev/null  # it reports the moment no window is active
+  [ "$(window_state)" = Normal ] || fail "expected the window to be restored (WM_STATE Normal); its state is $(window_state)"
+  point_at_view
+  shot_settled restored
+  expect_landscape restored "after restoring"
+  local r
+  r=$(rmse before restored)
+  fcheck "$r < $CHANGED_RMSE" ||
+    fail "expected the view after restoring to look as before minimising; RMSE $r (before.png, restored.png)"
+  point_at_view 150 0
+  shot_settled turned
+  r=$(rmse restored turned)
+  fcheck "$r > $CHANGED_RMSE" ||
+    fail "expected the restored view to turn with the pointer; it stayed as it was (RMSE $r; restored.png, turned.png)"
+  pass "minimised and restored: the landscape is drawn again and follows the pointer (RMSE $r)"
+}
+
+# At scale 2 the window and its view are twice as large in device pixels: the
+# picture fills the GL window at the start, after "+" and after "-".
+case_wm_scale2() {
+  desktop_begin wm_scale2 -screen 0 "$LARGE_SCREEN"
+  SCALE=2
+  wm_viewer QT_SCALE_FACTOR=$SCALE
+  pointer_aside
+  wait_view_size "$VIEW_SIZE_START" "the start"
+  shot_settled start
+  expect_filled start "at the start"
+  local entry name size button what
+  for entry in "plus|$VIEW_SIZE_PLUS|$PLUS_BUTTON|\"+\"" "minus|$VIEW_SIZE_START|$MINUS_BUTTON|\"-\""; do
+    IFS='|' read -r name size button what <<<"$entry"
+    click_control "$button"
+    pointer_aside
+    wait_view_size "$size" "$what"
+    shot_settled "$name"
+    expect_filled "$name" "after $what"
+  done
+  pass "at scale 2 the picture fills the GL view at the start, after \"+\" and after \"-\""
+}
+
+declare -F "case_${1:-}" >/dev/null || { echo "usage: desktop.sh CASE" >&2; exit 2; }
+"case_$1"
