@@ -14,6 +14,7 @@ MINUS_BUTTON="88 436"
 # The GL view at the start and after one "+", in unscaled pixels.
 VIEW_SIZE_START="553 417"
 VIEW_SIZE_PLUS="664 500"
+VIEW_SIZE_PLUS_TWICE="797 600"
 # Device pixels per unscaled pixel; a case at another scale sets it.
 SCALE=1
 # A window manager closes the window and the viewer ends within this time.
@@ -127,8 +128,6 @@ pointer_aside() {
   xdotool mousemove $(($1 - 1)) $(($2 - 1))
 }
 
-real_click() { xdotool click 1; sleep 0.5; }
-
 # --- the checks on a view screenshot ------------------------------------------------
 
 # expect_landscape NAME WHAT: NAME.png shows sky above and lit ground below.
@@ -168,15 +167,21 @@ expect_filled() {
 
 # --- without a window manager ---------------------------------------------------------
 
-# tab_space_presses_plus: a click on the view (CLICK does it), then Tab and
-# Space: the focus stayed in the panel, so Tab reaches "+" and Space presses it.
+# tab_space_presses_plus "W H" WHAT: Tab and Space, with the focus on the
+# view: "+" follows it in the tab order, so Space presses it and the view
+# becomes W x H.
 tab_space_presses_plus() {
-  point_at_view
-  "$1"
   xdotool key Tab
   sleep 0.5
   xdotool key space
-  wait_view_size "$VIEW_SIZE_PLUS" "a click on the view, Tab and Space"
+  wait_view_size "$1" "$2"
+}
+
+# A real click on the view: under the pointer, nothing else.
+click_view_centre() {
+  point_at_view
+  xdotool click 1
+  sleep 0.5
 }
 
 # With no window manager nothing but the viewer itself moves the keyboard to
@@ -187,7 +192,8 @@ case_focus_tab() {
   start_viewer
   wait_main_window
   wait_scene
-  tab_space_presses_plus real_click
+  click_view_centre
+  tab_space_presses_plus "$VIEW_SIZE_PLUS" "a click on the view, Tab and Space"
   pass "a click on the view, then Tab and Space, press \"+\": the view is ${VIEW_SIZE_PLUS/ / x }"
 }
 
@@ -205,7 +211,7 @@ wm_viewer() {
 }
 
 # The window opens activated with the view focused: Page Up, pressed with no
-# click first, raises the eye.
+# click first, raises the eye, and Tab goes on to "+".
 case_wm_activated() {
   desktop_begin wm_activated
   wm_viewer
@@ -218,9 +224,13 @@ case_wm_activated() {
   r=$(rmse start risen)
   fcheck "$r > $CHANGED_RMSE" || fail "expected Page Up to leave the view moved; RMSE against start.png is $r (risen.png)"
   pass "the window opens activated, and Page Up with no click moves the view (RMSE $r)"
-  # The window manager's own handling of the click: the focus stays in the panel.
-  tab_space_presses_plus real_click
-  pass "under the window manager a click on the view, then Tab and Space, press \"+\""
+  # The focus is on the view, the control before "+".
+  tab_space_presses_plus "$VIEW_SIZE_PLUS" "Tab and Space, with no click"
+  pass "the view has the focus: Tab and Space press \"+\""
+  # The click as the window manager handles it: the focus stays in the panel.
+  click_view_centre
+  tab_space_presses_plus "$VIEW_SIZE_PLUS_TWICE" "a click on the view, Tab and Space"
+  pass "under the window manager a click on the view, then Tab and Space, press \"+\" again"
 }
 
 # Closed by the window manager's own key, Alt+F4: the viewer ends at once, with
