@@ -61,11 +61,7 @@ inline void BaselineStartUp(const std::vector<Terrain::MeshVertex>& stream) {
   OGL1::LoadPictureTexture(1, "terrain/ba.jpg", 1);
   Terrain::LoadBitmapTexture(5, "terrain/sky.bmp", 1);
   Terrain::StoreHeightMap(Terrain::ReadHeightMapFile("terrain/heightmap.raw"));
-  glNewList(Terrain::TerrainList, GL_COMPILE);
-  glColor4f(1, 1, 1, 0.6f);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glEnable(GL_CULL_FACE);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[1]));
+  Terrain::BeginTerrainList();
   for (int i = 0; i < Terrain::StripCount; ++i) {
     Terrain::SendStrip(stream.data() + static_cast<std::size_t>(i) * Terrain::StripVertices, Terrain::StripVertices);
   }

@@ -35,16 +35,22 @@ void StripVerticesOf(int row, const Vec3 normalsA[StripCount], const Vec3 normal
   }
 }
 
-std::vector<MeshVertex> VertexStream() {
-  std::vector<MeshVertex> stream(static_cast<std::size_t>(StripCount) * StripVertices);
+void ForEachStrip(const StripSink& sink) {
   std::array<Vec3, StripCount> a, b;
+  std::array<MeshVertex, StripVertices> strip;
   NormalRow(FirstStrip, a.data());
-  for (int i = 0; i < StripCount; ++i) {
-    const int r = FirstStrip + 2 * i;
+  for (int r = FirstStrip; r <= LastStrip; r += 2) {
     NormalRow(r + 2, b.data());
-    StripVerticesOf(r, a.data(), b.data(), stream.data() + static_cast<std::size_t>(i) * StripVertices);
+    StripVerticesOf(r, a.data(), b.data(), strip.data());
+    sink(r, strip.data(), StripVertices);
     a = b;  // vertex B of this strip is vertex A of the next, normal included
   }
+}
+
+std::vector<MeshVertex> VertexStream() {
+  std::vector<MeshVertex> stream;
+  stream.reserve(static_cast<std::size_t>(StripCount) * StripVertices);
+  ForEachStrip([&](int, const MeshVertex* vertices, int count) { stream.insert(stream.end(), vertices, vertices + count); });
   return stream;
 }
 
@@ -59,6 +65,14 @@ void SendStrip(const MeshVertex* vertices, int count) {
   glEnd();
 }
 
+void BeginTerrainList() {
+  glNewList(TerrainList, GL_COMPILE);
+  glColor4f(1.0f, 1.0f, 1.0f, 0.6f);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_CULL_FACE);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[1]));
+}
+
 void BuildTerrain(const std::string& path) {
   Form1::Panel& p = Form1::panel();
   {
@@ -67,26 +81,15 @@ void BuildTerrain(const std::string& path) {
     StoreHeightMap(bytes);
   }
 
-  glNewList(TerrainList, GL_COMPILE);
-  glColor4f(1.0f, 1.0f, 1.0f, 0.6f);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glEnable(GL_CULL_FACE);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[1]));
-
-  std::array<Vec3, StripCount> a, b;
-  std::array<MeshVertex, StripVertices> strip;
-  NormalRow(FirstStrip, a.data());
-  for (int r = FirstStrip; r <= LastStrip; r += 2) {
+  BeginTerrainList();
+  ForEachStrip([&](int r, const MeshVertex* vertices, int count) {
     p.SetShape2Width(static_cast<float>(8175.0 / 1947.0 * r));
     // The window's events run between strips, never inside one; the toolkit
     // may make another context current meanwhile.
     p.Yield();
     OGL1::MakeViewCurrent();
-    NormalRow(r + 2, b.data());
-    StripVerticesOf(r, a.data(), b.data(), strip.data());
-    SendStrip(strip.data(), StripVertices);
-    a = b;
-  }
+    SendStrip(vertices, count);
+  });
   glEndList();
   OGL1::ApplyHeldViewport();  // a resize during the build acts now
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,22 @@ void NormalRow(int row, Math3D::Vec3 out[StripCount]);
 // `row + 2`. No GL.
 void StripVerticesOf(int row, const Math3D::Vec3 normalsA[StripCount],
                      const Math3D::Vec3 normalsB[StripCount], MeshVertex out[StripVertices]);
+// What receives the mesh one strip at a time: the strip's row and its vertices,
+// valid only during the call.
+using StripSink = std::function<void(int row, const MeshVertex* vertices, int count)>;
+// The one walk over the mesh: the strips in increasing row, each strip's
+// vertices computed and handed to `sink` before the next is begun. Every
+// consumer of the mesh (the build, the vertex stream, the benchmarks) goes
+// through it. No GL of its own.
+void ForEachStrip(const StripSink& sink);
 // The whole vertex stream of the mesh, strip after strip, as the list gets it. No GL.
 std::vector<MeshVertex> VertexStream();
 // Sends one strip to GL: glBegin(GL_QUAD_STRIP), each vertex's normal,
 // texture coordinates and position, glEnd.
 void SendStrip(const MeshVertex* vertices, int count);
+// Opens display list 1 for compiling and issues its head: the colour, filled
+// polygons, face culling and the ground texture of TexSlot[1]. GL.
+void BeginTerrainList();
 
 // Loads the heightmap at `path`, then compiles display list 1 while the
 // loading bar Shape2 grows, yielding to the window once a strip.
