@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <stdexcept>
 
 #include "FakePanel.h"
@@ -102,6 +103,70 @@ TEST_F(MoveObjectTest, SidewaysStepsStayLevelWhateverTheTilt) {
   Motor::MoveObject(0, Motor::MoveLeft);
   Motor::MoveObject(0, Motor::MoveRight);
   EXPECT_EQ(Obj[0].y, -172);
+}
+
+// A move along the view, worked from the rule rather than from the engine:
+// each angle in radians is its degrees / 57.2 rounded to float; the step is
+// turned in three planes (about z by c, about x by a, about y by b), each
+// plane turn taking its sine and cosine in double and rounding both turned
+// components to float; then x += x3, y -= y2, z += z3 in float.
+struct Pair {
+  float p, q;
+};
+// A double rounded once to float, by way of long double: the widening is
+// exact, so this is the same single rounding, taken on a path that no vector
+// code shares with the engine's.
+float ToFloat(double v) { return static_cast<float>(static_cast<long double>(v)); }
+// (p, q) turned by t: (p cos t - q sin t, p sin t + q cos t).
+Pair PlaneTurn(float p, float q, float t) {
+  const double cosT = std::cos(static_cast<double>(t)), sinT = std::sin(static_cast<double>(t));
+  const double p64 = p, q64 = q;
+  const double turnedP = p64 * cosT - q64 * sinT;
+  const double turnedQ = p64 * sinT + q64 * cosT;
+  return {ToFloat(turnedP), ToFloat(turnedQ)};
+}
+float Radians(float degrees) { return ToFloat(static_cast<double>(degrees) / 57.2); }
+Motor::ObjState ExpectedMove(Motor::ObjState o, float dx, float dz) {
+  const Pair xy = PlaneTurn(dx, 0.0f, Radians(o.angleZ));   // about z: (x, y)
+  const Pair yz = PlaneTurn(xy.q, dz, Radians(o.angleX));   // about x: (y, z)
+  const Pair xz = PlaneTurn(xy.p, yz.q, Radians(o.angleY));  // about y: (x, z)
+  o.x = o.x + xz.p;
+  o.y = o.y - yz.p;
+  o.z = o.z + xz.q;
+  return o;
+}
+
+// Every rounding point holds in the build as shipped: random states with all
+// three angles free, including the roll, match the worked rule to the bit.
+TEST_F(MoveObjectTest, ViewCommandsRoundEveryTurnedComponentTo32Bits) {
+  std::mt19937 random(20261221);
+  std::uniform_real_distribution<float> angle(-400.0f, 400.0f), position(-2000.0f, 2000.0f),
+      speed(0.001f, 1.0f);
+  std::uniform_int_distribution<int> view(Motor::MoveForward, Motor::MoveRight), coin(0, 1);
+  int mismatches = 0;
+  for (int n = 0; n < 50000; ++n) {
+    const Motor::ObjState start = {position(random), position(random), position(random),
+                                   angle(random),    angle(random),    angle(random), speed(random)};
+    const auto command = static_cast<std::int16_t>(view(random));
+    const bool shift = coin(random) == 1;
+    panel.keysDown.clear();
+    if (shift) HoldRightShift();
+    const float s = start.speed * (shift ? 50.0f : 10.0f);
+    const float dx = command == Motor::MoveLeft ? s : command == Motor::MoveRight ? -s : 0.0f;
+    const float dz = command == Motor::MoveForward ? s : command == Motor::MoveBackward ? -s : 0.0f;
+    const Motor::ObjState want = ExpectedMove(start, dx, dz);
+    Obj[0] = start;
+    Motor::MoveObject(0, command);
+    if (Obj[0].x != want.x || Obj[0].y != want.y || Obj[0].z != want.z) {
+      if (++mismatches <= 3) {
+        ADD_FAILURE() << std::hexfloat << "state " << n << " command " << command << " angles (" << start.angleX
+                      << ", " << start.angleY << ", " << start.angleZ << "): got (" << Obj[0].x << ", "
+                      << Obj[0].y << ", " << Obj[0].z << "), want (" << want.x << ", " << want.y << ", "
+                      << want.z << ")";
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(MoveObjectTest, IndexOutsideTheTableFailsAndChangesNothing) {
