@@ -22,26 +22,6 @@ WM_CLOSE_SECONDS=2
 # A screen that holds the window, and its enlarged view, at scale 2.
 LARGE_SCREEN=2600x2000x24
 
-# desktop_begin CASE [XVFB-ARG...]: as lib.sh's e2e_begin, on a server started
-# with these arguments (a later -screen 0 replaces the default one).
-desktop_begin() {
-  local case=$1
-  shift
-  CASE=$case
-  ART=$E2E_ARTIFACTS/$CASE
-  rm -rf "$ART"
-  mkdir -p "$ART"
-  WORK=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-e2e-$CASE.XXXXXX")
-  APP_PID=
-  WM_PID=
-  . "$E2E_TOOLS/xvfb.sh"
-  start_xvfb "$@"
-  eval "set -- $(trap -p EXIT)"
-  XVFB_STOP=$3
-  trap 'stop_wm; e2e_cleanup' EXIT
-  trap 'exit 143' TERM
-  trap 'exit 130' INT
-}
 
 # Stops the window manager and keeps the status the case ends with.
 stop_wm() {
@@ -103,23 +83,6 @@ wait_view_size() {
   }
 }
 
-# Right Shift and KEY held down, as real key presses to the focused window,
-# until the view differs from FROM.png: at most 30 s.
-hold_until_changed() {
-  local key=$1 what=$2 from=$3 r=0 deadline=$((SECONDS + 30))
-  xdotool keydown Shift_R keydown "$key"
-  while :; do
-    sleep 0.3
-    shot_view "held-$key"
-    r=$(rmse "$from" "held-$key")
-    fcheck "$r > $CHANGED_RMSE" && break
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      xdotool keyup "$key" keyup Shift_R
-      fail "expected holding $what to change the view within 30 s; RMSE against $from.png stayed $r (held-$key.png)"
-    fi
-  done
-  xdotool keyup "$key" keyup Shift_R
-}
 
 # The pointer in a corner of the screen, away from where the window opens,
 # so that the view does not turn.
@@ -187,7 +150,7 @@ click_view_centre() {
 # With no window manager nothing but the viewer itself moves the keyboard to
 # its window on the click; the click and the keys are real input.
 case_focus_tab() {
-  desktop_begin focus_tab
+  e2e_begin focus_tab
   make_folder
   start_viewer
   wait_main_window
@@ -213,7 +176,7 @@ wm_viewer() {
 # The window opens activated with the view focused: Page Up, pressed with no
 # click first, raises the eye, and Tab goes on to "+".
 case_wm_activated() {
-  desktop_begin wm_activated
+  e2e_begin wm_activated
   wm_viewer
   wait_until 10 main_active ||
     fail "expected the viewer's window ($MAIN) to open activated; the active window is $(active_window)"
@@ -236,7 +199,7 @@ case_wm_activated() {
 # Closed by the window manager's own key, Alt+F4: the viewer ends at once, with
 # status 0.
 case_wm_close() {
-  desktop_begin wm_close
+  e2e_begin wm_close
   wm_viewer
   xdotool key alt+F4
   wait_exit "$WM_CLOSE_SECONDS" "Alt+F4 (the window manager's close)"
@@ -248,7 +211,7 @@ case_wm_close() {
 # Minimised, then restored: the view is drawn again, and goes on following the
 # pointer.
 case_wm_minimise() {
-  desktop_begin wm_minimise
+  e2e_begin wm_minimise
   wm_viewer
   point_at_view
   shot_settled before
@@ -275,7 +238,7 @@ case_wm_minimise() {
 # At scale 2 the window and its view are twice as large in device pixels: the
 # picture fills the GL window at the start, after "+" and after "-".
 case_wm_scale2() {
-  desktop_begin wm_scale2 -screen 0 "$LARGE_SCREEN"
+  e2e_begin wm_scale2 -screen 0 "$LARGE_SCREEN"
   SCALE=2
   wm_viewer QT_SCALE_FACTOR=$SCALE
   pointer_aside

@@ -17,15 +17,19 @@ GROUND_LIGHT_MIN=0.15
 VIEW_LEFT=192
 VIEW_TOP=8
 
+# e2e_begin CASE [XVFB-ARG...]: the case's folders and its private X server,
+# started with these arguments (a later -screen 0 replaces the default one).
 e2e_begin() {
   CASE=$1
+  shift
   ART=$E2E_ARTIFACTS/$CASE
   rm -rf "$ART"
   mkdir -p "$ART"
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-e2e-$CASE.XXXXXX")
   APP_PID=
+  WM_PID=
   . "$E2E_TOOLS/xvfb.sh"
-  start_xvfb
+  start_xvfb "$@"
   # start_xvfb's trap stops the server; ours stops the viewer first.
   eval "set -- $(trap -p EXIT)"
   XVFB_STOP=$3
@@ -37,6 +41,8 @@ e2e_begin() {
 e2e_cleanup() {
   local status=$?
   set +e  # a killed viewer's status must not become the case's
+  # A case that started a window manager defines stop_wm.
+  if declare -F stop_wm >/dev/null; then stop_wm; fi
   if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
     kill "$APP_PID" 2>/dev/null
     wait "$APP_PID" 2>/dev/null
@@ -73,6 +79,24 @@ wait_until() {
     [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.2
   done
+}
+
+# hold_until_changed KEY WHAT FROM: holds right Shift and KEY until the view
+# differs from FROM.png, at most 30 s.
+hold_until_changed() {
+  local key=$1 what=$2 from=$3 r=0 deadline=$((SECONDS + 30))
+  xdotool keydown Shift_R keydown "$key"
+  while :; do
+    sleep 0.3
+    shot_view "held-$key"
+    r=$(rmse "$from" "held-$key")
+    fcheck "$r > $CHANGED_RMSE" && break
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      xdotool keyup "$key" keyup Shift_R
+      fail "expected holding $what to change the view within 30 s; RMSE against $from.png stayed $r (held-$key.png)"
+    fi
+  done
+  xdotool keyup "$key" keyup Shift_R
 }
 
 # --- the viewer's folder and process -----------------------------------------

@@ -65,23 +65,6 @@ STEERING_KEYS=(
   "Prior:Page Up (rise)"
 )
 
-# hold_until_changed KEY WHAT FROM: holds right Shift and KEY until the view
-# differs from FROM.png, at most 30 s.
-hold_until_changed() {
-  local key=$1 what=$2 from=$3 r=0 deadline=$((SECONDS + 30))
-  xdotool keydown Shift_R keydown "$key"
-  while :; do
-    sleep 0.3
-    shot_view "held-$key"
-    r=$(rmse "$from" "held-$key")
-    fcheck "$r > $CHANGED_RMSE" && break
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      xdotool keyup "$key" keyup Shift_R
-      fail "expected holding $what to change the view within 30 s; RMSE against $from.png stayed $r"
-    fi
-  done
-  xdotool keyup "$key" keyup Shift_R
-}
 
 case_steering() {
   make_folder
