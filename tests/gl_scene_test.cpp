@@ -6,8 +6,11 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <utility>
 
 #include "GLTestPanel.h"
 #include "engine/Motor.h"
@@ -230,6 +233,102 @@ TEST_F(SceneTest, AResizeDuringTheBuildActsWhenTheListIsDone) {
   glCallList(Terrain::TerrainList);
   glGetIntegerv(GL_VIEWPORT, viewport.data());
   EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, 553, 417})) << "the list carried the resize";
+}
+
+// --- list 1 as GL holds it ---
+
+// Heights with slopes everywhere, so every grid point has a normal of its own.
+std::vector<std::uint8_t> SlopedHeights() {
+  std::vector<std::uint8_t> heights(Terrain::MapBytes);
+  for (int r = 0; r < Terrain::MapSize; ++r)
+    for (int c = 0; c < Terrain::MapSize; ++c)
+      heights[static_cast<std::size_t>(r) * Terrain::MapSize + c] = static_cast<std::uint8_t>((c * 7 + r * 13 + (c * r) % 31) % 256);
+  return heights;
+}
+
+// A grid point that list 1 drew, read back through GL's feedback.
+struct DrawnPoint {
+  int c, r;
+  float height;
+  std::array<float, 3> tex;
+};
+
+// Draws list 1 in feedback mode, seen from straight above through a window over
+// the 3 x 3 grid points from (c0, r0), and returns the vertices that lie on grid
+// points (the others are made by clipping at the window's edges, half a unit
+// past the outer points). With `normalsAsTex` the texture coordinates are
+// generated from the eye-space normals, which this camera makes (nx, -nz, ny).
+std::vector<DrawnPoint> DrawnGridPoints(int c0, int r0, bool normalsAsTex) {
+  constexpr int Span = 5, PixelsPerUnit = 10;  // world units across the window
+  constexpr float Depth = 100;                  // the ortho volume's half depth
+  const float x0 = c0 - 1023 - 0.5f, z0 = r0 - 1023 - 0.5f;
+  glViewport(0, 0, Span * PixelsPerUnit, Span * PixelsPerUnit);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(x0, x0 + Span, -(z0 + Span), -z0, -Depth, Depth);
+  glMatrixMode(GL_MODELVIEW);
+  const GLfloat down[16] = {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1};  // eye = (x, -z, y)
+  glLoadMatrixf(down);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glEnable(GL_TEXTURE_2D);
+  for (GLenum coord : {GL_S, GL_T, GL_R}) glTexGeni(coord, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP);
+  for (GLenum gen : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R}) {
+    if (normalsAsTex) glEnable(gen); else glDisable(gen);
+  }
+
+  std::vector<GLfloat> buffer(1 << 16);
+  glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
+  glRenderMode(GL_FEEDBACK);
+  glCallList(Terrain::TerrainList);
+  const GLint used = glRenderMode(GL_RENDER);
+  EXPECT_GT(used, 0) << "nothing drawn, or the feedback buffer overflowed";
+
+  constexpr int VertexFloats = 11;  // x y z, r g b a, s t r q
+  std::vector<DrawnPoint> points;
+  for (GLint i = 0; i < used;) {
+    EXPECT_EQ(buffer[i], GL_POLYGON_TOKEN);
+    if (buffer[i] != GL_POLYGON_TOKEN) break;
+    const int n = static_cast<int>(buffer[i + 1]);
+    for (int k = 0; k < n; ++k) {
+      const GLfloat* v = &buffer[i + 2 + k * VertexFloats];
+      const float x = x0 + v[0] / PixelsPerUnit, z = z0 + Span - v[1] / PixelsPerUnit;
+      const int c = static_cast<int>(std::lround(x)) + 1023, r = static_cast<int>(std::lround(z)) + 1023;
+      if (std::abs(x - (c - 1023)) > 0.01f || std::abs(z - (r - 1023)) > 0.01f) continue;
+      points.push_back({c, r, Depth * (1 - 2 * v[2]), {v[7], v[8], v[9]}});
+    }
+    i += 2 + n * VertexFloats;
+  }
+  return points;
+}
+
+// Every grid point at the start of the first strip and the end of the last
+// is drawn, each with its own height, texture coordinates and normal.
+TEST_F(SceneTest, ListOneHoldsEachGridPointWithItsHeightTextureCoordinatesAndNormal) {
+  WriteBytes(fs::path(dir.path().toStdString()) / "terrain/heightmap.raw", SlopedHeights());
+  Motor::InitEngine();
+  for (const auto& [c0, r0] : {std::pair{100, 100}, std::pair{1942, 1944}}) {
+    std::set<std::pair<int, int>> want, seen;
+    for (int r = r0; r <= r0 + 4; r += 2)
+      for (int c = c0; c <= c0 + 4; c += 2) want.insert({c, r});
+    for (const DrawnPoint& p : DrawnGridPoints(c0, r0, false)) {
+      seen.insert({p.c, p.r});
+      EXPECT_NEAR(p.height, Terrain::HeightScale(Terrain::HeightAt(p.c, p.r)), 1e-3) << p.c << ", " << p.r;
+      EXPECT_NEAR(p.tex[0], p.c / 2048.0, 1e-6) << p.c << ", " << p.r;
+      EXPECT_NEAR(p.tex[1], 1 - p.r / 2048.0, 1e-6) << p.c << ", " << p.r;
+    }
+    EXPECT_EQ(seen, want) << "the grid points drawn around " << c0 << ", " << r0;
+    seen.clear();
+    for (const DrawnPoint& p : DrawnGridPoints(c0, r0, true)) {
+      seen.insert({p.c, p.r});
+      const Math3D::Vec3 n = Math3D::SurfaceNormal(Terrain::GridPoint(p.c, p.r), Terrain::GridPoint(p.c, p.r + 2),
+                                                   Terrain::GridPoint(p.c + 2, p.r + 2));
+      EXPECT_NEAR(p.tex[0], n.x, 1e-5) << p.c << ", " << p.r;
+      EXPECT_NEAR(p.tex[1], -n.z, 1e-5) << p.c << ", " << p.r;
+      EXPECT_NEAR(p.tex[2], n.y, 1e-5) << p.c << ", " << p.r;
+    }
+    EXPECT_EQ(seen, want);
+  }
 }
 
 TEST_F(SceneTest, BitmapTexturesTakeMipmapsOnlyForFlagOne) {
