@@ -190,9 +190,20 @@ TEST_F(ViewportTest, AResizeDuringAListCompileWaitsForTheListToEnd) {
 
 TEST_F(ViewportTest, ResizeBeforeAnyContextReachesNoGL) {
   OGL1::DeleteGLContext();
+  // A context of the test's own, not the view's: any GL call that gets
+  // through would land on it.
+  panel.MakeContextCurrent();
+  glViewport(0, 0, 7, 5);
   std::int32_t h = 0;
-  OGL1::ResizeViewport(10, h);  // must not crash or touch a context
+  OGL1::ResizeViewport(10, h);
   EXPECT_EQ(h, 1);
+  EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, 7, 5}));
+  glNewList(41, GL_COMPILE);  // nor is it held for a list's end
+  OGL1::ResizeViewport(20, h);
+  glEndList();
+  OGL1::ApplyHeldViewport();
+  EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, 7, 5}));
+  glDeleteLists(41, 1);
 }
 
 TEST_F(ViewportTest, LightingFollowsTheScrollBarsAtEachCall) {

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -203,20 +205,41 @@ void ViewTest::initTestCase() {
   QVERIFY(QTest::qWaitForWindowExposed(w.get()));
 }
 
-void ViewTest::init() { Motor::Obj[0] = {0.0f, -172.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.05f}; }
+// Each case starts from the window as it opened: the viewer at its start, the
+// focus on the view.
+void ViewTest::init() {
+  Motor::Obj[0] = {0.0f, -172.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.05f};
+  w->Pic1->setFocus();
+}
 
+// Before the first tick the view has no context. A context of the test's own
+// is current meanwhile, so that a GL call that got through would land on it.
 void ViewTest::resizeBeforeTheContextReachesNoGL() {
-  QCOMPARE(OGL1::GLhRC, Handle{0});
-  w->Pic1->resize(500, 400);  // raises pic1_Resize: no context yet, nothing to do
+  const Handle view = std::exchange(OGL1::GLhRC, Handle{0});  // not zero once an earlier case started
+  QOffscreenSurface surface;
+  surface.create();
+  QOpenGLContext own;
+  QVERIFY(own.create());
+  QVERIFY(own.makeCurrent(&surface));
+  const auto restore = qScopeGuard([&] {
+    own.doneCurrent();
+    OGL1::GLhRC = view;
+    OGL1::MakeViewCurrent();
+    w->Pic1->resize(553, 417);
+  });
+  glViewport(0, 0, 7, 5);
+  w->Pic1->resize(500, 400);  // raises pic1_Resize
+  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 7, 5}));
   w->Pic1->resize(553, 417);
-  QCOMPARE(OGL1::GLhRC, Handle{0});
+  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 7, 5}));
+  QCOMPARE(QOpenGLContext::currentContext(), &own);
 }
 
 void ViewTest::firstTickStartsTheEngineAndDrawsTheScene() {
   // A mouse move before the first tick sets the angles; start-up puts them back.
+  if (Started != 0) QSKIP("an earlier case took the first tick; this case checks it first or alone");
   MoveMouse(w->Pic1, QPointF(10, 10));
   QVERIFY(Motor::Obj[0].angleY != 0.0f);
-  QCOMPARE(Started, std::int16_t{0});
   Timer1_Timer();
   QCOMPARE(Started, std::int16_t{1});
   QVERIFY(OGL1::GLhRC != 0);
@@ -330,7 +353,7 @@ void ViewTest::mouseLook() {
 void ViewTest::mouseOverTheGLSurfaceLooksToo() {
   EnsureStarted();
   auto* gl = reinterpret_cast<QWindow*>(w->Pic1hDC());
-  QVERIFY(gl->isExposed());
+  QTRY_VERIFY(gl->isExposed());  // again, after an earlier case's resizes
   MoveMouse(gl, QPointF(553, 208.5));
   QVERIFY(std::abs(Motor::Obj[0].angleY - 530.45563f) < 1e-3f);
 }
