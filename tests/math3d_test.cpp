@@ -64,13 +64,47 @@ TEST_F(GroundHeightTest, InterpolatesOverTheTriangleOfThePosition) {
 }
 
 TEST_F(GroundHeightTest, KeepsThe32BitOrderOfOperations) {
-  // d = H(P) - (1 - w)(H(P) - H(Q)); h = d - s(H(P) - H(R)), each step in float.
-  const float x = 10.3f, z = 20.7f;
-  const float u = x - 10.0f, v = z - 20.0f;
-  const float hp = 15.0f, hq = 5.0f, hr = 20.0f;
-  const float d = hp - (1.0f - v) * (hp - hq);
-  const float h = d - u * (hp - hr);
-  EXPECT_EQ(Math3D::GroundHeight(x, z), -h);
+  // Heights that are not exact in binary: 137, -291, 1013, -77 over 20.
+  Terrain::HeightAt(10, 20) = 137;   // R: 6.85
+  Terrain::HeightAt(11, 20) = -291;  // P: -14.55
+  Terrain::HeightAt(10, 21) = 1013;
+  Terrain::HeightAt(11, 21) = -77;   // Q: -3.85
+  // (10.7, 20.3): u = 0x1.66666p-1 > v = 0x1.3333p-2, second triangle, each
+  // step rounded to float by hand:
+  //   s = 1 - u = 0x1.33334p-2, w = 1 - v = 0x1.66668p-1, 1 - w = 0x1.3333p-2
+  //   H(P) - H(Q) = -0x1.566668p+3, times (1 - w) = -0x1.9ae106p+1
+  //   d = H(P) - that = -0x1.6ae158p+3
+  //   H(P) - H(R) = -0x1.566666p+4, times s = -0x1.9ae158p+2
+  //   h = d - that = -0x1.3ae158p+2
+  // The same formula in double gives -0x1.3ae15ap+2, and d as
+  // H(Q) + w (H(P) - H(Q)) gives -0x1.3ae15cp+2.
+  EXPECT_EQ(Math3D::GroundHeight(10.7f, 20.3f), 0x1.3ae158p+2f);
+}
+
+// The triangle is chosen by u + 1 - v rounded once, from its exact value.
+// Corners (0,0) and (1,1) at 0, (1,0) and (0,1) at 1: the diagonal is level at
+// 0, so the second triangle gives 0 near it, while the first, from its own
+// roundings, leaves a trace of the fractions.
+TEST_F(GroundHeightTest, ChoosesTheTriangleFromOneRoundingOfUPlusOneMinusV) {
+  Terrain::HeightAt(1, 0) = 20;
+  Terrain::HeightAt(0, 1) = 20;
+  struct Case {
+    float x, z, expected;
+    const char* what;
+  } cases[] = {
+      // u = v: t is exactly 1, the second triangle; s = w = 1 - 2^-24, so
+      // d = 1 - 2^-24 and h = d - s = 0. (Two roundings give 1 - 2^-24 for t,
+      // and the first triangle's h = 2^-24 - u, about 2e-8.)
+      {4e-8f, 4e-8f, 0.0f, "on the diagonal, fractions of 4e-8"},
+      // u = -2^-100, v = 2^-25: u - v is just below -2^-25, so t rounds down
+      // to 1 - 2^-24, the first triangle; 1 - w rounds to 1 (a tie, to even),
+      // d = 0 and h = -u = 2^-100. (u - v in one double rounds onto -2^-25,
+      // the tie, which would give t = 1 and the second triangle's 0.)
+      {-0x1p-100f, 0x1p-25f, -0x1p-100f, "a difference just past the tie"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Math3D::GroundHeight(c.x, c.z), c.expected) << c.what;
+  }
 }
 
 TEST_F(GroundHeightTest, NegativeFractionContinuesTheFirstCellsPlane) {
@@ -78,9 +112,9 @@ TEST_F(GroundHeightTest, NegativeFractionContinuesTheFirstCellsPlane) {
   Terrain::HeightAt(0, 1) = 40;   // 2
   Terrain::HeightAt(1, 1) = 60;   // 3
   // (-0.5, 0.5): cell (0, 0), u = -0.5 < v, first triangle P=(0,1) Q=(0,0) R=(1,1).
-  const float d = 2.0f - (1.0f - 0.5f) * (2.0f - 1.0f);
-  const float h = d - (-0.5f) * (2.0f - 3.0f);
-  EXPECT_FLOAT_EQ(Math3D::GroundHeight(-0.5f, 0.5f), -h);
+  // Its plane is 1 + u + v, which is 1 there; the second triangle's plane
+  // (through (1,0) at 0) would give 3.
+  EXPECT_EQ(Math3D::GroundHeight(-0.5f, 0.5f), -1.0f);
 }
 
 TEST_F(GroundHeightTest, OffTheGridClampsToTheNearestEdgeAndReadsNothingOutside) {

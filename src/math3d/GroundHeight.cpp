@@ -28,6 +28,29 @@ void Cell(float coord, int& cell, float& fraction) {
 
 float H(int column, int row) { return Terrain::HeightScale(Terrain::HeightAt(column, row)); }
 
+// Whether t = u + 1 - v, rounded once to float from its exact value, is below 1.
+// The float below 1 is 1 - 2^-24, and the value halfway between, 1 - 2^-25,
+// rounds to 1 (a tie goes to the even neighbour, and 1 is even), so t < 1
+// exactly when u - v < -2^-25. Rounding the sum in float twice gets this
+// wrong near the diagonal: at (4e-8, 4e-8) u + 1 rounds to 1, and 1 - v then
+// to 1 - 2^-24, although u - v is 0.
+//
+// The difference of two floats is decided exactly in double: s = u - v
+// rounded, and err = (u - v) - s, which the two-sum steps below give without
+// error (every float is a double, and a sum of doubles that neither overflows
+// nor is infinite has its rounding error representable). Rounding is
+// monotone and the threshold is a double, so s below or above it decides;
+// only when s lands on the threshold itself does the sign of err decide.
+bool BelowOne(float u, float v) {
+  constexpr double Threshold = -0x1p-25;
+  const double a = u, b = -static_cast<double>(v);
+  const double sum = a + b;
+  if (sum != Threshold) return sum < Threshold;
+  const double bPart = sum - a;
+  const double err = (a - (sum - bPart)) + (b - bPart);
+  return err < 0.0;
+}
+
 }  // namespace
 
 float GroundHeight(float mapX, float mapZ) {
@@ -39,8 +62,7 @@ float GroundHeight(float mapX, float mapZ) {
   // The cell is cut along its diagonal from (i, j) to (i + 1, j + 1); points
   // on the diagonal belong to the second triangle (both planes agree there).
   float hp, hq, hr, s, w;
-  const float t = u + 1.0f - v;
-  if (t < 1.0f) {
+  if (BelowOne(u, v)) {
     hp = H(i, j + 1);
     hq = H(i, j);
     hr = H(i + 1, j + 1);
