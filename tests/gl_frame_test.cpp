@@ -96,6 +96,33 @@ TEST_F(FrameTest, LayersDrawInOrderAndGiveBackTheirState) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Each layer's bracket saves the twenty attribute groups of GL 1.1 (mask
+// 0xFFFFF) and no later one: the scissor group (0x80000, the highest of the
+// twenty) comes back after the layer, while the multisample group
+// (0x20000000), whose coverage value no enable flag carries, stays as the
+// layer left it.
+TEST_F(FrameTest, LayerBracketsSaveTheTwentyGroupsOfGL11AndNoOther) {
+  glScissor(1, 2, 3, 4);
+  glSampleCoverage(1.0f, GL_FALSE);
+  BeginOverlay(15);  // layer 4
+  glScissor(5, 6, 7, 8);
+  glSampleCoverage(0.25f, GL_TRUE);
+  EndOverlay();
+
+  OGL1::RenderFrame();
+  GLint box[4] = {};
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  EXPECT_EQ((std::array<GLint, 4>{box[0], box[1], box[2], box[3]}), (std::array<GLint, 4>{1, 2, 3, 4}))
+      << "the scissor group is saved and restored";
+  GLfloat coverage = 0;
+  GLboolean invert = GL_FALSE;
+  glGetFloatv(GL_SAMPLE_COVERAGE_VALUE, &coverage);
+  glGetBooleanv(GL_SAMPLE_COVERAGE_INVERT, &invert);
+  EXPECT_EQ(coverage, 0.25f) << "the multisample group is not in the mask";
+  EXPECT_EQ(invert, GL_TRUE) << "the multisample group is not in the mask";
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(FrameTest, TheTerrainLayerFollowsTheTextureCheckBox) {
   BeginOverlay(1);
   glDisable(GL_TEXTURE_2D);

@@ -74,30 +74,33 @@ void DrawFrame(Form1::Panel& p, const FrameStep& step) {
   ApplyLighting();
   SetFogRange(static_cast<float>(p.ScrollValue(5)) / 60.0f, static_cast<float>(p.ScrollValue(6)) / 60.0f);
 
-  // Each layer starts from the state above and gives back whatever it changed.
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  // Each layer starts from the state above and gives back whatever it changed:
+  // the twenty attribute groups of GL 1.1. The header's GL_ALL_ATTRIB_BITS is
+  // 0xFFFFFFFF, which would save the later multisample group as well.
+  constexpr GLbitfield LayerAttribGroups = 0xFFFFF;
+  glPushAttrib(LayerAttribGroups);
   glCallList(SkyList);
   glCallList(SkyExtraList);
   glPopAttrib();
 
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushAttrib(LayerAttribGroups);
   if (p.CheckValue(1) == 1) glCallList(TerrainList);
   glPopAttrib();
 
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushAttrib(LayerAttribGroups);
   if (p.CheckValue(8) == 1) glCallList(MultiTextureList);
   glPopAttrib();
 
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushAttrib(LayerAttribGroups);
   glCallList(GroundExtraList);
   glPopAttrib();
 
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushAttrib(LayerAttribGroups);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(TexSlot[20 + step.texturePhase]));
   glCallList(AnimatedList);
   glPopAttrib();
 
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushAttrib(LayerAttribGroups);
   glPushMatrix();
   const float drift = static_cast<float>(step.driftPhase);
   glColor4f(0.5f, 0.5f, 0.5f, 0.05f);
@@ -108,7 +111,7 @@ void DrawFrame(Form1::Panel& p, const FrameStep& step) {
   glPopMatrix();
   glPopAttrib();
 
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushAttrib(LayerAttribGroups);
   glCallList(OverlayList);
   glPopAttrib();
 
