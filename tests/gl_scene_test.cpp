@@ -250,6 +250,7 @@ std::vector<std::uint8_t> SlopedHeights() {
 struct DrawnPoint {
   int c, r;
   float height;
+  std::array<float, 4> colour;
   std::array<float, 3> tex;
 };
 
@@ -295,7 +296,7 @@ std::vector<DrawnPoint> DrawnGridPoints(int c0, int r0, bool normalsAsTex) {
       const float x = x0 + v[0] / PixelsPerUnit, z = z0 + Span - v[1] / PixelsPerUnit;
       const int c = static_cast<int>(std::lround(x)) + 1023, r = static_cast<int>(std::lround(z)) + 1023;
       if (std::abs(x - (c - 1023)) > 0.01f || std::abs(z - (r - 1023)) > 0.01f) continue;
-      points.push_back({c, r, Depth * (1 - 2 * v[2]), {v[7], v[8], v[9]}});
+      points.push_back({c, r, Depth * (1 - 2 * v[2]), {v[3], v[4], v[5], v[6]}, {v[7], v[8], v[9]}});
     }
     i += 2 + n * VertexFloats;
   }
@@ -328,6 +329,34 @@ TEST_F(SceneTest, ListOneHoldsEachGridPointWithItsHeightTextureCoordinatesAndNor
       EXPECT_NEAR(p.tex[2], n.y, 1e-5) << p.c << ", " << p.r;
     }
     EXPECT_EQ(seen, want);
+  }
+}
+
+// Before each strip the build sets the bar to that strip's width, yields, and
+// makes the view's context current again, whatever the window's events did
+// meanwhile; only then is the strip sent. A colour set during the first yield
+// is compiled into the list where that yield fell: before the first strip.
+TEST_F(SceneTest, EachStripIsSentAfterItsBarItsYieldAndTakingTheViewBack) {
+  constexpr int ContextLostAt = 10;  // the yield during which the toolkit releases the context
+  std::vector<std::size_t> widthsAtYield;
+  panel.onYield = [&] {
+    widthsAtYield.push_back(panel.shape2Widths.size());
+    if (widthsAtYield.size() == 1) glColor4f(1, 0, 0, 1);
+    if (widthsAtYield.size() == ContextLostAt) panel.context->doneCurrent();
+  };
+  Motor::InitEngine();
+  panel.onYield = nullptr;
+  ASSERT_EQ(widthsAtYield.size(), static_cast<std::size_t>(Terrain::StripCount));
+  for (std::size_t k = 0; k < widthsAtYield.size(); ++k)  // the reset, then one width a strip so far
+    ASSERT_EQ(widthsAtYield[k], k + 2) << "yield " << k << " before its strip's bar was set";
+
+  for (const auto& [c0, r0] : {std::pair{100, 100}, std::pair{1942, 1944}}) {
+    std::set<std::pair<int, int>> seen;
+    for (const DrawnPoint& p : DrawnGridPoints(c0, r0, false)) {
+      seen.insert({p.c, p.r});
+      EXPECT_EQ(p.colour, (std::array<float, 4>{1, 0, 0, 1})) << p.c << ", " << p.r;
+    }
+    EXPECT_EQ(seen.size(), 9u) << "grid points drawn around " << c0 << ", " << r0;
   }
 }
 
