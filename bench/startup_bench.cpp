@@ -51,6 +51,16 @@ void BM_Normals(benchmark::State& state) {
   });
 }
 
+// List 1 compiled straight from the strip walk: the build without its bar and yields.
+void BM_TerrainListFromWalk(benchmark::State& state) {
+  Terrain::LoadHeightMap(std::string(QUARVEL_DEFAULT_DATA) + "/heightmap.raw");
+  WithFreshContext(state, [] {
+    Terrain::BeginTerrainList();
+    Terrain::ForEachStrip([](int, const Terrain::MeshVertex* vertices, int count) { Terrain::SendStrip(vertices, count); });
+    glEndList();
+  });
+}
+
 void BM_TerrainBuild(benchmark::State& state) {
   WithFreshContext(state, [] { Terrain::BuildTerrain("terrain/heightmap.raw"); });
 }
@@ -74,6 +84,7 @@ STARTUP_BENCHMARK(BM_StartUpBaseline);
 STARTUP_BENCHMARK(BM_HeightMapLoad);
 STARTUP_BENCHMARK(BM_Normals);
 STARTUP_BENCHMARK(BM_TerrainBuild);
+STARTUP_BENCHMARK(BM_TerrainListFromWalk);
 STARTUP_BENCHMARK(BM_PictureDecodeWithMipmaps);
 STARTUP_BENCHMARK(BM_SkyBitmap);
 STARTUP_BENCHMARK(BM_SkyDome);
