@@ -56,7 +56,8 @@ void BM_TerrainListFromWalk(benchmark::State& state) {
   Terrain::LoadHeightMap(std::string(QUARVEL_DEFAULT_DATA) + "/heightmap.raw");
   WithFreshContext(state, [] {
     Terrain::BeginTerrainList();
-    Terrain::ForEachStrip([](int, const Terrain::MeshVertex* vertices, int count) { Terrain::SendStrip(vertices, count); });
+    Terrain::ForEachStrip(
+        [](int, const Terrain::MeshVertex* vertices, int count) { Terrain::SendStrip(vertices, count); });
     glEndList();
   });
 }

@@ -242,7 +242,8 @@ std::vector<std::uint8_t> SlopedHeights() {
   std::vector<std::uint8_t> heights(Terrain::MapBytes);
   for (int r = 0; r < Terrain::MapSize; ++r)
     for (int c = 0; c < Terrain::MapSize; ++c)
-      heights[static_cast<std::size_t>(r) * Terrain::MapSize + c] = static_cast<std::uint8_t>((c * 7 + r * 13 + (c * r) % 31) % 256);
+      heights[static_cast<std::size_t>(r) * Terrain::MapSize + c] =
+          static_cast<std::uint8_t>((c * 7 + r * 13 + (c * r) % 31) % 256);
   return heights;
 }
 
