@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -29,6 +30,8 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <unistd.h>
 
 #include "app/Form1.h"
@@ -36,6 +39,7 @@
 #include "app/Platform.h"
 #include "app/Window.h"
 #include "engine/Motor.h"
+#include "gl/OGL1.h"
 #include "math3d/Math3D.h"
 #include "terrain/Terrain.h"
 
@@ -51,6 +55,12 @@ constexpr Motor::ObjState StartValues = {0.0f, -172.0f, 0.0f, 0.0f, 0.0f, 0.0f, 
 
 QRect Twips(int left, int top, int width, int height) {
   return {left / 15, top / 15, width / 15, height / 15};
+}
+
+// The default data lies in terrain/ beside the executables; the viewer runs from there.
+bool EnterDataFolder() {
+  const QString bin = QCoreApplication::applicationDirPath();
+  return QFileInfo::exists(bin + QStringLiteral("/terrain/heightmap.raw")) && QDir::setCurrent(bin);
 }
 
 QString ControlText(const QWidget* w) {
@@ -163,8 +173,15 @@ class WindowTest : public QObject {
     release(key, mods);
   }
 
+  void restoreOpeningState();
+
   std::unique_ptr<Window> w;
   std::vector<std::pair<std::string, std::string>> boxes;  // (text, title) shown
+  // What the read-outs, the labels (start-up loads pictures into one) and the
+  // loading bar showed when the window opened.
+  std::vector<std::pair<QLineEdit*, QString>> openedEdits;
+  std::vector<std::tuple<QLabel*, QString, QRect>> openedLabels;
+  QRect openedBar;
 };
 
 void WindowTest::press(int key, Qt::KeyboardModifiers mods, quint32 keysym) {
@@ -202,24 +219,45 @@ void WindowTest::initTestCase() {
   w->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(w.get()));
   QVERIFY(!w->Timer1->isActive());
+
+  for (QLineEdit* edit : w->findChildren<QLineEdit*>()) openedEdits.emplace_back(edit, edit->text());
+  for (QLabel* label : w->findChildren<QLabel*>()) openedLabels.emplace_back(label, label->text(), label->geometry());
+  openedBar = w->Shape2->geometry();
+  // The engine starts once, with the default data, so that every tick draws
+  // into the view's own context; the cases then see the window as it opened.
+  QVERIFY2(EnterDataFolder(), "no default data beside the test executable; build the project first");
+  Timer1_Timer();
+  QCOMPARE(Started, std::int16_t{1});
+  QVERIFY(OGL1::GLhRC != 0);
+  QVERIFY2(boxes.empty(), boxes.empty() ? "" : boxes.front().first.c_str());
+  restoreOpeningState();
+}
+
+void WindowTest::restoreOpeningState() {
+  for (const auto& [edit, text] : openedEdits) edit->setText(text);
+  for (const auto& [label, text, geometry] : openedLabels) {
+    label->setText(text);  // and the picture goes
+    label->setGeometry(geometry);
+  }
+  w->Shape2->setGeometry(openedBar);
+  w->Check12->setChecked(false);
+  w->Pic1->setFocus();
 }
 
 void WindowTest::init() {
   QLocale::setDefault(QLocale::c());
   ForgetAllKeys();
   boxes.clear();
-  Started = 1;  // start-up belongs to the engine; these tests drive the tick's own steps
   Motor::Obj[0] = StartValues;
   Motor::DayClock = 43200.0f;
+  OGL1::MakeViewCurrent();  // a box or another window may have taken the current context
+  // Flat ground, unless a case lays out its own.
+  std::fill(std::begin(Terrain::HeightMap), std::end(Terrain::HeightMap), std::int16_t{0});
 }
 
 void WindowTest::cleanup() {
-  w->Check12->setChecked(false);
-  w->Label1->setText(QStringLiteral("0"));
-  w->Label2->setText(QStringLiteral("0"));
-  std::fill(std::begin(Terrain::HeightMap), std::end(Terrain::HeightMap), std::int16_t{0});
+  restoreOpeningState();
   ForgetAllKeys();
-  w->Pic1->setFocus();
 }
 
 // --- the window as it opens ----------------------------------------------------
@@ -848,6 +886,13 @@ void WindowTest::tickFallingDueDuringATickIsDropped() {
 // --- platform services ------------------------------------------------------------
 
 void WindowTest::unloadEndsWithStatusZero() {
+  // Unload releases the context: a stand-in handle takes the view's place, so
+  // that the view keeps its context for the cases after this one.
+  const Handle view = std::exchange(OGL1::GLhRC, Handle{1});
+  const auto restore = qScopeGuard([&] {
+    OGL1::GLhRC = view;
+    OGL1::MakeViewCurrent();
+  });
   std::int16_t cancel = 0;
   try {
     Form_Unload(cancel);
@@ -856,6 +901,7 @@ void WindowTest::unloadEndsWithStatusZero() {
     QCOMPARE(ended.status, 0);
   }
   QCOMPARE(cancel, std::int16_t{0});
+  QCOMPARE(OGL1::GLhRC, Handle{0});
 }
 
 void WindowTest::endFlushesAndStopsEverything() {
