@@ -7,12 +7,29 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "FakePanel.h"
+#include "engine/Motor.h"
+#include "gl/OGL1.h"
+#include "terrain/Terrain.h"
 
 namespace test {
+
+// Every case begins from the state the program starts with: no context, no
+// textures, no animation, the viewer, the clock and the ground all zero.
+inline void ResetModuleState() {
+  OGL1::GLhDC = OGL1::GLhRC = 0;
+  std::fill(std::begin(OGL1::TexSlot), std::end(OGL1::TexSlot), 0);
+  OGL1::AnimPhase[0] = OGL1::AnimPhase[1] = 0;
+  std::fill(std::begin(Motor::Obj), std::end(Motor::Obj), Motor::ObjState{});
+  Motor::KeysActive = 0;
+  Motor::DayClock = 0.0f;
+  std::fill(std::begin(Terrain::HeightMap), std::end(Terrain::HeightMap), std::int16_t{0});
+}
 
 // A shown 553 x 417 window with a compatibility-profile context. Frames are
 // read back at the moment they are presented, before the buffers swap.
@@ -27,6 +44,7 @@ class GLTestPanel : public FakePanel {
   bool viewportSet = false;
 
   GLTestPanel() {
+    ResetModuleState();
     QSurfaceFormat f;
     f.setProfile(QSurfaceFormat::CompatibilityProfile);
     f.setRedBufferSize(8);
