@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "TempFolder.h"
 #include "base/Files.h"
 
 namespace {
@@ -24,19 +25,11 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  fs::path dir;
-
-  void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "quarvel-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    dir = name;
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  test::TempFolder folder{"quarvel-files"};
+  const fs::path& dir = folder.dir;
 
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const fs::path p = dir / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return p.string();
+    return folder.WriteFile(name, bytes);
   }
   static std::vector<std::uint8_t> Pattern(std::size_t n) {
     std::vector<std::uint8_t> b(n);

@@ -12,6 +12,7 @@
 
 #include "ChildProcess.h"
 #include "FakePanel.h"
+#include "TempFolder.h"
 #include "terrain/Terrain.h"
 
 namespace {
@@ -21,18 +22,11 @@ namespace fs = std::filesystem;
 class HeightMapTest : public ::testing::Test {
  protected:
   test::FakePanel panel;
-  fs::path dir;
-
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("quarvel-heightmap-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  test::TempFolder folder{"quarvel-heightmap"};
+  const fs::path& dir = folder.dir;
 
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const fs::path p = dir / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return p.string();
+    return folder.WriteFile(name, bytes);
   }
 
   // Byte k of the file is (k * 7 + k / 2048) mod 256: every row and column differ.

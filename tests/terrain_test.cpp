@@ -12,6 +12,7 @@
 
 #include "ChildProcess.h"
 #include "FakePanel.h"
+#include "TempFolder.h"
 #include "terrain/Terrain.h"
 
 namespace {
@@ -131,19 +132,11 @@ std::vector<std::uint8_t> Bmp(std::int32_t width, std::int32_t height, std::size
 // Pictures written to a folder of the test's own, read as the loader reads them.
 class BitmapFileTest : public ::testing::Test {
  protected:
-  fs::path dir;
-
-  void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "quarvel-bitmap-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    dir = name;
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  test::TempFolder folder{"quarvel-bitmap"};
+  const fs::path& dir = folder.dir;
 
   std::string Write(const std::vector<std::uint8_t>& bytes, const std::string& name = "sky.bmp") {
-    const fs::path p = dir / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return p.string();
+    return folder.WriteFile(name, bytes);
   }
   // The answer for `bytes` as a file: "" when read, else the reason.
   std::string Refusal(const std::vector<std::uint8_t>& bytes, std::int32_t maxSide = GLSide) {
