@@ -135,7 +135,6 @@ void pic1_Resize() {
 
 namespace {
 
-constexpr double TwipsPerPixel = 15.0;
 constexpr double ZoomFactor = 1.2;
 
 // One side after a "+" or "-": its size is kept in twips as a 32-bit float,
@@ -180,7 +179,7 @@ void Command3_Click() {
 }
 
 void HScroll4_Scroll() {
-  Motor::DayClock = static_cast<float>(Form().HScroll4->value() / 1000.0 * 86400.0);
+  Motor::DayClock = Motor::DayClockFromSlider(Form().HScroll4->value());
 }
 
 // Closing the window ends the run at once, also in the middle of start-up;

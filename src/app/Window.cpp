@@ -26,7 +26,6 @@ namespace Form1 {
 
 namespace {
 
-constexpr double TwipsPerPixel = 15.0;
 const QColor LightBlue(192, 192, 255);
 const QColor LightYellow(255, 255, 192);
 

@@ -31,6 +31,9 @@ class QScrollBar;
 
 namespace Form1 {
 
+// The panel is laid out in twips, shown at this many to the pixel.
+constexpr double TwipsPerPixel = 15.0;
+
 // The GL view. It forwards its events to the Pic1 handlers; once start-up
 // has made the GL context, the GL surface covers it.
 class ViewWidget : public QWidget {

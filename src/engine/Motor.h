@@ -36,6 +36,10 @@ extern ObjState Obj[ObjCount];
 extern std::int16_t KeysActive;  // set by the view's first focus, never cleared
 extern float DayClock;           // time of day in seconds; no wrap
 
+// The time of day that the clock slider's value (0..1000) stands for, in
+// seconds: the value / 1000 of a day, the division first.
+inline float DayClockFromSlider(int value) { return static_cast<float>(value / 1000.0 * 86400.0); }
+
 // Applies one movement command to Obj[index]. Samples right Shift on every
 // call (factor 50, else 10). Throws std::out_of_range for an index outside
 // 0..50, before anything is read or changed; unknown commands change nothing.

@@ -13,7 +13,7 @@ void StartView() {
   Form1::Panel& p = Form1::panel();
 
   // Time of day from the clock slider: 500 of 1000 is noon.
-  DayClock = static_cast<float>(p.ScrollValue(4) / 1000.0 * 86400.0);
+  DayClock = DayClockFromSlider(p.ScrollValue(4));
 
   OGL1::CreateGLContext(p.Pic1hDC(), -1);
 
