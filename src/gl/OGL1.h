@@ -106,11 +106,9 @@ bool DecodePicture(const std::string& path, std::int32_t maxSide, Picture& out, 
 // The largest texture side this GL takes (GL_MAX_TEXTURE_SIZE).
 std::int32_t MaxTextureSize();
 
-// Whether GL takes a texture of this size; sizes below 1 never fit. When it
-// does not, `problem` says so with the limit.
-bool TextureFits(std::int32_t width, std::int32_t height, std::string& problem);
-// The same against a given largest side, for a reader that checks a picture's
-// size before it reads the pixels. No GL.
+// Whether a texture of this size fits a GL whose largest side is `maxSide`
+// (MaxTextureSize()); sizes below 1 never fit. When it does not, `problem`
+// says so with the limit. The readers ask before they read the pixels. No GL.
 bool TextureFits(std::int32_t width, std::int32_t height, std::int32_t maxSide, std::string& problem);
 
 // The upload rules both texture loaders share: a new texture name into

@@ -20,10 +20,6 @@ std::int32_t MaxTextureSize() {
   return max;
 }
 
-bool TextureFits(std::int32_t width, std::int32_t height, std::string& problem) {
-  return TextureFits(width, height, MaxTextureSize(), problem);
-}
-
 bool TextureFits(std::int32_t width, std::int32_t height, std::int32_t max, std::string& problem) {
   if (width >= 1 && height >= 1 && width <= max && height <= max) return true;
   problem = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; this OpenGL takes at most " +
