@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "GLTestPanel.h"
-#include "engine/Motor.h"
+#include "engine/ObjectTable.h"
 #include "gl/OGL1.h"
-#include "terrain/Terrain.h"
+#include "terrain/BitmapReader.h"
+#include "terrain/HeightMapStore.h"
+#include "terrain/Mesh.h"
+#include "terrain/SkyDome.h"
 
 namespace bench {
 

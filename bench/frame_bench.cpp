@@ -4,7 +4,6 @@
 #include "BenchScene.h"
 #include "engine/Motor.h"
 #include "gl/OGL1.h"
-#include "terrain/Terrain.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ void SceneFrame(benchmark::State& state, Draw draw) {
   Motor::InitEngine();
   Motor::Obj[0].angleX = 10;
   OGL1::RenderFrame();  // the bare loop then draws under the frame's camera, light and fog
-  if (draw == Draw::FrameWithoutTerrain) panel.check[1] = 0;
+  if (draw == Draw::FrameWithoutTerrain) panel.check[Form1::TextureCheck] = 0;
   for (auto _ : state) {
     if (draw == Draw::BareTerrain) {
       bench::BareTerrainFrame(panel);

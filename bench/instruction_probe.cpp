@@ -17,7 +17,8 @@
 #include "BenchScene.h"
 #include "engine/Motor.h"
 #include "gl/OGL1.h"
-#include "terrain/Terrain.h"
+#include "terrain/HeightMapStore.h"
+#include "terrain/Mesh.h"
 
 namespace {
 

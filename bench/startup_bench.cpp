@@ -7,7 +7,10 @@
 #include "BenchScene.h"
 #include "engine/Motor.h"
 #include "gl/OGL1.h"
-#include "terrain/Terrain.h"
+#include "terrain/BitmapReader.h"
+#include "terrain/HeightMapStore.h"
+#include "terrain/Mesh.h"
+#include "terrain/SkyDome.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/Window.h"
+#include "app/Icon.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

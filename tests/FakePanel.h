@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Panel.h"
+#include "base/Panel.h"
 
 namespace test {
 
@@ -26,9 +26,11 @@ struct Report {
 class FakePanel : public Form1::Panel {
  public:
   // The panel's start values; tests change what they need.
-  std::map<int, int> scroll{{1, 15000}, {2, 1000}, {3, 1000}, {4, 500}, {5, 10}, {6, 30000},
-                            {7, 800},   {8, 800},  {9, 0},    {10, 0}};
-  std::map<int, int> check{{1, 1}, {8, 1}, {12, 0}};
+  std::map<int, int> scroll{{Form1::LightXBar, 15000},  {Form1::LightYBar, 1000},    {Form1::LightZBar, 1000},
+                            {Form1::DayClockBar, 500},   {Form1::FogStartBar, 10},    {Form1::FogEndBar, 30000},
+                            {Form1::DiffuseBar, 800},    {Form1::AmbientBar, 800},    {Form1::SpecularBar, 0},
+                            {Form1::EmissionBar, 0}};
+  std::map<int, int> check{{Form1::TextureCheck, 1}, {Form1::MultiTextureCheck, 1}, {Form1::FixHeightCheck, 0}};
   float picWidth = 553, picHeight = 417;
   std::set<int> keysDown;
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "FakePanel.h"
-#include "engine/Motor.h"
+#include "engine/ObjectTable.h"
 #include "gl/OGL1.h"
-#include "terrain/Terrain.h"
+#include "terrain/HeightMap.h"
 
 namespace test {
 

@@ -213,11 +213,11 @@ TEST_F(ViewportTest, LightingFollowsTheScrollBarsAtEachCall) {
     bool light;
     Vec4 want;
   } cases[] = {
-      {10, 1000, GL_EMISSION, false, {1, 0.5f, 0.5f, 1}},
-      {10, 500, GL_EMISSION, false, {0.5f, 0.25f, 0.25f, 1}},
-      {7, 0, GL_DIFFUSE, true, {0, 0, 0, 1}},
-      {8, 250, GL_AMBIENT, true, {0.25f, 0.25f, 0.25f, 1}},
-      {9, 1000, GL_SPECULAR, true, {1, 1, 1, 1}},
+      {Form1::EmissionBar, 1000, GL_EMISSION, false, {1, 0.5f, 0.5f, 1}},
+      {Form1::EmissionBar, 500, GL_EMISSION, false, {0.5f, 0.25f, 0.25f, 1}},
+      {Form1::DiffuseBar, 0, GL_DIFFUSE, true, {0, 0, 0, 1}},
+      {Form1::AmbientBar, 250, GL_AMBIENT, true, {0.25f, 0.25f, 0.25f, 1}},
+      {Form1::SpecularBar, 1000, GL_SPECULAR, true, {1, 1, 1, 1}},
   };
   for (const Case& c : cases) {
     const int old = panel.scroll[c.bar];

@@ -131,7 +131,7 @@ TEST_F(FrameTest, TheTerrainLayerFollowsTheTextureCheckBox) {
   EndOverlay();
   OGL1::RenderFrame();
   EXPECT_EQ(Pixel(W / 2, H / 2), (std::array<int, 3>{0, 0, 255}));
-  panel.check[1] = 0;
+  panel.check[Form1::TextureCheck] = 0;
   OGL1::RenderFrame();
   EXPECT_EQ(Pixel(W / 2, H / 2), (std::array<int, 3>{0, 0, 0}));
 }
@@ -169,17 +169,17 @@ TEST_F(FrameTest, LightAngleReadOut) {
       {15000, 15000, 9999999.0f, "0 / 0"},
   };
   for (const Case& c : cases) {
-    panel.scroll[1] = c.x;
-    panel.scroll[3] = c.z;
+    panel.scroll[Form1::LightXBar] = c.x;
+    panel.scroll[Form1::LightZBar] = c.z;
     OGL1::RenderFrame();
     EXPECT_NEAR(panel.text16, c.want, 1e-6f) << c.what;
   }
 }
 
 TEST_F(FrameTest, LightAndFogComeFromThePanelEveryFrame) {
-  panel.scroll[5] = 600;
-  panel.scroll[6] = 1200;
-  panel.scroll[2] = 0;
+  panel.scroll[Form1::FogStartBar] = 600;
+  panel.scroll[Form1::FogEndBar] = 1200;
+  panel.scroll[Form1::LightYBar] = 0;
   Motor::Obj[0].x = 50;  // the light keeps its offset from the viewer
   OGL1::RenderFrame();
   float start = 0, end = 0, position[4] = {};

@@ -15,7 +15,10 @@
 #include "GLTestPanel.h"
 #include "engine/Motor.h"
 #include "gl/OGL1.h"
-#include "terrain/Terrain.h"
+#include "terrain/BitmapReader.h"
+#include "terrain/HeightMap.h"
+#include "terrain/Mesh.h"
+#include "terrain/SkyDome.h"
 
 namespace {
 
@@ -86,9 +89,9 @@ TEST_F(SceneTest, StartUpLoadsBothTexturesAndCompilesBothLists) {
   Motor::InitEngine();
   EXPECT_TRUE(panel.reports.empty());
   EXPECT_TRUE(panel.boxes.empty());
-  EXPECT_NE(OGL1::TexSlot[1], 0);
-  EXPECT_NE(OGL1::TexSlot[5], 0);
-  EXPECT_NE(OGL1::TexSlot[1], OGL1::TexSlot[5]);
+  EXPECT_NE(OGL1::TexSlot[OGL1::GroundTextureSlot], 0);
+  EXPECT_NE(OGL1::TexSlot[OGL1::SkyTextureSlot], 0);
+  EXPECT_NE(OGL1::TexSlot[OGL1::GroundTextureSlot], OGL1::TexSlot[OGL1::SkyTextureSlot]);
   EXPECT_TRUE(glIsList(Terrain::TerrainList));
   EXPECT_TRUE(glIsList(Terrain::SkyList));
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -119,7 +122,7 @@ TEST_F(SceneTest, TheSkyListTurnsFogAndCullingOffAndKeepsTheModelView) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], before[i]) << i;
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  EXPECT_EQ(bound, OGL1::TexSlot[5]);
+  EXPECT_EQ(bound, OGL1::TexSlot[OGL1::SkyTextureSlot]);
 }
 
 TEST_F(SceneTest, AMissingSkyIsToldAndStartUpGoesOnUntextured) {
@@ -128,7 +131,7 @@ TEST_F(SceneTest, AMissingSkyIsToldAndStartUpGoesOnUntextured) {
   ASSERT_EQ(panel.boxes.size(), 1u);
   EXPECT_EQ(panel.boxes[0].first, "Missing Texture: terrain/sky.bmp");
   EXPECT_EQ(panel.boxes[0].second, "Texture Load Error");
-  EXPECT_EQ(OGL1::TexSlot[5], 0);
+  EXPECT_EQ(OGL1::TexSlot[OGL1::SkyTextureSlot], 0);
   EXPECT_TRUE(glIsList(Terrain::SkyList));
   glCallList(Terrain::SkyList);
   GLint bound = -1;
@@ -145,7 +148,7 @@ TEST_F(SceneTest, ASkyThatIsAFolderIsReportedAndStartUpGoesOnUntextured) {
   EXPECT_EQ(panel.reports[0].file, panel.folder + "/terrain/sky.bmp");
   EXPECT_EQ(panel.reports[0].problem, "is a directory");
   EXPECT_TRUE(panel.reports[0].box);
-  EXPECT_EQ(OGL1::TexSlot[5], 0);
+  EXPECT_EQ(OGL1::TexSlot[OGL1::SkyTextureSlot], 0);
   EXPECT_TRUE(glIsList(Terrain::TerrainList));
 }
 
@@ -183,7 +186,7 @@ TEST_F(SceneTest, ABrokenSkyIsReportedWithWhatIsWrongAndLeavesItsSlotAlone) {
     EXPECT_EQ(panel.reports[0].file, panel.folder + "/terrain/sky.bmp") << c.what;
     EXPECT_EQ(panel.reports[0].problem, c.problem) << c.what;
     EXPECT_TRUE(panel.reports[0].box) << c.what;
-    EXPECT_EQ(OGL1::TexSlot[5], 0) << c.what;
+    EXPECT_EQ(OGL1::TexSlot[OGL1::SkyTextureSlot], 0) << c.what;
   }
   EXPECT_TRUE(panel.boxes.empty());
   OGL1::GLhRC = 0;

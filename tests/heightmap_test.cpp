@@ -13,7 +13,7 @@
 #include "ChildProcess.h"
 #include "FakePanel.h"
 #include "TempFolder.h"
-#include "terrain/Terrain.h"
+#include "terrain/HeightMapStore.h"
 
 namespace {
 

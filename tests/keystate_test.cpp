@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/KeyState.h"
-#include "app/Panel.h"
+#include "base/Panel.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "math3d/Math3D.h"
-#include "terrain/Terrain.h"
+#include "terrain/HeightMap.h"
 
 using Math3D::Vec3;
 

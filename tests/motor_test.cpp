@@ -7,7 +7,9 @@
 #include <stdexcept>
 
 #include "FakePanel.h"
+#include "engine/ArcSin.h"
 #include "engine/Motor.h"
+#include "engine/Movement.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ class MoveObjectTest : public ::testing::Test {
   test::FakePanel panel;
   void SetUp() override {
     for (auto& o : Obj) o = {};
-    Obj[0] = {0, -172, 0, 0, 0, 0, 0.05f};
+    Obj[0] = Motor::ViewerStart;
   }
   void HoldRightShift() { panel.keysDown.insert(Form1::VK_RSHIFT); }
 };

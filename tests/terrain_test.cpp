@@ -13,7 +13,9 @@
 #include "ChildProcess.h"
 #include "FakePanel.h"
 #include "TempFolder.h"
-#include "terrain/Terrain.h"
+#include "terrain/BitmapReader.h"
+#include "terrain/HeightMap.h"
+#include "terrain/Mesh.h"
 
 namespace {
 

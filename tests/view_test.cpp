@@ -37,7 +37,8 @@
 #include "app/Window.h"
 #include "engine/Motor.h"
 #include "gl/OGL1.h"
-#include "terrain/Terrain.h"
+#include "terrain/Mesh.h"
+#include "terrain/SkyDome.h"
 
 using namespace Form1;
 
@@ -208,7 +209,7 @@ void ViewTest::initTestCase() {
 // Each case starts from the window as it opened: the viewer at its start, the
 // focus on the view.
 void ViewTest::init() {
-  Motor::Obj[0] = {0.0f, -172.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.05f};
+  Motor::Obj[0] = Motor::ViewerStart;
   w->Pic1->setFocus();
 }
 

@@ -38,10 +38,11 @@
 #include "app/KeyState.h"
 #include "app/Platform.h"
 #include "app/Window.h"
+#include "engine/Movement.h"
 #include "engine/Motor.h"
 #include "gl/OGL1.h"
 #include "math3d/Math3D.h"
-#include "terrain/Terrain.h"
+#include "terrain/HeightMap.h"
 
 using namespace Form1;
 
@@ -50,8 +51,6 @@ namespace {
 struct Ended {
   int status;
 };
-
-constexpr Motor::ObjState StartValues = {0.0f, -172.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.05f};
 
 QRect Twips(int left, int top, int width, int height) {
   return {left / 15, top / 15, width / 15, height / 15};
@@ -248,7 +247,7 @@ void WindowTest::init() {
   QLocale::setDefault(QLocale::c());
   ForgetAllKeys();
   boxes.clear();
-  Motor::Obj[0] = StartValues;
+  Motor::Obj[0] = Motor::ViewerStart;
   Motor::DayClock = 43200.0f;
   OGL1::MakeViewCurrent();  // a box or another window may have taken the current context
   // Flat ground, unless a case lays out its own.
@@ -484,15 +483,15 @@ void WindowTest::resizingTheWindowMovesNothing() {
 
 void WindowTest::panelReadsControls() {
   Panel& p = *ThePanel;
-  QCOMPARE(p.ScrollValue(7), std::int16_t{800});
-  QCOMPARE(p.ScrollValue(6), std::int16_t{30000});
+  QCOMPARE(p.ScrollValue(Form1::DiffuseBar), std::int16_t{800});
+  QCOMPARE(p.ScrollValue(Form1::FogEndBar), std::int16_t{30000});
   w->HScroll5->setValue(250);
-  QCOMPARE(p.ScrollValue(5), std::int16_t{250});
+  QCOMPARE(p.ScrollValue(Form1::FogStartBar), std::int16_t{250});
   w->HScroll5->setValue(10);
-  QCOMPARE(p.CheckValue(1), std::int16_t{1});
-  QCOMPARE(p.CheckValue(12), std::int16_t{0});
+  QCOMPARE(p.CheckValue(Form1::TextureCheck), std::int16_t{1});
+  QCOMPARE(p.CheckValue(Form1::FixHeightCheck), std::int16_t{0});
   w->Check12->setChecked(true);
-  QCOMPARE(p.CheckValue(12), std::int16_t{1});
+  QCOMPARE(p.CheckValue(Form1::FixHeightCheck), std::int16_t{1});
   QCOMPARE(p.Pic1ScaleWidth(), 553.0f);
   QCOMPARE(p.Pic1ScaleHeight(), 417.0f);
   p.SetText16(-1.5f);

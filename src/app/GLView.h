@@ -9,7 +9,7 @@
 #include <QSurfaceFormat>
 #include <QWindow>
 
-#include "app/Panel.h"
+#include "base/Panel.h"
 
 class QOpenGLContext;
 

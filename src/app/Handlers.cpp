@@ -16,6 +16,7 @@
 #include "app/ViewBound.h"
 #include "app/Window.h"
 #include "engine/Motor.h"
+#include "engine/Movement.h"
 #include "gl/OGL1.h"
 #include "math3d/Math3D.h"
 

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "app/Window.h"
+#include "app/Icon.h"
 
 namespace Form1 {
 

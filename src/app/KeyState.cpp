@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "app/Panel.h"
+#include "base/Panel.h"
 
 namespace Form1 {
 

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "app/Accessibility.h"
+#include "app/Icon.h"
 #include "app/KeyState.h"
 #include "app/NumberText.h"
 #include "app/ReadOut.h"

@@ -6,7 +6,6 @@
 // twips and shown at 15 twips to the pixel; nothing reacts to the window's size.
 #pragma once
 
-#include <QIcon>
 #include <QWidget>
 
 #include <QImage>
@@ -18,7 +17,7 @@
 
 #include "app/Form1.h"
 #include "app/GLView.h"
-#include "app/Panel.h"
+#include "base/Panel.h"
 #include "app/Platform.h"
 
 class QCheckBox;
@@ -134,9 +133,5 @@ class Window : public QWidget, public Panel {
   std::array<QCheckBox*, 14> checkBoxes_{};   // by number, 1..13
   QImage texpicImage_;                         // the last decoded picture, kept by Texpic
 };
-
-// The program's icon, drawn in code (Icon.cpp): the picture, and as the window's icon.
-QImage IconImage();
-QIcon WindowIcon();
 
 }  // namespace Form1

@@ -1,7 +1,7 @@
 // ArcSin.cpp - an arcsine that absorbs its own failures.
 #include <cmath>
 
-#include "engine/Motor.h"
+#include "engine/ArcSin.h"
 
 namespace Motor {
 

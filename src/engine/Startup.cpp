@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/Panel.h"
+#include "base/Panel.h"
 #include "engine/Motor.h"
 #include "gl/OGL1.h"
 
@@ -13,7 +13,7 @@ void StartView() {
   Form1::Panel& p = Form1::panel();
 
   // Time of day from the clock slider: 500 of 1000 is noon.
-  DayClock = DayClockFromSlider(p.ScrollValue(4));
+  DayClock = DayClockFromSlider(p.ScrollValue(Form1::DayClockBar));
 
   OGL1::CreateGLContext(p.Pic1hDC(), -1);
 
@@ -24,15 +24,7 @@ void StartView() {
 
   OGL1::ApplyLighting();
 
-  // The viewer: 172 units above the zero level, looking along -z.
-  ObjState& v = Obj[0];
-  v.angleX = 0.0f;
-  v.angleY = 0.0f;
-  v.angleZ = 0.0f;
-  v.x = 0.0f;
-  v.y = -172.0f;
-  v.z = 0.0f;
-  v.speed = 0.05f;
+  Obj[0] = ViewerStart;
 
   glEnable(GL_COLOR_MATERIAL);
   glEnable(GL_TEXTURE_2D);

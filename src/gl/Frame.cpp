@@ -4,7 +4,8 @@
 
 #include <limits>
 
-#include "engine/Motor.h"
+#include "engine/ArcSin.h"
+#include "engine/ObjectTable.h"
 #include "gl/OGL1.h"
 
 namespace OGL1 {
@@ -26,8 +27,8 @@ struct LightOffset {
 };
 
 LightOffset LightFromPanel(const Form1::Panel& p) {
-  return {static_cast<std::int16_t>(p.ScrollValue(1) - 15000), static_cast<std::int16_t>(p.ScrollValue(2) + 200),
-          static_cast<std::int16_t>(p.ScrollValue(3) - 15000)};
+  return {static_cast<std::int16_t>(p.ScrollValue(Form1::LightXBar) - 15000), static_cast<std::int16_t>(p.ScrollValue(Form1::LightYBar) + 200),
+          static_cast<std::int16_t>(p.ScrollValue(Form1::LightZBar) - 15000)};
 }
 
 // What one frame works from: the light's offset and the counter values it uses.
@@ -72,7 +73,8 @@ void DrawFrame(Form1::Panel& p, const FrameStep& step) {
 
   glTranslatef(v.x, v.y, v.z);
   ApplyLighting();
-  SetFogRange(static_cast<float>(p.ScrollValue(5)) / 60.0f, static_cast<float>(p.ScrollValue(6)) / 60.0f);
+  SetFogRange(static_cast<float>(p.ScrollValue(Form1::FogStartBar)) / 60.0f,
+              static_cast<float>(p.ScrollValue(Form1::FogEndBar)) / 60.0f);
 
   // Each layer starts from the state above and gives back whatever it changed:
   // the twenty attribute groups of GL 1.1. The header's GL_ALL_ATTRIB_BITS is
@@ -84,11 +86,11 @@ void DrawFrame(Form1::Panel& p, const FrameStep& step) {
   glPopAttrib();
 
   glPushAttrib(LayerAttribGroups);
-  if (p.CheckValue(1) == 1) glCallList(TerrainList);
+  if (p.CheckValue(Form1::TextureCheck) == 1) glCallList(TerrainList);
   glPopAttrib();
 
   glPushAttrib(LayerAttribGroups);
-  if (p.CheckValue(8) == 1) glCallList(MultiTextureList);
+  if (p.CheckValue(Form1::MultiTextureCheck) == 1) glCallList(MultiTextureList);
   glPopAttrib();
 
   glPushAttrib(LayerAttribGroups);
@@ -96,7 +98,7 @@ void DrawFrame(Form1::Panel& p, const FrameStep& step) {
   glPopAttrib();
 
   glPushAttrib(LayerAttribGroups);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(TexSlot[20 + step.texturePhase]));
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(TexSlot[AnimatedTextureSlot + step.texturePhase]));
   glCallList(AnimatedList);
   glPopAttrib();
 

@@ -27,7 +27,7 @@ void ApplyLighting() {
     return std::array<GLfloat, 4>{v, v, v, 1.0f};
   };
   const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  const float e = static_cast<float>(p.ScrollValue(10));
+  const float e = static_cast<float>(p.ScrollValue(Form1::EmissionBar));
   const GLfloat emission[4] = {e / 1000.0f, e / 2000.0f, e / 2000.0f, 1.0f};  // a reddish glow
 
   glShadeModel(GL_SMOOTH);
@@ -37,9 +37,9 @@ void ApplyLighting() {
   glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);  // so the specular bar adds no highlight
   glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 128.0f);
   glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emission);
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, grey(7).data());
-  glLightfv(GL_LIGHT0, GL_AMBIENT, grey(8).data());
-  glLightfv(GL_LIGHT0, GL_SPECULAR, grey(9).data());
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, grey(Form1::DiffuseBar).data());
+  glLightfv(GL_LIGHT0, GL_AMBIENT, grey(Form1::AmbientBar).data());
+  glLightfv(GL_LIGHT0, GL_SPECULAR, grey(Form1::SpecularBar).data());
   // Ambient and diffuse follow the current colour (the default mode).
   glEnable(GL_COLOR_MATERIAL);
 }

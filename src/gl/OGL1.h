@@ -7,9 +7,9 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "app/Panel.h"
+#include "base/Panel.h"
+#include "gl/Picture.h"
 
 namespace OGL1 {
 
@@ -87,13 +87,11 @@ constexpr int TexSlotCount = 101;  // slots 0..100
 // GL texture names by slot; 0 binds the default texture object.
 extern std::int32_t TexSlot[TexSlotCount];
 
-// A decoded picture in the layout GL is handed: rows bottom first, 3 bytes a
-// pixel in blue-green-red order, each row padded with zeros to 4 bytes.
-struct Picture {
-  std::int32_t width = 0, height = 0;
-  std::vector<std::uint8_t> rows;
-};
-constexpr std::int64_t RowStride(std::int64_t width) { return (3 * width + 3) / 4 * 4; }
+// The slots the scene uses: the ground picture (list 1 binds it), the sky
+// (list 3), and the first of the animated layer's 14 frames.
+constexpr std::int16_t GroundTextureSlot = 1;
+constexpr std::int16_t SkyTextureSlot = 5;
+constexpr std::int16_t AnimatedTextureSlot = 20;
 
 // Decodes a picture file (JPEG, and whatever else the toolkit reads, told
 // apart by content) at most `maxSide` pixels a side. No GL. Only a regular

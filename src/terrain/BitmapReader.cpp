@@ -9,10 +9,10 @@
 #include <optional>
 #include <utility>
 
-#include "app/Panel.h"
+#include "base/Panel.h"
 #include "base/Files.h"
 #include "gl/OGL1.h"
-#include "terrain/Terrain.h"
+#include "terrain/BitmapReader.h"
 
 namespace Terrain {
 namespace {

@@ -4,13 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/Panel.h"
+#include "base/Panel.h"
 #include "base/Files.h"
-#include "terrain/Terrain.h"
+#include "terrain/HeightMapStore.h"
 
 namespace Terrain {
-
-std::int16_t HeightMap[MapSize * MapSize] = {};
 
 std::vector<std::uint8_t> ReadHeightMapFile(const std::string& path) {
   // One read of at most the grid; a FIFO or a folder is refused unopened.

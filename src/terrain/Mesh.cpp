@@ -3,9 +3,10 @@
 
 #include <array>
 
-#include "app/Panel.h"
+#include "base/Panel.h"
 #include "gl/OGL1.h"
-#include "terrain/Terrain.h"
+#include "terrain/HeightMapStore.h"
+#include "terrain/Mesh.h"
 
 namespace Terrain {
 
@@ -72,7 +73,7 @@ void BeginTerrainList() {
   glColor4f(1.0f, 1.0f, 1.0f, 0.6f);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glEnable(GL_CULL_FACE);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[1]));
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[OGL1::GroundTextureSlot]));
 }
 
 void BuildTerrain(const std::string& path) {

@@ -3,7 +3,7 @@
 #include <GL/glu.h>
 
 #include "gl/OGL1.h"
-#include "terrain/Terrain.h"
+#include "terrain/SkyDome.h"
 
 namespace Terrain {
 
@@ -14,7 +14,7 @@ void BuildSkyDome() {
   glDisable(GL_CULL_FACE);
   glPushMatrix();
   glRotatef(270.0f, 1.0f, 0.0f, 0.0f);  // the sphere's +z pole to the zenith
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[5]));
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[OGL1::SkyTextureSlot]));
   if (GLUquadric* sphere = gluNewQuadric()) {  // only the commands it issues go into the list
     gluQuadricTexture(sphere, GL_TRUE);
     gluSphere(sphere, 1100.0, 16, 16);

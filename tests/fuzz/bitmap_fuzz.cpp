@@ -16,7 +16,7 @@
 #include <string>
 
 #include "gl/OGL1.h"
-#include "terrain/Terrain.h"
+#include "terrain/BitmapReader.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 // as one small plain-C++ interface: the control values they read (fresh at
 // every call, so a moved scroll bar acts at the next frame), the few controls
 // they write, and the services they call. The Qt window implements it; tests
-// install a fake of their own. No Qt here.
+// install a fake of their own. It sits below every unit that uses it: no Qt,
+// no GL, nothing of the units above.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,26 @@ struct PixelFormatRequest {
 constexpr std::uint32_t PFD_DOUBLEBUFFER = 1;
 constexpr std::uint32_t PFD_DRAW_TO_WINDOW = 4;
 constexpr std::uint32_t PFD_SUPPORT_OPENGL = 32;
+
+// What each scroll bar and check box that the units read stands for. The
+// numbers are the controls' own: ScrollValue(FogEndBar) reads HScroll6.
+enum ScrollBar : int {
+  LightXBar = 1,     // HScroll1: light position x, offset by 15000
+  LightYBar = 2,     // HScroll2: light position y, offset by -200
+  LightZBar = 3,     // HScroll3: light position z, offset by 15000
+  DayClockBar = 4,   // HScroll4: the time of day at start-up, 0..1000 of a day
+  FogStartBar = 5,   // HScroll5: fog start, in sixtieths of a unit
+  FogEndBar = 6,     // HScroll6: fog end, likewise
+  DiffuseBar = 7,    // HScroll7: light 0's diffuse grey, in thousandths
+  AmbientBar = 8,    // HScroll8: its ambient grey
+  SpecularBar = 9,   // HScroll9: its specular grey
+  EmissionBar = 10,  // HScroll10: the material's emission
+};
+enum CheckBox : int {
+  TextureCheck = 1,       // Check1 "Texture": the terrain layer on or off
+  MultiTextureCheck = 8,  // Check8 "MultiTexture": the second terrain layer
+  FixHeightCheck = 12,    // Check12 "Fix height": the viewer follows the ground
+};
 
 // Opaque handles of the view's drawable and of a GL context; 0 is none.
 using Handle = std::uintptr_t;

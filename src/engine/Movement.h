@@ -1,0 +1,28 @@
+// Movement.h - the movement commands on the object table.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/ObjectTable.h"
+
+namespace Motor {
+
+enum MoveCommand : std::int16_t {
+  MoveForward = 1,
+  MoveBackward = 2,
+  MoveLeft = 3,
+  MoveRight = 4,
+  MoveUp = 5,
+  MoveDown = 6,
+  MoveNorth = 10,
+  MoveSouth = 11,
+  MoveWest = 12,
+  MoveEast = 13,
+};
+
+// Applies one movement command to Obj[index]. Samples right Shift on every
+// call (factor 50, else 10). Throws std::out_of_range for an index outside
+// 0..50, before anything is read or changed; unknown commands change nothing.
+void MoveObject(std::int16_t index, std::int16_t command);
+
+}  // namespace Motor

@@ -1,0 +1,8 @@
+// HeightMap.cpp - the heightmap's storage, for the whole run.
+#include "terrain/HeightMap.h"
+
+namespace Terrain {
+
+std::int16_t HeightMap[MapSize * MapSize] = {};
+
+}  // namespace Terrain

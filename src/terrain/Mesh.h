@@ -1,0 +1,59 @@
+// Mesh.h - the terrain mesh: its strips, its vertex stream and display list 1.
+//
+// 924 quad strips over every second grid point of the centre of the map:
+// strip rows r = 100, 102, ..., 1946, and in each strip the columns
+// c = 100, 102, ..., 1946, two vertices a column (A at row r, B at r + 2).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gl/OGL1.h"
+#include "math3d/Math3D.h"
+
+namespace Terrain {
+
+constexpr int FirstStrip = 100;
+constexpr int LastStrip = 1946;
+constexpr int StripCount = (LastStrip - FirstStrip) / 2 + 1;  // 924, also the columns a strip
+constexpr int StripVertices = 2 * StripCount;                 // 1848
+constexpr unsigned TerrainList = OGL1::TerrainList;           // the frame calls it as a layer
+
+struct MeshVertex {
+  Math3D::Vec3 normal;
+  float s, t;  // texture coordinates
+  Math3D::Vec3 position;
+};
+
+// The world point of grid point (column, row): (c - 1023, height, r - 1023).
+Math3D::Vec3 GridPoint(int column, int row);
+// Normals of the mesh's columns at one grid row: N(c, row) for c = 100, 102, ...
+// Each is SurfaceNormal(P(c, row), P(c, row + 2), P(c + 2, row + 2)). No GL.
+void NormalRow(int row, Math3D::Vec3 out[StripCount]);
+// The vertices of the strip at `row`, given the normal rows of `row` and
+// `row + 2`. No GL.
+void StripVerticesOf(int row, const Math3D::Vec3 normalsA[StripCount], const Math3D::Vec3 normalsB[StripCount],
+                     MeshVertex out[StripVertices]);
+// What receives the mesh one strip at a time: the strip's row and its vertices,
+// valid only during the call.
+using StripSink = std::function<void(int row, const MeshVertex* vertices, int count)>;
+// The one walk over the mesh: the strips in increasing row, each strip's
+// vertices computed and handed to `sink` before the next is begun. Every
+// consumer of the mesh (the build, the vertex stream, the benchmarks) goes
+// through it. No GL of its own.
+void ForEachStrip(const StripSink& sink);
+// The whole vertex stream of the mesh, strip after strip, as the list gets it. No GL.
+std::vector<MeshVertex> VertexStream();
+// Sends one strip to GL: glBegin(GL_QUAD_STRIP), each vertex's normal,
+// texture coordinates and position, glEnd.
+void SendStrip(const MeshVertex* vertices, int count);
+// Opens display list 1 for compiling and issues its head: the colour, filled
+// polygons, face culling and the ground texture of its slot. GL.
+void BeginTerrainList();
+
+// Loads the heightmap at `path`, then compiles display list 1 while the
+// loading bar Shape2 grows, yielding to the window once a strip.
+void BuildTerrain(const std::string& path);
+
+}  // namespace Terrain
