@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/Controls.h"
 #include "app/Form1.h"
 #include "app/NumberText.h"
 #include "app/Platform.h"

@@ -3,22 +3,21 @@
 //
 // Every control is a child widget whose objectName is its control name and is
 // reachable as the public member of that name. Places and sizes are given in
-// twips and shown at 15 twips to the pixel; nothing reacts to the window's size.
+// twips (Layout.cpp) and shown at 15 twips to the pixel; nothing reacts to the
+// window's size. The Panel's side is in WindowPanel.cpp.
 #pragma once
 
-#include <QWidget>
-
 #include <QImage>
+#include <QWidget>
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "app/Form1.h"
-#include "app/GLView.h"
-#include "base/Panel.h"
 #include "app/Platform.h"
+#include "app/ViewWidget.h"
+#include "base/Panel.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -29,31 +28,6 @@ class QFrame;
 class QScrollBar;
 
 namespace Form1 {
-
-// The panel is laid out in twips, shown at this many to the pixel.
-constexpr double TwipsPerPixel = 15.0;
-
-// The GL view. It forwards its events to the Pic1 handlers; once start-up
-// has made the GL context, the GL surface covers it.
-class ViewWidget : public QWidget {
- public:
-  explicit ViewWidget(QWidget* parent);
-  ~ViewWidget() override;
-
-  GLView& gl() { return *gl_; }
-
- protected:
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  std::unique_ptr<GLView> gl_;
-};
-
-// Hands a mouse move over the view (or its GL surface) to Pic1_MouseMove.
-void ForwardMouseMove(const QMouseEvent& event);
 
 class Window : public QWidget, public Panel {
  public:
@@ -68,8 +42,8 @@ class Window : public QWidget, public Panel {
   std::int16_t CheckValue(int box) const override;
   float Pic1ScaleWidth() const override;
   float Pic1ScaleHeight() const override;
-  float Pic1PixelWidth() const override { return static_cast<float>(Pic1->width() * Pic1->devicePixelRatioF()); }
-  float Pic1PixelHeight() const override { return static_cast<float>(Pic1->height() * Pic1->devicePixelRatioF()); }
+  float Pic1PixelWidth() const override;
+  float Pic1PixelHeight() const override;
   // Panel: controls written.
   void SetText16(float value) override;
   void SetShape2Width(float twips) override;
@@ -121,12 +95,6 @@ class Window : public QWidget, public Panel {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void BuildFrame2();
-  void BuildFrame1();
-  void BuildFrame3();
-  void BuildWindowControls();
-  void SetTabOrder();
-
   Timers timers_;
   bool timersStarted_ = false;
   std::array<QScrollBar*, 11> scrollBars_{};  // by number, 1..10
