@@ -61,8 +61,8 @@ class SceneView {
 // same vertices compiled into list 1, but the stream computed beforehand: no
 // normals, no yields, no loading bar.
 inline void BaselineStartUp(const std::vector<Terrain::MeshVertex>& stream) {
-  OGL1::LoadPictureTexture(1, "terrain/ba.jpg", 1);
-  Terrain::LoadBitmapTexture(5, "terrain/sky.bmp", 1);
+  OGL1::LoadPictureTexture(OGL1::GroundTextureSlot, "terrain/ba.jpg", 1);
+  Terrain::LoadBitmapTexture(OGL1::SkyTextureSlot, "terrain/sky.bmp", 1);
   Terrain::StoreHeightMap(Terrain::ReadHeightMapFile("terrain/heightmap.raw"));
   Terrain::BeginTerrainList();
   for (int i = 0; i < Terrain::StripCount; ++i) {

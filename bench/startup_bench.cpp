@@ -70,11 +70,11 @@ void BM_TerrainBuild(benchmark::State& state) {
 }
 
 void BM_PictureDecodeWithMipmaps(benchmark::State& state) {
-  WithFreshContext(state, [] { OGL1::LoadPictureTexture(1, "terrain/ba.jpg", 1); });
+  WithFreshContext(state, [] { OGL1::LoadPictureTexture(OGL1::GroundTextureSlot, "terrain/ba.jpg", 1); });
 }
 
 void BM_SkyBitmap(benchmark::State& state) {
-  WithFreshContext(state, [] { Terrain::LoadBitmapTexture(5, "terrain/sky.bmp", 1); });
+  WithFreshContext(state, [] { Terrain::LoadBitmapTexture(OGL1::SkyTextureSlot, "terrain/sky.bmp", 1); });
 }
 
 void BM_SkyDome(benchmark::State& state) {

@@ -181,7 +181,7 @@ TEST_F(SceneTest, ABrokenSkyIsReportedWithWhatIsWrongAndLeavesItsSlotAlone) {
     if (c.file.empty()) fs::create_symlink("/dev/null", "terrain/sky.bmp");
     else WriteBytes("terrain/sky.bmp", c.file);
     panel.reports.clear();
-    Terrain::LoadBitmapTexture(5, "terrain/sky.bmp", 1);
+    Terrain::LoadBitmapTexture(OGL1::SkyTextureSlot, "terrain/sky.bmp", 1);
     ASSERT_EQ(panel.reports.size(), 1u) << c.what;
     EXPECT_EQ(panel.reports[0].file, panel.folder + "/terrain/sky.bmp") << c.what;
     EXPECT_EQ(panel.reports[0].problem, c.problem) << c.what;

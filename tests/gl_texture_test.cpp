@@ -229,14 +229,14 @@ TEST_F(TextureTest, MipmapsOnlyForFlagOne) {
 TEST_F(TextureTest, EachLoadTakesANewNameAndLeavesItBound) {
   const std::string path = Fixture(2, 2);
   OGL1::LoadPictureTexture(1, path, 1);
-  const std::int32_t first = OGL1::TexSlot[OGL1::GroundTextureSlot];
+  const std::int32_t first = OGL1::TexSlot[1];
   OGL1::LoadPictureTexture(5, path, 1);
   EXPECT_NE(first, 0);
-  EXPECT_NE(OGL1::TexSlot[OGL1::SkyTextureSlot], 0);
-  EXPECT_NE(OGL1::TexSlot[OGL1::SkyTextureSlot], first);
+  EXPECT_NE(OGL1::TexSlot[5], 0);
+  EXPECT_NE(OGL1::TexSlot[5], first);
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  EXPECT_EQ(bound, OGL1::TexSlot[OGL1::SkyTextureSlot]);
+  EXPECT_EQ(bound, OGL1::TexSlot[5]);
 }
 
 // Every good JPEG, greyscale and CMYK included, gives a texture of its size in
@@ -319,7 +319,7 @@ TEST_F(TextureTest, HarmlessWarningsAreNotDamage) {
 // Cut anywhere, before the scans or inside them, in any coding, or just
 // before the end marker: each copy of a good picture is refused.
 TEST_F(TextureTest, CutCopiesOfGoodPicturesAreRefused) {
-  const std::int32_t before = OGL1::TexSlot[OGL1::GroundTextureSlot];
+  const std::int32_t before = OGL1::TexSlot[1];
   for (const char* file : {"good/testorig.jpg", "good/video-001.progressive.jpeg", "good/testimgari.jpg",
                            "good/video-001.cmyk.jpeg", "good/video-005.gray.jpeg", "good/jpg-size-1x1.jpg"}) {
     const QByteArray whole = Bytes(Jpegs + file);
@@ -332,7 +332,7 @@ TEST_F(TextureTest, CutCopiesOfGoodPicturesAreRefused) {
   const QByteArray png = Bytes(Fixture(40, 30));
   const std::string path = Write("cut.png", png.left(png.size() / 2));
   EXPECT_EQ(Outcome(path), Refused(path, "cannot be decoded as a picture: Unable to read image data"));
-  EXPECT_EQ(OGL1::TexSlot[OGL1::GroundTextureSlot], before);
+  EXPECT_EQ(OGL1::TexSlot[1], before);
 }
 
 // Logging rules that silence the JPEG reader do not hide damage from the
@@ -387,13 +387,13 @@ TEST_F(TextureTest, WhatIsNotARegularReadableFileIsReportedForWhatItIs) {
 }
 
 TEST_F(TextureTest, AMissingPictureEndsAtOnceWithoutABox) {
-  const std::int32_t before = OGL1::TexSlot[OGL1::GroundTextureSlot];
+  const std::int32_t before = OGL1::TexSlot[1];
   const std::string dangling = dir.filePath("dangling.jpg").toStdString();
   std::filesystem::create_symlink(dir.filePath("nowhere").toStdString(), dangling);
   for (const std::string& path : {dir.filePath("nowhere.jpg").toStdString(), dangling}) {
     EXPECT_EQ(Outcome(path), "1 " + path + ": the terrain picture does not exist");
     EXPECT_TRUE(panel.boxes.empty());
-    EXPECT_EQ(OGL1::TexSlot[OGL1::GroundTextureSlot], before);
+    EXPECT_EQ(OGL1::TexSlot[1], before);
   }
 }
 
