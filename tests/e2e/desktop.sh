@@ -224,7 +224,7 @@ case_wm_minimise() {
   fcheck "$r < $CHANGED_RMSE" ||
     fail "expected the view after restoring to look as before minimising; RMSE $r (before.png, restored.png)"
   point_at_view 150 0
-  shot_settled turned
+  shot_changed turned restored "the pointer right of the centre, after restoring"
   r=$(rmse restored turned)
   fcheck "$r > $CHANGED_RMSE" ||
     fail "expected the restored view to turn with the pointer; it stayed as it was (RMSE $r; restored.png, turned.png)"

@@ -233,6 +233,8 @@ declare -A CONTROL_AT=()
 # case by its name, before anything is clicked in the wrong place.
 find_controls() {
   local name rect
+  [ -x "${CONTROL_GEOMETRY:-}" ] ||
+    fail "expected CONTROL_GEOMETRY to name the built control_geometry (tests/CMakeLists.txt sets it); it is \"${CONTROL_GEOMETRY:-}\""
   env "${VIEWER_ENV[@]}" QT_QPA_PLATFORM=offscreen "$CONTROL_GEOMETRY" "${WINDOW_CONTROLS[@]}" \
     >"$ART/controls.txt" 2>"$ART/controls-stderr.txt" ||
     fail "expected the window to have the controls the case clicks and crops (${WINDOW_CONTROLS[*]});" \
@@ -353,7 +355,6 @@ view_parts() {
   w=${g%%x*}
   h=${g#*x}
   h=${h%%+*}
-  VIEW_SIZE=${w}x$h
   TOP_QUARTER=${w}x$((h / 4))+0+0
   LOW_QUARTER=${w}x$((h / 4))+0+$((h - h / 4))
   LOW_TENTH=${w}x$((h / 10))+0+$((h - h / 10))
@@ -400,6 +401,21 @@ shot_settled() {
     mv "$ART/$name.next.png" "$ART/$name.png"
     [ "$SECONDS" -lt "$deadline" ] || fail "expected the view to settle once input stopped; it kept changing for 30 s (see $name.png)"
   done
+}
+
+# shot_changed NAME FROM WHAT: after WHAT, input that must change the view,
+# waits until it differs from FROM.png and then until it settles, as NAME.png.
+# On a busy machine the frame before the input can stay on screen longer than
+# shot_settled's interval, and would settle as well as the new one.
+view_differs() {
+  shot_view "$2"
+  fcheck "$(rmse "$1" "$2") > $CHANGED_RMSE"
+}
+
+shot_changed() {
+  wait_until 30 view_differs "$2" "$1" ||
+    fail "expected $3 to change the view within 30 s; it still looks as $2.png (RMSE $(rmse "$2" "$1"), $1.png)"
+  shot_settled "$1"
 }
 
 # stats IMAGE [CROP]: "red green blue spread" means and standard deviation, 0..1.

@@ -104,26 +104,26 @@ case_mouse_look() {
 
   local r s
   point_at_view 150 0
-  shot_settled right
+  shot_changed right centre "the pointer right of the centre"
   r=$(rmse centre right)
   fcheck "$r > $CHANGED_RMSE" || fail "expected the pointer right of the centre to turn the view; RMSE $r (right.png)"
   pass "pointer to the right turns the view (RMSE $r)"
 
   point_at_view 0 150
-  shot_settled down
+  shot_changed down right "the pointer low in the view"
   s=$(stats "$ART/down.png" "$TOP_QUARTER")
   ! bluish "$s" || fail "expected the pointer low in the view to look down at the ground; the upper part is sky: $s (down.png)"
   pass "pointer low looks down: ground at the top ($s)"
 
   point_at_view 0 -150
-  shot_settled up
+  shot_changed up down "the pointer high in the view"
   s=$(stats "$ART/up.png" "$LOW_QUARTER")
   bluish "$s" || fail "expected the pointer high in the view to look up at the sky; the lower part is $s (up.png)"
   pass "pointer high looks up: sky at the bottom ($s)"
 
   # Absolute, not incremental: the same place gives the same picture.
   point_at_view
-  shot_settled back
+  shot_changed back up "the pointer back at the centre"
   r=$(rmse centre back)
   fcheck "$r < $STILL_RMSE" || fail "expected the pointer back at the centre to give the first view again; RMSE $r (centre.png, back.png)"
   pass "pointer back at the centre gives the first view again"
@@ -194,7 +194,7 @@ case_zoom_limit() {
   point_at_view -300 -150
   shot_settled left
   point_at_view -100 -150
-  shot_settled right
+  shot_changed right left "the pointer moved right"
   local r
   r=$(rmse left right)
   fcheck "$r > $CHANGED_RMSE" || fail "expected the pointer to turn the enlarged view; RMSE $r (left.png, right.png)"
