@@ -8,11 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 E2E_TOOLS=$here/../../tools
 . "$here/lib.sh"
 
-# The zoom buttons in the panel, in unscaled pixels of the client area.
-PLUS_BUTTON="48 436"
-MINUS_BUTTON="88 436"
-# The GL view at the start and after one "+", in unscaled pixels.
-VIEW_SIZE_START="553 417"
+# The GL view after one and two "+", in unscaled pixels; where it starts, and
+# where the buttons are, the window says (lib.sh's control_rect).
 VIEW_SIZE_PLUS="664 500"
 VIEW_SIZE_PLUS_TWICE="797 600"
 # Device pixels per unscaled pixel; a case at another scale sets it.
@@ -64,22 +61,21 @@ window_state() { xprop -id "$MAIN" WM_STATE 2>/dev/null | awk '/window state:/ {
 
 # --- input at the scale the case runs at ----------------------------------------
 
-# click_control "X Y": a click on a control of the panel.
-click_control() {
+# scaled "W H": unscaled pixels in device pixels.
+scaled() {
   set -- $1
-  click_in_window $(($1 * SCALE)) $(($2 * SCALE))
+  echo "$(($1 * SCALE)) $(($2 * SCALE))"
 }
 
 # wait_view_size "W H" AFTER: the GL window at this size in device pixels.
 view_is() { [ "$(gl_view_geometry | cut -d' ' -f1-2)" = "$1" ]; }
 
 wait_view_size() {
-  set -- $1 "$2"
-  local want="$(($1 * SCALE)) $(($2 * SCALE))"
+  local want=$1 after=$2
   wait_until 30 view_is "$want" || {
-    viewer_running || fail "expected the GL view to be ${want/ / x } px after $3; the viewer ended (stderr: $(cat "$ART/stderr.txt"))"
+    viewer_running || fail "expected the GL view to be ${want/ / x } px after $after; the viewer ended (stderr: $(cat "$ART/stderr.txt"))"
     shot_root wrong-size
-    fail "expected the GL view to be ${want/ / x } px after $3; it is $(gl_view_geometry | cut -d' ' -f1-2 | sed 's/ / x /') (wrong-size.png)"
+    fail "expected the GL view to be ${want/ / x } px after $after; it is $(gl_view_geometry | cut -d' ' -f1-2 | sed 's/ / x /') (wrong-size.png)"
   }
 }
 
@@ -132,12 +128,12 @@ expect_filled() {
 
 # tab_space_presses_plus "W H" WHAT: Tab and Space, with the focus on the
 # view: "+" follows it in the tab order, so Space presses it and the view
-# becomes W x H.
+# becomes W x H (unscaled).
 tab_space_presses_plus() {
   xdotool key Tab
   sleep 0.5
   xdotool key space
-  wait_view_size "$1" "$2"
+  wait_view_size "$(scaled "$1")" "$2"
 }
 
 # A real click on the view: under the pointer, nothing else.
@@ -228,7 +224,7 @@ case_wm_minimise() {
   fcheck "$r < $CHANGED_RMSE" ||
     fail "expected the view after restoring to look as before minimising; RMSE $r (before.png, restored.png)"
   point_at_view 150 0
-  shot_settled turned
+  shot_changed turned restored "the pointer right of the centre, after restoring"
   r=$(rmse restored turned)
   fcheck "$r > $CHANGED_RMSE" ||
     fail "expected the restored view to turn with the pointer; it stayed as it was (RMSE $r; restored.png, turned.png)"
@@ -242,11 +238,13 @@ case_wm_scale2() {
   SCALE=2
   wm_viewer QT_SCALE_FACTOR=$SCALE
   pointer_aside
-  wait_view_size "$VIEW_SIZE_START" "the start"
+  local start
+  start=$(control_size Pic1)
+  wait_view_size "$start" "the start"
   shot_settled start
   expect_filled start "at the start"
   local entry name size button what
-  for entry in "plus|$VIEW_SIZE_PLUS|$PLUS_BUTTON|\"+\"" "minus|$VIEW_SIZE_START|$MINUS_BUTTON|\"-\""; do
+  for entry in "plus|$(scaled "$VIEW_SIZE_PLUS")|Command1|\"+\"" "minus|$start|Command2|\"-\""; do
     IFS='|' read -r name size button what <<<"$entry"
     click_control "$button"
     pointer_aside

@@ -3,7 +3,8 @@
 # judged from screenshots. Sourced by run.sh.
 #
 # From the environment: QUARVEL_EXE (the viewer), X11CLOSE (the close helper),
-# E2E_DATA (a generated terrain/ folder), E2E_ARTIFACTS (where screenshots go).
+# CONTROL_GEOMETRY (where the window puts its controls), E2E_DATA (a generated
+# terrain/ folder), E2E_ARTIFACTS (where screenshots go).
 
 # Thresholds on compare's normalised RMSE. A still scene repeats pixel for
 # pixel under llvmpipe, so "still" is close to zero and "changed" well above it.
@@ -13,9 +14,9 @@ CHANGED_RMSE=0.005
 # default data, where a blank view is black.
 GROUND_LIGHT_MIN=0.15
 
-# Where a default window puts its view: Pic1's place in pixels.
-VIEW_LEFT=192
-VIEW_TOP=8
+# The controls the cases click and crop, by their names in the window: the
+# view, "+" and "-", and the instruction text and loading bar under the view.
+WINDOW_CONTROLS=(Pic1 Command1 Command2 Label19 Shape1)
 
 # e2e_begin CASE [XVFB-ARG...]: the case's folders and its private X server,
 # started with these arguments (a later -screen 0 replaces the default one).
@@ -108,6 +109,10 @@ make_folder() {
   cp "$E2E_DATA"/ba.jpg "$E2E_DATA"/sky.bmp "$E2E_DATA"/heightmap.raw "$WORK/terrain/"
 }
 
+# The environment the viewer was started with (start_viewer's arguments): the
+# controls are measured in it, so a scale factor there counts.
+VIEWER_ENV=()
+
 # The command that start_viewer puts before the viewer: empty, or a switch
 # to another user (run_as_other_user).
 RUN_AS=()
@@ -116,6 +121,7 @@ RUN_AS=()
 # terrain/; by its full path, so that expect_no_process_left can find it.
 # APP_PID is the viewer itself: every command on the way execs the next.
 start_viewer() {
+  VIEWER_ENV=("$@")
   (cd "$WORK" && exec "${RUN_AS[@]}" env "$@" "$WORK/quarvel" >"$ART/stdout.txt" 2>"$ART/stderr.txt") &
   APP_PID=$!
 }
@@ -213,7 +219,65 @@ wait_main_window() {
     shot_root no-window
     fail "expected a window titled \"Quarvel\" within 60 s; none appeared"
   }
+  [ "${#CONTROL_AT[@]}" -gt 0 ] || find_controls
 }
+
+# --- the controls' places ------------------------------------------------------
+
+# Each control's "left top width height" in the client area, in device pixels.
+declare -A CONTROL_AT=()
+
+# Where the window, built in the viewer's environment, puts WINDOW_CONTROLS:
+# measured once per case by control_geometry (off screen, before a click or a
+# crop needs it), kept in controls.txt. A control the window lacks fails the
+# case by its name, before anything is clicked in the wrong place.
+find_controls() {
+  local name rect
+  [ -x "${CONTROL_GEOMETRY:-}" ] ||
+    fail "expected CONTROL_GEOMETRY to name the built control_geometry (tests/CMakeLists.txt sets it); it is \"${CONTROL_GEOMETRY:-}\""
+  env "${VIEWER_ENV[@]}" QT_QPA_PLATFORM=offscreen "$CONTROL_GEOMETRY" "${WINDOW_CONTROLS[@]}" \
+    >"$ART/controls.txt" 2>"$ART/controls-stderr.txt" ||
+    fail "expected the window to have the controls the case clicks and crops (${WINDOW_CONTROLS[*]});" \
+      "$(grep -h '^control_geometry:' "$ART/controls-stderr.txt" || cat "$ART/controls-stderr.txt")"
+  while read -r name rect; do CONTROL_AT[$name]=$rect; done <"$ART/controls.txt"
+}
+
+# control_rect NAME: "left top width height" of a control in WINDOW_CONTROLS.
+control_rect() {
+  [ -n "${CONTROL_AT[$1]:-}" ] || {
+    echo "control_rect: $1 was not measured; add it to WINDOW_CONTROLS (lib.sh)" >&2
+    return 1
+  }
+  echo "${CONTROL_AT[$1]}"
+}
+
+# control_centre NAME: "x y", the middle of a control, in the client area.
+control_centre() {
+  set -- $(control_rect "$1")
+  echo "$(($1 + $3 / 2)) $(($2 + $4 / 2))"
+}
+
+# control_crop NAME: the control's part of a window screenshot, as a crop.
+control_crop() {
+  set -- $(control_rect "$1")
+  echo "${3}x${4}+${1}+${2}"
+}
+
+# screen_crop NAME...: the smallest rectangle holding these controls, as a
+# crop of a screenshot of the whole screen.
+screen_crop() {
+  local name x y w h left=1000000 top=1000000 right=0 bottom=0
+  for name in "$@"; do
+    read -r x y w h <<<"$(control_rect "$name")"
+    left=$((x < left ? x : left)) top=$((y < top ? y : top))
+    right=$((x + w > right ? x + w : right)) bottom=$((y + h > bottom ? y + h : bottom))
+  done
+  set -- $(geometry "$MAIN")
+  echo "$((right - left))x$((bottom - top))+$(($3 + left))+$(($4 + top))"
+}
+
+# control_size NAME: "width height".
+control_size() { control_rect "$1" | cut -d' ' -f3-4; }
 
 # wait_box TITLE: the box's id in BOX, or fails.
 found_box() { BOX=$(box_window "$1"); }
@@ -259,9 +323,28 @@ view_crop() {
     set -- $g
     echo "${1}x${2}+${3}+${4}"
   else
-    set -- $(geometry "$MAIN")
-    echo "553x417+$(($3 + VIEW_LEFT))+$(($4 + VIEW_TOP))"
+    set -- $(geometry "$MAIN") $(control_rect Pic1)
+    echo "${7}x${8}+$(($3 + $5))+$(($4 + $6))"
   fi
+}
+
+# The GL window where the window puts Pic1: else the measured places are not
+# the window's, and every click and crop would miss.
+view_on_pic1() {
+  local g
+  g=$(gl_view_geometry) || return 1
+  set -- $g $(geometry "$MAIN")
+  VIEW_SEEN="$(($3 - $7)),$(($4 - $8)) ($1 x $2)"
+  set -- $(control_rect Pic1)
+  [ "$VIEW_SEEN" = "$1,$2 ($3 x $4)" ]
+}
+
+expect_view_on_pic1() {
+  VIEW_SEEN=none
+  wait_until 10 view_on_pic1 || {
+    set -- $(control_rect Pic1)
+    fail "expected the GL view where the window puts Pic1, at $1,$2 ($3 x $4) in the client area (controls.txt); it is at $VIEW_SEEN"
+  }
 }
 
 # Parts of the view, as crops of a view screenshot: TOP_QUARTER looks above
@@ -272,7 +355,6 @@ view_parts() {
   w=${g%%x*}
   h=${g#*x}
   h=${h%%+*}
-  VIEW_SIZE=${w}x$h
   TOP_QUARTER=${w}x$((h / 4))+0+0
   LOW_QUARTER=${w}x$((h / 4))+0+$((h - h / 4))
   LOW_TENTH=${w}x$((h / 10))+0+$((h - h / 10))
@@ -321,6 +403,21 @@ shot_settled() {
   done
 }
 
+# shot_changed NAME FROM WHAT: after WHAT, input that must change the view,
+# waits until it differs from FROM.png and then until it settles, as NAME.png.
+# On a busy machine the frame before the input can stay on screen longer than
+# shot_settled's interval, and would settle as well as the new one.
+view_differs() {
+  shot_view "$2"
+  fcheck "$(rmse "$1" "$2") > $CHANGED_RMSE"
+}
+
+shot_changed() {
+  wait_until 30 view_differs "$2" "$1" ||
+    fail "expected $3 to change the view within 30 s; it still looks as $2.png (RMSE $(rmse "$2" "$1"), $1.png)"
+  shot_settled "$1"
+}
+
 # stats IMAGE [CROP]: "red green blue spread" means and standard deviation, 0..1.
 stats() {
   local crop=()
@@ -362,7 +459,10 @@ wait_scene() {
     shot_root box-instead
     fail "expected the landscape; a message box is shown instead (box-instead.png, stderr: $(cat "$ART/stderr.txt"))"
   fi
-  scene_drawn && return 0
+  if scene_drawn; then
+    expect_view_on_pic1
+    return 0
+  fi
   local s g
   s=$(stats "$ART/first-frame.png")
   if light_blue "$s"; then
@@ -381,11 +481,19 @@ point_at_view() {
   xdotool mousemove $(($3 + $1 / 2 + $5)) $(($4 + $2 / 2 + $6))
 }
 
-# Clicks at a place in the main window's client area, in pixels.
+# click_in_window X Y [CLICK-ARG...]: clicks at a place in the main window's
+# client area, in pixels (the arguments go to xdotool's click).
 click_in_window() {
-  set -- $(geometry "$MAIN") "$1" "$2"
-  xdotool mousemove $(($3 + $5)) $(($4 + $6)) click 1
+  local x=$1 y=$2
+  shift 2
+  set -- $(geometry "$MAIN") "$@"
+  local left=$3 top=$4
+  shift 4
+  xdotool mousemove $((left + x)) $((top + y)) click "$@" 1
 }
+
+# click_control NAME [CLICK-ARG...]: a click in the middle of a control.
+click_control() { click_in_window $(control_centre "$1") "${@:2}"; }
 
 # --- reading boxes -------------------------------------------------------------
 

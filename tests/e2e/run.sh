@@ -45,7 +45,7 @@ case_window() {
 
   # The whole window as documentation, checked to hold the settled view.
   import -window "$MAIN" "$ART/viewer.png"
-  convert "$ART/viewer.png" -crop "$VIEW_SIZE+$VIEW_LEFT+$VIEW_TOP" +repage "$ART/viewer-view.png"
+  convert "$ART/viewer.png" -crop "$(control_crop Pic1)" +repage "$ART/viewer-view.png"
   local r
   r=$(rmse scene viewer-view)
   fcheck "$r < $STILL_RMSE" || fail "expected the window screenshot to show the view as on screen; RMSE $r (viewer.png)"
@@ -104,26 +104,26 @@ case_mouse_look() {
 
   local r s
   point_at_view 150 0
-  shot_settled right
+  shot_changed right centre "the pointer right of the centre"
   r=$(rmse centre right)
   fcheck "$r > $CHANGED_RMSE" || fail "expected the pointer right of the centre to turn the view; RMSE $r (right.png)"
   pass "pointer to the right turns the view (RMSE $r)"
 
   point_at_view 0 150
-  shot_settled down
+  shot_changed down right "the pointer low in the view"
   s=$(stats "$ART/down.png" "$TOP_QUARTER")
   ! bluish "$s" || fail "expected the pointer low in the view to look down at the ground; the upper part is sky: $s (down.png)"
   pass "pointer low looks down: ground at the top ($s)"
 
   point_at_view 0 -150
-  shot_settled up
+  shot_changed up down "the pointer high in the view"
   s=$(stats "$ART/up.png" "$LOW_QUARTER")
   bluish "$s" || fail "expected the pointer high in the view to look up at the sky; the lower part is $s (up.png)"
   pass "pointer high looks up: sky at the bottom ($s)"
 
   # Absolute, not incremental: the same place gives the same picture.
   point_at_view
-  shot_settled back
+  shot_changed back up "the pointer back at the centre"
   r=$(rmse centre back)
   fcheck "$r < $STILL_RMSE" || fail "expected the pointer back at the centre to give the first view again; RMSE $r (centre.png, back.png)"
   pass "pointer back at the centre gives the first view again"
@@ -132,7 +132,7 @@ case_mouse_look() {
 # --- zoom buttons ----------------------------------------------------------------
 
 # The band under the view: the instruction text and the loading bar.
-BAND=540x75+200+430
+BAND_CONTROLS=(Label19 Shape1)
 
 expect_gl_size() {
   local g
@@ -149,14 +149,18 @@ case_zoom() {
   start_viewer
   wait_main_window
   wait_scene
+  local start band
+  start=$(control_size Pic1)
+  start=${start/ /x}
+  band=$(screen_crop "${BAND_CONTROLS[@]}")
   shot_root before
-  convert "$ART/before.png" -crop "$BAND" +repage "$ART/band-before.png"
+  convert "$ART/before.png" -crop "$band" +repage "$ART/band-before.png"
 
-  click_in_window 48 436  # "+"
+  click_control Command1  # "+"
   expect_gl_size 664x500 '"+"'
   shot_settled enlarged
   shot_root enlarged-screen
-  convert "$ART/enlarged-screen.png" -crop "$BAND" +repage "$ART/band-enlarged.png"
+  convert "$ART/enlarged-screen.png" -crop "$band" +repage "$ART/band-enlarged.png"
   local r s
   r=$(rmse band-before band-enlarged)
   s=$(stats "$ART/band-enlarged.png")
@@ -165,13 +169,13 @@ case_zoom() {
     fail "expected ground drawn over the band under the old view; mean r g b, spread there: $s (band-enlarged.png)"
   pass "\"+\" makes the view 664 x 500 and it covers the band under it ($s)"
 
-  click_in_window 88 436  # "-"
-  expect_gl_size 553x417 '"-"'
-  wait_until 30 band_back || {
+  click_control Command2  # "-"
+  expect_gl_size "$start" '"-"'
+  wait_until 30 band_back "$band" || {
     r=$(rmse band-before band-after)
     fail "expected the band under the view to look as before after \"-\"; RMSE $r (band-after.png)"
   }
-  pass "\"-\" makes the view 553 x 417 again and the panel under it shows again"
+  pass "\"-\" makes the view ${start/x/ x } again and the panel under it shows again"
 }
 
 # Thirty clicks on "+": the view grows only while it fits on the 1280 x 1024
@@ -181,8 +185,7 @@ case_zoom_limit() {
   start_viewer
   wait_main_window
   wait_scene
-  set -- $(geometry "$MAIN")
-  xdotool mousemove $(($3 + 48)) $(($4 + 436)) click --repeat 30 --delay 30 1  # "+"
+  click_control Command1 --repeat 30 --delay 30  # "+"
   expect_gl_size 1147x864 '30 clicks on "+"'
   viewer_running || fail "expected the viewer to run on after 30 clicks on \"+\"; it ended (stderr: $(cat "$ART/stderr.txt"))"
   set -- $(gl_view_geometry)
@@ -191,16 +194,17 @@ case_zoom_limit() {
   point_at_view -300 -150
   shot_settled left
   point_at_view -100 -150
-  shot_settled right
+  shot_changed right left "the pointer moved right"
   local r
   r=$(rmse left right)
   fcheck "$r > $CHANGED_RMSE" || fail "expected the pointer to turn the enlarged view; RMSE $r (left.png, right.png)"
   pass "30 clicks on \"+\": the GL view stops at $1 x $2, the viewer draws on (peak memory $(peak_memory_kb) kB)"
 }
 
+# band_back CROP: the band looks as before the zoom.
 band_back() {
   shot_root after
-  convert "$ART/after.png" -crop "$BAND" +repage "$ART/band-after.png"
+  convert "$ART/after.png" -crop "$1" +repage "$ART/band-after.png"
   fcheck "$(rmse band-before band-after) < $STILL_RMSE"
 }
 
