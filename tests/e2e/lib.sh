@@ -1,6 +1,7 @@
 # Helpers for the end-to-end cases: the real viewer in a folder of its own,
-# on a private Xvfb with no window manager, driven with real X input and
-# judged from screenshots. Sourced by run.sh.
+# on a private Xvfb (with a window manager where a case starts one), driven
+# with real X input and judged from screenshots. Sourced by run.sh and
+# desktop.sh.
 #
 # From the environment: QUARVEL_EXE (the viewer), X11CLOSE (the close helper),
 # CONTROL_GEOMETRY (where the window puts its controls), E2E_DATA (a generated
