@@ -266,7 +266,7 @@ struct DrawnPoint {
 std::vector<DrawnPoint> DrawnGridPoints(int c0, int r0, bool normalsAsTex) {
   constexpr int Span = 5, PixelsPerUnit = 10;  // world units across the window
   constexpr float Depth = 100;                  // the ortho volume's half depth
-  const float x0 = c0 - 1023 - 0.5f, z0 = r0 - 1023 - 0.5f;
+  const float x0 = static_cast<float>(c0 - 1023) - 0.5f, z0 = static_cast<float>(r0 - 1023) - 0.5f;
   glViewport(0, 0, Span * PixelsPerUnit, Span * PixelsPerUnit);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -299,7 +299,8 @@ std::vector<DrawnPoint> DrawnGridPoints(int c0, int r0, bool normalsAsTex) {
       const GLfloat* v = &buffer[i + 2 + k * VertexFloats];
       const float x = x0 + v[0] / PixelsPerUnit, z = z0 + Span - v[1] / PixelsPerUnit;
       const int c = static_cast<int>(std::lround(x)) + 1023, r = static_cast<int>(std::lround(z)) + 1023;
-      if (std::abs(x - (c - 1023)) > 0.01f || std::abs(z - (r - 1023)) > 0.01f) continue;
+      if (std::abs(x - static_cast<float>(c - 1023)) > 0.01f || std::abs(z - static_cast<float>(r - 1023)) > 0.01f)
+        continue;
       points.push_back({c, r, Depth * (1 - 2 * v[2]), {v[3], v[4], v[5], v[6]}, {v[7], v[8], v[9]}});
     }
     i += 2 + n * VertexFloats;
@@ -367,7 +368,7 @@ TEST_F(SceneTest, EachStripIsSentAfterItsBarItsYieldAndTakingTheViewBack) {
 TEST_F(SceneTest, BitmapTexturesTakeMipmapsOnlyForFlagOne) {
   panel.MakeContextCurrent();
   OGL1::GLhRC = 1;
-  for (std::int16_t flag : {0, 2, 1}) {
+  for (std::int16_t flag : std::initializer_list<std::int16_t>{0, 2, 1}) {
     Terrain::LoadBitmapTexture(7, "terrain/sky.bmp", flag);
     GLint min = 0, width = 0, level1 = 0;
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);

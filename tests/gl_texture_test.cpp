@@ -401,7 +401,7 @@ TEST_F(TextureTest, AMissingPictureEndsAtOnceWithoutABox) {
 // table, not the module state around it.
 TEST_F(TextureTest, ASlotOutsideTheTableEndsStartUpAndWritesNothing) {
   const std::string path = Fixture(2, 2);
-  for (std::int16_t slot : {101, -1}) {
+  for (std::int16_t slot : std::initializer_list<std::int16_t>{101, -1}) {
     const std::vector<std::int32_t> table(std::begin(OGL1::TexSlot), std::end(OGL1::TexSlot));
     const std::array<std::int16_t, 2> phase = {OGL1::AnimPhase[0], OGL1::AnimPhase[1]};
     const Form1::Handle dc = OGL1::GLhDC, rc = OGL1::GLhRC;

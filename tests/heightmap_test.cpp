@@ -60,7 +60,7 @@ TEST_F(HeightMapTest, EachByteLandsAtItsColumnAndRowLess98) {
   EXPECT_EQ(Terrain::HeightAt(0, 1), 157);
   EXPECT_EQ(Terrain::HeightAt(2047, 2047), 102);
   for (std::size_t k : {std::size_t{5}, std::size_t{2047}, std::size_t{2049}, std::size_t{3'000'001}}) {
-    EXPECT_EQ(Terrain::HeightAt(k % 2048, k / 2048), bytes[k] - 98) << "offset " << k;
+    EXPECT_EQ(Terrain::HeightAt(static_cast<int>(k % 2048), static_cast<int>(k / 2048)), bytes[k] - 98) << "offset " << k;
   }
   EXPECT_TRUE(panel.reports.empty());
 }

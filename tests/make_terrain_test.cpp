@@ -79,7 +79,7 @@ TEST_F(DefaultLandscape, HeightmapFillsTheByteRangeWithSomeWater) {
     EXPECT_GT(inBand, kMapBytes / 100) << "band " << band;
   }
   std::size_t wet = 0;
-  for (int b = 0; b < kWaterLine; ++b) wet += histogram[b];
+  for (int b = 0; static_cast<float>(b) < kWaterLine; ++b) wet += histogram[b];
   EXPECT_GT(wet, kMapBytes * 3 / 100);
   EXPECT_LT(wet, kMapBytes * 25 / 100);
 }
@@ -189,7 +189,7 @@ TEST(GroundPicture, SlopesFacingTheLightAreBrighterThanTheOthers) {
     for (int row = 0; row < size; ++row) {
       for (int column = 0; column < size; ++column) {
         land.height[static_cast<std::size_t>(row) * size + column] =
-            150 - 0.7071f * (dx * (column - centre) + dy * (row - centre));
+            150 - 0.7071f * (dx * static_cast<float>(column - centre) + dy * static_cast<float>(row - centre));
       }
     }
     const QImage picture = PaintGround(land, 3);

@@ -57,7 +57,7 @@ TEST_F(MoveObjectTest, LeftShiftIsNotTheSpeedKey) {
 
 TEST_F(MoveObjectTest, CodesOutsideTheTableChangeNothing) {
   Obj[0].angleX = 30;
-  for (std::int16_t code : {0, 7, 8, 9, 14, 100, -1, -32768}) {
+  for (std::int16_t code : std::initializer_list<std::int16_t>{0, 7, 8, 9, 14, 100, -1, -32768}) {
     Motor::MoveObject(0, code);
     EXPECT_EQ(Obj[0].x, 0);
     EXPECT_EQ(Obj[0].y, -172);

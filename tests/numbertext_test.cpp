@@ -92,7 +92,7 @@ TEST(NumberValue, RoundTripKeepsTheShownValue) {
   // value read is the shown one to within 7 digits.
   for (const QLocale& locale : {C, German}) {
     for (int i = -300; i <= 300; ++i) {  // magnitudes 1e-30 to 1e30, both signs
-      const float x = std::pow(10.0f, i / 10.0f) * (i % 2 != 0 ? -1.2345679f : 7.654321f);
+      const float x = std::pow(10.0f, static_cast<float>(i) / 10.0f) * (i % 2 != 0 ? -1.2345679f : 7.654321f);
       const QString shown = NumberText(x, locale);
       const float back = NumberValue(shown, locale);
       EXPECT_EQ(NumberText(back, locale), shown);

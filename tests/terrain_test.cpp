@@ -177,8 +177,8 @@ TEST_F(BitmapFileTest, Uncompressed24BitFilesGiveTheirPixelsWhereverTheyStart) {
 // read outside the file (the sanitizer build runs this too).
 TEST_F(BitmapFileTest, NoFileOfTheSuiteCrashesOrReadsOutOfBounds) {
   int loaded = 0, refused = 0;
-  for (const char* folder : {"g", "q", "b"}) {
-    for (const auto& entry : fs::directory_iterator(Bmps + folder)) {
+  for (const char* kind : {"g", "q", "b"}) {
+    for (const auto& entry : fs::directory_iterator(Bmps + kind)) {
       Terrain::Bitmap b;
       std::string error;
       if (Terrain::ReadBitmapFile(entry.path().string(), GLSide, b, error)) {

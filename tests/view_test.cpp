@@ -142,7 +142,7 @@ int ScaledScreen(int argc, char** argv) {
   // is as far right as ever.
   const QSize view = window.Pic1->size();
   MoveMouse(window.Pic1, QPointF(view.width(), view.height() / 2.0));
-  const float heading = view.width() / 2.0f / view.height() * 800.0f;
+  const float heading = static_cast<float>(view.width()) / 2.0f / static_cast<float>(view.height()) * 800.0f;
   if (std::abs(Motor::Obj[0].angleY - heading) > 1e-3f) {
     std::fprintf(stderr, "heading %g at the right edge, not %g\n", Motor::Obj[0].angleY, heading);
     ++failures;

@@ -772,18 +772,18 @@ void WindowTest::readoutsShowTheirBeginning() {
 // hears each write, as a change of the text and a move of the caret, which
 // the box signals too.
 void WindowTest::unchangedReadoutsAreNotWritten() {
-  QLineEdit* const boxes[] = {w->Text1, w->Text2, w->Text3, w->Text4,  w->Text5,
-                              w->Text6, w->Text8, w->Text9, w->Text15, w->Text16};
+  QLineEdit* const readouts[] = {w->Text1, w->Text2, w->Text3, w->Text4,  w->Text5,
+                                 w->Text6, w->Text8, w->Text9, w->Text15, w->Text16};
   Timer1_Timer();
   std::vector<std::unique_ptr<QSignalSpy>> texts, carets;
-  for (QLineEdit* box : boxes) {
+  for (QLineEdit* box : readouts) {
     texts.push_back(std::make_unique<QSignalSpy>(box, &QLineEdit::textChanged));
     carets.push_back(std::make_unique<QSignalSpy>(box, &QLineEdit::cursorPositionChanged));
   }
   Timer1_Timer();  // the same position, the same hundredth of an hour
-  for (std::size_t i = 0; i < std::size(boxes); ++i) {
+  for (std::size_t i = 0; i < std::size(readouts); ++i) {
     QVERIFY2(texts[i]->isEmpty() && carets[i]->isEmpty(),
-             qPrintable(boxes[i]->objectName() + QStringLiteral(" written again")));
+             qPrintable(readouts[i]->objectName() + QStringLiteral(" written again")));
   }
   Motor::Obj[0].x = 900.0f;
   Timer1_Timer();

@@ -11,7 +11,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick openbox
   fonts-dejavu-core time valgrind desktop-file-utils
   tesseract-ocr tesseract-ocr-eng libxcb1-dev
-  clang lld llvm libclang-rt-dev
+  clang lld llvm libclang-rt-dev clang-format
   dbus-daemon at-spi2-core python3-pyatspi
 )
 

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test. The tests
-# that need a display run under an Xvfb server that this script starts itself.
-# The tests that read outside data (heightmaps, bitmaps) run a second time in a
-# build with AddressSanitizer and UBSan, so an out-of-bounds read fails them.
+# Installs what is missing, builds everything and runs every test. The main
+# build is strict: -Wpedantic -Wconversion -Wshadow on top of -Wall -Wextra,
+# and any warning fails it. The run command (tools/run.sh) shares that build
+# and keeps whatever it was configured with, so the two never rebuild each
+# other's objects. The tests that need a display run under an Xvfb server that
+# this script starts itself.
+# The GoogleTest and Qt Test binaries (the file readers, the GL layer, the
+# window) run a second time in a build with AddressSanitizer and UBSan, each
+# under an X server of its own and all at once, so an out-of-bounds access, an
+# undefined operation or a leak fails them. Leaks inside the GL driver and
+# libdbus are ignored by name (tools/lsan.supp); tools/keep_loaded.cpp keeps
+# the driver loaded until the leak check, so it can be named.
 # The sky bitmap reader is then fuzzed for a minute (tools/fuzz.sh runs longer).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,15 +20,42 @@ fuzz=${QUARVEL_FUZZ_BUILD:-$root/build-fuzz}
 fuzz_seconds=60
 
 bash "$root/tools/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DQUARVEL_STRICT=ON >/dev/null
 cmake --build "$build"
 cmake -S "$root" -B "$asan" -G Ninja -DQUARVEL_SANITIZE=ON -DQUARVEL_BENCH=OFF >/dev/null
-cmake --build "$asan" --target logic_tests
+sanitized=(logic_tests app_logic_tests gl_tests window_test view_test accessibility_test)
+cmake --build "$asan" --target "${sanitized[@]}" terrain_data
+c++ -shared -fPIC -O2 -o "$asan/keep_loaded.so" "$root/tools/keep_loaded.cpp"
 
 . "$root/tools/xvfb.sh"
+# The named test binary of the sanitizer build under an X server of its own,
+# in the folder ctest runs it in; its output goes to NAME.log there.
+run_sanitized() (
+  start_xvfb
+  cd "$asan/tests"
+  LD_PRELOAD="$asan/keep_loaded.so" ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
+    LSAN_OPTIONS="suppressions=$root/tools/lsan.supp" "$asan/bin/$1" >"$1.log" 2>&1
+)
+echo "== ${sanitized[*]} under AddressSanitizer and UBSan"
+pids=()
+for t in "${sanitized[@]}"; do
+  run_sanitized "$t" &
+  pids+=($!)
+done
+failed=()
+for i in "${!sanitized[@]}"; do
+  wait "${pids[$i]}" || failed+=("${sanitized[$i]}")
+done
+for t in "${failed[@]}"; do
+  echo "--- $t under the sanitizers failed: $asan/tests/$t.log" >&2
+  tail -n 60 "$asan/tests/$t.log" >&2
+done
+[ ${#failed[@]} -eq 0 ]
+for t in "${sanitized[@]}"; do
+  echo "$t: $(grep -h -E '^\[  PASSED  \]|^Totals:' "$asan/tests/$t.log" | tail -n 1)"
+done
+
 start_xvfb
-echo "== logic tests under AddressSanitizer and UBSan"
-ASAN_OPTIONS=detect_leaks=1 "$asan/bin/logic_tests" --gtest_brief=1
 QUARVEL_FUZZ_BUILD=$fuzz bash "$root/tools/fuzz.sh" "$fuzz_seconds" "$(nproc)"
 echo "== all tests"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -179,7 +179,7 @@ bool CopyAsBgrBottomFirst(QImage& image, Picture& out) {
   const std::int32_t w = image.width(), h = image.height();
   const std::size_t stride = static_cast<std::size_t>(RowStride(w)), rowBytes = 3 * static_cast<std::size_t>(w);
   std::vector<std::uint8_t> rows(stride * h, 0);  // padding stays zero
-  const int band = std::max<qsizetype>(1, BandBytes / std::max<qsizetype>(image.bytesPerLine(), 1));
+  const int band = static_cast<int>(std::max<qsizetype>(1, BandBytes / std::max<qsizetype>(image.bytesPerLine(), 1)));
   for (int top = 0; top < h; top += band) {
     const int count = std::min(band, h - top);
     QImage view(image.constScanLine(top), w, count, image.bytesPerLine(), image.format());

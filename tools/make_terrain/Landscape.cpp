@@ -17,7 +17,8 @@ constexpr float kRiverBed = kWaterLine - 6;
 float Ridged(const GradientNoise& n, float x, float y, int octaves) {
   float sum = 0, amp = 0.55f, weight = 1;
   for (int o = 0; o < octaves; ++o) {
-    float r = 1 - std::fabs(n(x + 31.7f * o, y + 5.3f * o));
+    const float octave = static_cast<float>(o);
+    float r = 1 - std::fabs(n(x + 31.7f * octave, y + 5.3f * octave));
     r = r * r * weight;
     weight = Clamp01(r * 1.8f);
     sum += amp * r;
@@ -34,7 +35,8 @@ float Ridged(const GradientNoise& n, float x, float y, int octaves) {
 float Eroded(const GradientNoise& n, float x, float y, int octaves) {
   float sum = 0, amp = 0.5f, dx = 0, dy = 0, freq = 1;
   for (int o = 0; o < octaves; ++o) {
-    const NoiseSample s = n.Sample(x * freq + 3.7f * o, y * freq - 11.9f * o);
+    const float octave = static_cast<float>(o);
+    const NoiseSample s = n.Sample(x * freq + 3.7f * octave, y * freq - 11.9f * octave);
     dx += s.dx * amp;
     dy += s.dy * amp;
     sum += amp * s.value / (1 + dx * dx + dy * dy);
@@ -47,7 +49,7 @@ float Eroded(const GradientNoise& n, float x, float y, int octaves) {
 float Bilinear(const std::vector<float>& grid, int gridSize, float gx, float gy) {
   const int x0 = std::min(static_cast<int>(gx), gridSize - 2);
   const int y0 = std::min(static_cast<int>(gy), gridSize - 2);
-  const float fx = gx - x0, fy = gy - y0;
+  const float fx = gx - static_cast<float>(x0), fy = gy - static_cast<float>(y0);
   const float* p = &grid[static_cast<std::size_t>(y0) * gridSize + x0];
   return Lerp(Lerp(p[0], p[1], fx), Lerp(p[gridSize], p[gridSize + 1], fx), fy);
 }
@@ -89,14 +91,14 @@ Landscape MakeLandscape(std::uint32_t seed) {
   std::vector<float> river(raw.size());  // 1 on the valley's floor line, 0 off it
   ForEachRow(n, [&](int r) {
     const float line = valleyLine(static_cast<float>(r));
-    const float width = 120 + 60 * Fbm(meander, r / 300.0f, 7.5f, 2);
+    const float width = 120 + 60 * Fbm(meander, static_cast<float>(r) / 300.0f, 7.5f, 2);
     // Deep stretches hold lakes, shallow ones a plain with the river in it.
-    const float depth = 0.32f + 0.30f * Fbm(meander, r / 420.0f, 3.3f, 2);
+    const float depth = 0.32f + 0.30f * Fbm(meander, static_cast<float>(r) / 420.0f, 3.3f, 2);
     for (int c = 0; c < n; ++c) {
       const float gx = static_cast<float>(c) / kStep, gy = static_cast<float>(r) / kStep;
       const float wx = Bilinear(warpX, g, gx, gy), wy = Bilinear(warpY, g, gx, gy);
       const float base = 0.5f + 0.9f * Bilinear(shape, g, gx, gy);  // about 0..1
-      const float qx = c + wx, qy = r + wy;
+      const float qx = static_cast<float>(c) + wx, qy = static_cast<float>(r) + wy;
 
       const float off = qx - line;
       const float across = off / width;
@@ -121,7 +123,9 @@ Landscape MakeLandscape(std::uint32_t seed) {
   sample.reserve(raw.size() / 16 + 1);
   for (std::size_t i = 0; i < raw.size(); i += 16) sample.push_back(raw[i]);
   std::sort(sample.begin(), sample.end());
-  auto quantile = [&](double q) { return sample[static_cast<std::size_t>(q * (sample.size() - 1))]; };
+  auto quantile = [&](double q) {
+    return sample[static_cast<std::size_t>(q * static_cast<double>(sample.size() - 1))];
+  };
   const float lo = quantile(0.0005), hi = quantile(0.9995);
   const float waterMark = Clamp01((quantile(0.10) - lo) / (hi - lo));
   const float gamma = std::clamp(std::log(kWaterLine / 255.0f) / std::log(std::max(waterMark, 1e-3f)), 0.5f, 2.0f);

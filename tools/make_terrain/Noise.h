@@ -94,7 +94,8 @@ class GradientNoise {
 inline float Fbm(const GradientNoise& n, float x, float y, int octaves) {
   float sum = 0, amp = 0.5f;
   for (int o = 0; o < octaves; ++o) {
-    sum += amp * n(x + 17.3f * o, y - 9.1f * o);
+    const float octave = static_cast<float>(o);
+    sum += amp * n(x + 17.3f * octave, y - 9.1f * octave);
     const float rx = 1.6f * x - 1.2f * y, ry = 1.2f * x + 1.6f * y;  // x2, rotated ~37 degrees
     x = rx;
     y = ry;

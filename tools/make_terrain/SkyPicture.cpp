@@ -27,7 +27,8 @@ float CloudNoise(const GradientNoise& n, float x, float y, float footprint) {
   for (int o = 0; o < 6; ++o) {
     const float keep = SmoothStep(2 * footprint, 4 * footprint, wavelength);
     if (keep <= 0) break;
-    sum += keep * amp * n(x / wavelength + 13.1f * o, y / wavelength - 7.7f * o);
+    const float octave = static_cast<float>(o);
+    sum += keep * amp * n(x / wavelength + 13.1f * octave, y / wavelength - 7.7f * octave);
     wavelength *= 0.5f;
     amp *= 0.5f;
   }
@@ -44,10 +45,11 @@ QImage PaintSky(std::uint32_t seed, int width, int height) {
   const GradientNoise clouds((static_cast<std::uint64_t>(seed) << 4) + 12);
   constexpr float kCloudSize = 1.4f;  // of the cloud layer's height above the eye
   QImage image(width, height, QImage::Format_RGB888);
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
 
   ForEachRow(height, [&](int y) {
     uchar* line = image.scanLine(y);
-    const float t = 1 - (y + 0.5f) / height;  // 1 at the zenith, as the dome maps it
+    const float t = 1 - (static_cast<float>(y) + 0.5f) / h;  // 1 at the zenith, as the dome maps it
     const float elevation = (t - 0.5f) * kPi;
     const float up = std::sin(elevation);
     for (int x = 0; x < width; ++x) {
@@ -59,10 +61,10 @@ QImage PaintSky(std::uint32_t seed, int width, int height) {
         // Clouds on a flat layer: a direction meets it at this distance (in
         // layer heights). Sampling it by the direction's azimuth makes the
         // picture wrap without a seam.
-        const float azimuth = (x + 0.5f) / width * 2 * kPi;
+        const float azimuth = (static_cast<float>(x) + 0.5f) / w * 2 * kPi;
         const float reach = std::cos(elevation) / (up + 0.05f);
         const float footprint =
-            std::max(reach * 2 * kPi / width, kPi / height / ((up + 0.05f) * (up + 0.05f))) / kCloudSize;
+            std::max(reach * 2 * kPi / w, kPi / h / ((up + 0.05f) * (up + 0.05f))) / kCloudSize;
         const float cx = reach * std::cos(azimuth) / kCloudSize, cy = reach * std::sin(azimuth) / kCloudSize;
         const float density = CloudNoise(clouds, cx, cy, footprint);
         const float threshold = -0.20f + 0.45f * up;  // fewer clouds towards the zenith
