@@ -32,7 +32,9 @@ void WithFreshContext(benchmark::State& state, Body body) {
   }
 }
 
-void BM_StartUp(benchmark::State& state) { WithFreshContext(state, [] { Motor::LoadScene(); }); }
+void BM_StartUp(benchmark::State& state) {
+  WithFreshContext(state, [] { Motor::LoadScene(); });
+}
 
 void BM_StartUpBaseline(benchmark::State& state) {
   Terrain::LoadHeightMap(std::string(QUARVEL_DEFAULT_DATA) + "/heightmap.raw");

@@ -26,9 +26,9 @@ struct Report {
 class FakePanel : public Form1::Panel {
  public:
   // The panel's start values; tests change what they need.
-  std::map<int, int> scroll{{Form1::LightXBar, 15000},  {Form1::LightYBar, 1000},    {Form1::LightZBar, 1000},
-                            {Form1::DayClockBar, 500},   {Form1::FogStartBar, 10},    {Form1::FogEndBar, 30000},
-                            {Form1::DiffuseBar, 800},    {Form1::AmbientBar, 800},    {Form1::SpecularBar, 0},
+  std::map<int, int> scroll{{Form1::LightXBar, 15000}, {Form1::LightYBar, 1000}, {Form1::LightZBar, 1000},
+                            {Form1::DayClockBar, 500}, {Form1::FogStartBar, 10}, {Form1::FogEndBar, 30000},
+                            {Form1::DiffuseBar, 800},  {Form1::AmbientBar, 800}, {Form1::SpecularBar, 0},
                             {Form1::EmissionBar, 0}};
   std::map<int, int> check{{Form1::TextureCheck, 1}, {Form1::MultiTextureCheck, 1}, {Form1::FixHeightCheck, 0}};
   float picWidth = 553, picHeight = 417;
@@ -37,7 +37,7 @@ class FakePanel : public Form1::Panel {
   float text16 = 0;
   std::vector<float> shape2Widths;
   int yields = 0;
-  std::function<void()> onYield;  // what the window's events do during a yield
+  std::function<void()> onYield;                           // what the window's events do during a yield
   std::vector<std::pair<std::string, std::string>> boxes;  // text, title
   std::vector<Report> reports;
   std::set<std::string> existing;  // what FileExists answers yes to; empty: ask the disk

@@ -50,8 +50,7 @@ void AccessibilityTest::roles_data() {
   QTest::addColumn<int>("role");
   QTest::addColumn<int>("children");  // -1: whatever Qt gives
   QTest::newRow("the window is a frame") << "Form1" << int(QAccessible::Window) << -1;
-  QTest::newRow("the view is a canvas, the GL surface not inside it")
-      << "Pic1" << int(QAccessible::Canvas) << 0;
+  QTest::newRow("the view is a canvas, the GL surface not inside it") << "Pic1" << int(QAccessible::Canvas) << 0;
   QTest::newRow("the loading bar's outline is the bar") << "Shape1" << int(QAccessible::ProgressBar) << 0;
   QTest::newRow("a counter is text") << "Label2" << int(QAccessible::StaticText) << 0;
   QTest::newRow("a shown button is a button") << "Command1" << int(QAccessible::Button) << 0;
@@ -114,8 +113,7 @@ void AccessibilityTest::hiddenControlsAreOutOfReach() {
   QSignalSpy clicked(w->Command3, &QPushButton::clicked);
   move0->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   QCOMPARE(clicked.count(), 0);
-  QVERIFY(Of(w->Command1)->actionInterface()->actionNames().contains(
-      QAccessibleActionInterface::pressAction()));
+  QVERIFY(Of(w->Command1)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 }
 
 int main(int argc, char** argv) {

@@ -70,8 +70,7 @@ TEST_F(FilesTest, AnythingButARegularFileIsRefusedAtOnceSayingWhatItIs) {
       {socket, "is not a regular file (it is a socket)"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(test::RunInChild([&] { return Verdicts(c.path); }),
-              c.problem + "\n" + c.problem + "\n" + c.problem)
+    EXPECT_EQ(test::RunInChild([&] { return Verdicts(c.path); }), c.problem + "\n" + c.problem + "\n" + c.problem)
         << c.path;
   }
   ::close(fd);
@@ -81,9 +80,8 @@ TEST_F(FilesTest, AFileItsUserMayNotReadCannotBeOpened) {
   const std::string secret = Write("secret", Pattern(10));
   fs::permissions(secret, fs::perms::none);
   fs::permissions(dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-  EXPECT_EQ(test::RunInChild([&] {
-              return test::BecomeUnprivileged() ? Verdicts(secret) : std::string("cannot give up root");
-            }),
+  EXPECT_EQ(test::RunInChild(
+                [&] { return test::BecomeUnprivileged() ? Verdicts(secret) : std::string("cannot give up root"); }),
             "\ncannot be opened: Permission denied\ncannot be opened: Permission denied");
 }
 

@@ -49,8 +49,7 @@ TEST_F(StartUpTest, LeavesTheFixedStateFogLightAndProjection) {
   EXPECT_EQ((std::array<float, 7>{v.x, v.y, v.z, v.angleX, v.angleY, v.angleZ, v.speed}),
             (std::array<float, 7>{0, -172, 0, 0, 0, 0, 0.05f}));
 
-  for (GLenum cap : {GL_COLOR_MATERIAL, GL_TEXTURE_2D, GL_LIGHTING, GL_LIGHT0, GL_CULL_FACE,
-                     GL_DEPTH_TEST, GL_FOG}) {
+  for (GLenum cap : {GL_COLOR_MATERIAL, GL_TEXTURE_2D, GL_LIGHTING, GL_LIGHT0, GL_CULL_FACE, GL_DEPTH_TEST, GL_FOG}) {
     EXPECT_TRUE(glIsEnabled(cap)) << "capability 0x" << std::hex << cap;
   }
   GLint shade = 0, polygon[2] = {}, fogMode = 0, matrixMode = 0;

@@ -170,8 +170,8 @@ TEST_F(SceneTest, ABrokenSkyIsReportedWithWhatIsWrongAndLeavesItsSlotAlone) {
   } cases[] = {
       {"cut short", cut, "is truncated: its 4 x 2 pixels need 24 bytes from offset 54, the file has 6"},
       {"wider than GL takes", withField(18, static_cast<std::uint32_t>(OGL1::MaxTextureSize()) + 1),
-       "is " + std::to_string(OGL1::MaxTextureSize() + 1) + " x 2 pixels; this OpenGL takes at most " + max +
-           " x " + max},
+       "is " + std::to_string(OGL1::MaxTextureSize() + 1) + " x 2 pixels; this OpenGL takes at most " + max + " x " +
+           max},
       {"pixels past its end", withField(10, 0xFFFFFFF0),
        "has its pixels at offset 4294967280, past its end at byte 78"},
       {"a device", {}, "is not a regular file (it is a character device)"},
@@ -245,8 +245,8 @@ std::vector<std::uint8_t> SlopedHeights() {
   std::vector<std::uint8_t> heights(Terrain::MapBytes);
   for (int r = 0; r < Terrain::MapSize; ++r)
     for (int c = 0; c < Terrain::MapSize; ++c)
-      heights[static_cast<std::size_t>(r) * Terrain::MapSize + c] =
-          static_cast<std::uint8_t>((c * 7 + r * 13 + (c * r) % 31) % 256);
+      heights[static_cast<std::size_t>(r) * Terrain::MapSize + c] = static_cast<std::uint8_t>(
+          (c * 7 + r * 13 + (c * r) % 31) % 256);
   return heights;
 }
 
@@ -265,7 +265,7 @@ struct DrawnPoint {
 // generated from the eye-space normals, which this camera makes (nx, -nz, ny).
 std::vector<DrawnPoint> DrawnGridPoints(int c0, int r0, bool normalsAsTex) {
   constexpr int Span = 5, PixelsPerUnit = 10;  // world units across the window
-  constexpr float Depth = 100;                  // the ortho volume's half depth
+  constexpr float Depth = 100;                 // the ortho volume's half depth
   const float x0 = static_cast<float>(c0 - 1023) - 0.5f, z0 = static_cast<float>(r0 - 1023) - 0.5f;
   glViewport(0, 0, Span * PixelsPerUnit, Span * PixelsPerUnit);
   glMatrixMode(GL_PROJECTION);
@@ -279,7 +279,8 @@ std::vector<DrawnPoint> DrawnGridPoints(int c0, int r0, bool normalsAsTex) {
   glEnable(GL_TEXTURE_2D);
   for (GLenum coord : {GL_S, GL_T, GL_R}) glTexGeni(coord, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP);
   for (GLenum gen : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R}) {
-    if (normalsAsTex) glEnable(gen); else glDisable(gen);
+    if (normalsAsTex) glEnable(gen);
+    else glDisable(gen);
   }
 
   std::vector<GLfloat> buffer(1 << 16);

@@ -246,10 +246,10 @@ TEST_F(TextureTest, GoodJpegsLoadAtTheirSizeAndColours) {
     const char* file;
     int w, h;
   } cases[] = {
-      {"good/video-001.jpeg", 150, 103},      {"good/video-001.progressive.jpeg", 150, 103},
-      {"good/video-001.cmyk.jpeg", 150, 103}, {"good/video-005.gray.jpeg", 150, 103},
-      {"good/testorig.jpg", 227, 149},        {"good/testimgari.jpg", 227, 149},
-      {"good/jpg-size-1x1.jpg", 1, 1},        {"odd/video-001.progressive.truncated.jpeg", 150, 103},
+      {"good/video-001.jpeg", 150, 103},       {"good/video-001.progressive.jpeg", 150, 103},
+      {"good/video-001.cmyk.jpeg", 150, 103},  {"good/video-005.gray.jpeg", 150, 103},
+      {"good/testorig.jpg", 227, 149},         {"good/testimgari.jpg", 227, 149},
+      {"good/jpg-size-1x1.jpg", 1, 1},         {"odd/video-001.progressive.truncated.jpeg", 150, 103},
       {"odd/orientation_rectangle.jpg", 2, 1}, {"odd/jpg-size-6x6.jpg", 6, 6},
   };
   for (const Case& c : cases) {
@@ -263,21 +263,20 @@ TEST_F(TextureTest, GoodJpegsLoadAtTheirSizeAndColours) {
     const QImage reference = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
     const std::vector<std::uint8_t> texels = Texels(c.w, c.h);
     const std::int64_t stride = OGL1::RowStride(c.w);
-    for (auto [x, y] : {std::pair{0, 0}, std::pair{c.w - 1, 0}, std::pair{c.w / 2, c.h / 2},
-                        std::pair{0, c.h - 1}, std::pair{c.w - 1, c.h - 1}}) {
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{c.w - 1, 0}, std::pair{c.w / 2, c.h / 2}, std::pair{0, c.h - 1},
+                        std::pair{c.w - 1, c.h - 1}}) {
       const std::uint8_t* p = texels.data() + (c.h - 1 - y) * stride + 3 * x;
       const QRgb want = reference.pixel(x, y);
-      EXPECT_EQ((std::array<int, 3>{p[2], p[1], p[0]}),
-                (std::array<int, 3>{qRed(want), qGreen(want), qBlue(want)}))
+      EXPECT_EQ((std::array<int, 3>{p[2], p[1], p[0]}), (std::array<int, 3>{qRed(want), qGreen(want), qBlue(want)}))
           << c.file << " at " << x << "," << y;
     }
   }
 }
 
 TEST_F(TextureTest, BrokenPicturesEndStartUpWithAReportNamingTheFile) {
-  for (const char* file : {"bad/empty.jpg", "bad/missing-frame-image-1410.jpg", "bad/missing-sof.jpg",
-                           "bad/missing-sos.jpg", "bad/null_height.jpg", "bad/max_size.jpg",
-                           "bad/derive-huffman-codes-overflow.jpg", "odd/monkey12.jpg"}) {
+  for (const char* file :
+       {"bad/empty.jpg", "bad/missing-frame-image-1410.jpg", "bad/missing-sof.jpg", "bad/missing-sos.jpg",
+        "bad/null_height.jpg", "bad/max_size.jpg", "bad/derive-huffman-codes-overflow.jpg", "odd/monkey12.jpg"}) {
     panel.reports.clear();
     const std::string path = Jpegs + file;
     EXPECT_EQ(LoadExpectingEnd(path), 1) << file;
@@ -432,8 +431,8 @@ TEST_F(TextureTest, AHeaderLargerThanGLTakesIsRefusedBeforeDecoding) {
   const std::int32_t max = OGL1::MaxTextureSize();
   const std::string path = Write("huge.jpg", JpegClaiming(max + 1));
   const std::string side = std::to_string(max + 1), limit = std::to_string(max);
-  EXPECT_EQ(Outcome(path), Refused(path, "is " + side + " x " + side + " pixels; this OpenGL takes at most " + limit +
-                                             " x " + limit));
+  EXPECT_EQ(Outcome(path),
+            Refused(path, "is " + side + " x " + side + " pixels; this OpenGL takes at most " + limit + " x " + limit));
 }
 
 // The toolkit refuses to decode a picture larger than its allocation limit.
@@ -441,7 +440,7 @@ TEST_F(TextureTest, AHeaderLargerThanGLTakesIsRefusedBeforeDecoding) {
 // and then what it was again.
 TEST_F(TextureTest, TheReaderMayAllocateWhatThePictureNeeds) {
   const int before = QImageReader::allocationLimit();
-  QImageReader::setAllocationLimit(1);  // MB
+  QImageReader::setAllocationLimit(1);                 // MB
   QImage grey(2048, 2048, QImage::Format_Grayscale8);  // 4 MB decoded
   grey.fill(77);
   const QString path = dir.filePath("grey.jpg");

@@ -60,7 +60,8 @@ TEST_F(HeightMapTest, EachByteLandsAtItsColumnAndRowLess98) {
   EXPECT_EQ(Terrain::HeightAt(0, 1), 157);
   EXPECT_EQ(Terrain::HeightAt(2047, 2047), 102);
   for (std::size_t k : {std::size_t{5}, std::size_t{2047}, std::size_t{2049}, std::size_t{3'000'001}}) {
-    EXPECT_EQ(Terrain::HeightAt(static_cast<int>(k % 2048), static_cast<int>(k / 2048)), bytes[k] - 98) << "offset " << k;
+    EXPECT_EQ(Terrain::HeightAt(static_cast<int>(k % 2048), static_cast<int>(k / 2048)), bytes[k] - 98)
+        << "offset " << k;
   }
   EXPECT_TRUE(panel.reports.empty());
 }
@@ -100,8 +101,8 @@ TEST_F(HeightMapTest, WhatCannotBeReadEndsStartUpSayingWhy) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string secret = Write("secret.raw", Pattern(Terrain::MapBytes));
   fs::permissions(secret, fs::perms::none);
-  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                           fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                           fs::perms::others_exec);
   const struct {
     std::string path, problem;
     bool asUser;  // read as a user who may not read `secret`

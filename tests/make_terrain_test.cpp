@@ -121,7 +121,9 @@ TEST(DataFiles, GroundPictureDecodesAndItsColoursFollowTheHeights) {
   ASSERT_EQ(ground.width(), kMapSize);
   ASSERT_EQ(ground.height(), kMapSize);
   EXPECT_LT(files.ground.size(), 4u << 20);
-  auto heightByte = [&](int column, int row) { return files.heightmap[static_cast<std::size_t>(row) * kMapSize + column]; };
+  auto heightByte = [&](int column, int row) {
+    return files.heightmap[static_cast<std::size_t>(row) * kMapSize + column];
+  };
 
   // Mean colour in height bands, taken over pixel (column, row).
   struct Band {
@@ -130,8 +132,8 @@ TEST(DataFiles, GroundPictureDecodesAndItsColoursFollowTheHeights) {
     Mean mean;
   };
   std::array<Band, 3> bands{{{"deep water", 0, static_cast<int>(kWaterLine) - 15, {}},
-                              {"middle ground", 120, 170, {}},
-                              {"tops", 240, 256, {}}}};
+                             {"middle ground", 120, 170, {}},
+                             {"tops", 240, 256, {}}}};
   for (int row = 0; row < kMapSize; row += 3) {
     for (int column = 0; column < kMapSize; column += 3) {
       const int h = heightByte(column, row);

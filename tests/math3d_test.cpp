@@ -68,7 +68,7 @@ TEST_F(GroundHeightTest, KeepsThe32BitOrderOfOperations) {
   Terrain::HeightAt(10, 20) = 137;   // R: 6.85
   Terrain::HeightAt(11, 20) = -291;  // P: -14.55
   Terrain::HeightAt(10, 21) = 1013;
-  Terrain::HeightAt(11, 21) = -77;   // Q: -3.85
+  Terrain::HeightAt(11, 21) = -77;  // Q: -3.85
   // (10.7, 20.3): u = 0x1.66666p-1 > v = 0x1.3333p-2, second triangle, each
   // step rounded to float by hand:
   //   s = 1 - u = 0x1.33334p-2, w = 1 - v = 0x1.66668p-1, 1 - w = 0x1.3333p-2
@@ -108,9 +108,9 @@ TEST_F(GroundHeightTest, ChoosesTheTriangleFromOneRoundingOfUPlusOneMinusV) {
 }
 
 TEST_F(GroundHeightTest, NegativeFractionContinuesTheFirstCellsPlane) {
-  Terrain::HeightAt(0, 0) = 20;   // 1
-  Terrain::HeightAt(0, 1) = 40;   // 2
-  Terrain::HeightAt(1, 1) = 60;   // 3
+  Terrain::HeightAt(0, 0) = 20;  // 1
+  Terrain::HeightAt(0, 1) = 40;  // 2
+  Terrain::HeightAt(1, 1) = 60;  // 3
   // (-0.5, 0.5): cell (0, 0), u = -0.5 < v, first triangle P=(0,1) Q=(0,0) R=(1,1).
   // Its plane is 1 + u + v, which is 1 there; the second triangle's plane
   // (through (1,0) at 0) would give 3.

@@ -129,8 +129,8 @@ Pair PlaneTurn(float p, float q, float t) {
 }
 float Radians(float degrees) { return ToFloat(static_cast<double>(degrees) / 57.2); }
 Motor::ObjState ExpectedMove(Motor::ObjState o, float dx, float dz) {
-  const Pair xy = PlaneTurn(dx, 0.0f, Radians(o.angleZ));   // about z: (x, y)
-  const Pair yz = PlaneTurn(xy.q, dz, Radians(o.angleX));   // about x: (y, z)
+  const Pair xy = PlaneTurn(dx, 0.0f, Radians(o.angleZ));    // about z: (x, y)
+  const Pair yz = PlaneTurn(xy.q, dz, Radians(o.angleX));    // about x: (y, z)
   const Pair xz = PlaneTurn(xy.p, yz.q, Radians(o.angleY));  // about y: (x, z)
   o.x = o.x + xz.p;
   o.y = o.y - yz.p;
@@ -142,13 +142,12 @@ Motor::ObjState ExpectedMove(Motor::ObjState o, float dx, float dz) {
 // three angles free, including the roll, match the worked rule to the bit.
 TEST_F(MoveObjectTest, ViewCommandsRoundEveryTurnedComponentTo32Bits) {
   std::mt19937 random(20261221);
-  std::uniform_real_distribution<float> angle(-400.0f, 400.0f), position(-2000.0f, 2000.0f),
-      speed(0.001f, 1.0f);
+  std::uniform_real_distribution<float> angle(-400.0f, 400.0f), position(-2000.0f, 2000.0f), speed(0.001f, 1.0f);
   std::uniform_int_distribution<int> view(Motor::MoveForward, Motor::MoveRight), coin(0, 1);
   int mismatches = 0;
   for (int n = 0; n < 50000; ++n) {
-    const Motor::ObjState start = {position(random), position(random), position(random),
-                                   angle(random),    angle(random),    angle(random), speed(random)};
+    const Motor::ObjState start = {position(random), position(random), position(random), angle(random),
+                                   angle(random),    angle(random),    speed(random)};
     const auto command = static_cast<std::int16_t>(view(random));
     const bool shift = coin(random) == 1;
     panel.keysDown.clear();
@@ -161,10 +160,9 @@ TEST_F(MoveObjectTest, ViewCommandsRoundEveryTurnedComponentTo32Bits) {
     Motor::MoveObject(0, command);
     if (Obj[0].x != want.x || Obj[0].y != want.y || Obj[0].z != want.z) {
       if (++mismatches <= 3) {
-        ADD_FAILURE() << std::hexfloat << "state " << n << " command " << command << " angles (" << start.angleX
-                      << ", " << start.angleY << ", " << start.angleZ << "): got (" << Obj[0].x << ", "
-                      << Obj[0].y << ", " << Obj[0].z << "), want (" << want.x << ", " << want.y << ", "
-                      << want.z << ")";
+        ADD_FAILURE() << std::hexfloat << "state " << n << " command " << command << " angles (" << start.angleX << ", "
+                      << start.angleY << ", " << start.angleZ << "): got (" << Obj[0].x << ", " << Obj[0].y << ", "
+                      << Obj[0].z << "), want (" << want.x << ", " << want.y << ", " << want.z << ")";
       }
     }
   }

@@ -70,8 +70,9 @@ TEST(NumberValue, ReadsItsOwnTexts) {
     float value;
   };
   const Row rows[] = {
-      {"-172", C, -172.0f},        {"12,01", German, 12.01f},  {"12.01", C, 12.01f},
-      {"1.234568E+07", C, 1.234568e7f}, {"1,5E-30", German, 1.5e-30f}, {" 7 ", C, 7.0f},
+      {"-172", C, -172.0f},          {"12,01", German, 12.01f},
+      {"12.01", C, 12.01f},          {"1.234568E+07", C, 1.234568e7f},
+      {"1,5E-30", German, 1.5e-30f}, {" 7 ", C, 7.0f},
       {"590", German, 590.0f},
   };
   for (const Row& row : rows) {

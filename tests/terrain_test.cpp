@@ -255,8 +255,9 @@ TEST_F(BitmapFileTest, HostileSizesAreRefusedWithTheirReason) {
       {1431655766, 1, AnySide, "declares 1431655766 x 1 pixels, more than a picture can hold"},  // 3 x w wraps to 2
       {65536, 65536, AnySide, "declares 65536 x 65536 pixels, more than a picture can hold"},    // past 2^32
       {16384, 43691, AnySide, "declares 16384 x 43691 pixels, more than a picture can hold"},    // 2^31 + 16384
-      {16384, 43690, AnySide, "is truncated: its 16384 x 43690 pixels need 2147450880 bytes from offset 54, "
-                              "the file has 4"},
+      {16384, 43690, AnySide,
+       "is truncated: its 16384 x 43690 pixels need 2147450880 bytes from offset 54, "
+       "the file has 4"},
       {Min, 1, AnySide, "has a size of -2147483648 x 1 pixels"},
       {1, Min, AnySide, "has a size of 1 x -2147483648 pixels"},
       {Min, Min, AnySide, "has a size of -2147483648 x -2147483648 pixels"},

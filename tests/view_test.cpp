@@ -196,8 +196,8 @@ class ViewTest : public QObject {
 
 void ViewTest::initTestCase() {
   Platform::TestHooks.messageBox = [](const std::string& text, const std::string& title) {
-    QFAIL(qPrintable(QStringLiteral("unexpected box %1: %2")
-                         .arg(QString::fromStdString(title), QString::fromStdString(text))));
+    QFAIL(qPrintable(
+        QStringLiteral("unexpected box %1: %2").arg(QString::fromStdString(title), QString::fromStdString(text))));
   };
   Platform::TestHooks.end = [](int status) { throw Ended{status}; };
   QVERIFY2(EnterDataFolder(), "no default data beside the test executable; build the project first");
@@ -270,7 +270,8 @@ void ViewTest::firstTickStartsTheEngineAndDrawsTheScene() {
       lightBlue += screen.pixelColor(x, y) == QColor(192, 192, 255);
     }
   }
-  QVERIFY2(lightBlue < samples / 10, qPrintable(QStringLiteral("%1 of %2 samples light blue").arg(lightBlue).arg(samples)));
+  QVERIFY2(lightBlue < samples / 10,
+           qPrintable(QStringLiteral("%1 of %2 samples light blue").arg(lightBlue).arg(samples)));
   QVERIFY(screen.pixelColor(276, 40) != screen.pixelColor(276, 400));  // sky above, ground below
 }
 
@@ -288,9 +289,7 @@ void ViewTest::resizeAfterTheContextMovesTheViewport() {
 void ViewTest::clickOnTheViewKeepsTheFocusInThePanel() {
   const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
   if (xdotool.isEmpty()) QSKIP("xdotool is not installed");
-  auto send = [&](const QString& command) {
-    QCOMPARE(QProcess::execute(xdotool, command.split(QLatin1Char(' '))), 0);
-  };
+  auto send = [&](const QString& command) { QCOMPARE(QProcess::execute(xdotool, command.split(QLatin1Char(' '))), 0); };
   w->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(w.get()));
   EnsureStarted();
@@ -423,7 +422,8 @@ void ViewTest::viewportCountsDevicePixels() {
   QVERIFY(child.waitForFinished(60000));
   const QByteArray said = child.readAllStandardError();
   QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-  QVERIFY2(child.exitCode() == 0, qPrintable(QStringLiteral("exit %1: %2").arg(child.exitCode()).arg(QString::fromLocal8Bit(said))));
+  QVERIFY2(child.exitCode() == 0,
+           qPrintable(QStringLiteral("exit %1: %2").arg(child.exitCode()).arg(QString::fromLocal8Bit(said))));
 }
 
 // The GL limit counts device pixels and comes in only with a context; the
@@ -436,13 +436,16 @@ void ViewTest::viewBound_data() {
   QTest::addColumn<bool>("fits");
   QTest::newRow("on the screen") << QSize(1147, 864) << QSize(1280, 1024) << QSize(16384, 16384) << 1.0 << true;
   QTest::newRow("the screen's size") << QSize(1280, 1024) << QSize(1280, 1024) << QSize(16384, 16384) << 1.0 << true;
-  QTest::newRow("wider than the screen") << QSize(1281, 800) << QSize(1280, 1024) << QSize(16384, 16384) << 1.0 << false;
-  QTest::newRow("taller than the screen") << QSize(1000, 1025) << QSize(1280, 1024) << QSize(16384, 16384) << 1.0 << false;
+  QTest::newRow("wider than the screen") << QSize(1281, 800) << QSize(1280, 1024) << QSize(16384, 16384) << 1.0
+                                         << false;
+  QTest::newRow("taller than the screen")
+      << QSize(1000, 1025) << QSize(1280, 1024) << QSize(16384, 16384) << 1.0 << false;
   QTest::newRow("wider than GL") << QSize(9000, 1000) << QSize(10000, 8000) << QSize(8192, 8192) << 1.0 << false;
   QTest::newRow("taller than GL") << QSize(1000, 9000) << QSize(10000, 10000) << QSize(8192, 8192) << 1.0 << false;
   QTest::newRow("GL's size") << QSize(8192, 4096) << QSize(10000, 8000) << QSize(8192, 4096) << 1.0 << true;
   QTest::newRow("device pixels past GL") << QSize(5000, 4000) << QSize(7680, 4320) << QSize(8192, 8192) << 2.0 << false;
-  QTest::newRow("device pixels within GL") << QSize(4096, 3000) << QSize(7680, 4320) << QSize(8192, 8192) << 2.0 << true;
+  QTest::newRow("device pixels within GL")
+      << QSize(4096, 3000) << QSize(7680, 4320) << QSize(8192, 8192) << 2.0 << true;
   QTest::newRow("no context: the screen alone") << QSize(9000, 7000) << QSize(10000, 8000) << QSize() << 1.0 << true;
   QTest::newRow("no screen: GL alone") << QSize(9000, 1000) << QSize() << QSize(8192, 8192) << 1.0 << false;
 }
@@ -518,8 +521,8 @@ void ViewTest::minimisedTickDrawsNothing() {
     if (minimised) QVERIFY2(untouched, "a minimised tick drew");
   };
   auto effects = [&] {
-    return Effects{Motor::DayClock, w->Label1->text(), w->Text15->text(), w->Text16->text(),
-                   OGL1::AnimPhase[0], OGL1::AnimPhase[1]};
+    return Effects{Motor::DayClock,   w->Label1->text(),  w->Text15->text(),
+                   w->Text16->text(), OGL1::AnimPhase[0], OGL1::AnimPhase[1]};
   };
   tick(false);
   const Effects drawn = effects();

@@ -15,8 +15,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
@@ -32,14 +33,13 @@
 #include <string>
 #include <tuple>
 #include <utility>
-#include <unistd.h>
 
 #include "app/Form1.h"
 #include "app/KeyState.h"
 #include "app/Platform.h"
 #include "app/Window.h"
-#include "engine/Movement.h"
 #include "engine/Motor.h"
+#include "engine/Movement.h"
 #include "gl/OGL1.h"
 #include "math3d/Math3D.h"
 #include "terrain/HeightMap.h"
@@ -52,9 +52,7 @@ struct Ended {
   int status;
 };
 
-QRect Twips(int left, int top, int width, int height) {
-  return {left / 15, top / 15, width / 15, height / 15};
-}
+QRect Twips(int left, int top, int width, int height) { return {left / 15, top / 15, width / 15, height / 15}; }
 
 // The default data lies in terrain/ beside the executables; the viewer runs from there.
 bool EnterDataFolder() {
@@ -70,9 +68,7 @@ QString ControlText(const QWidget* w) {
   return {};
 }
 
-bool SamePosition(const Motor::ObjState& a, const Motor::ObjState& b) {
-  return a.x == b.x && a.y == b.y && a.z == b.z;
-}
+bool SamePosition(const Motor::ObjState& a, const Motor::ObjState& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 QByteArray Describe(const Motor::ObjState& s) {
   return QStringLiteral("(%1, %2, %3)").arg(s.x, 0, 'g', 9).arg(s.y, 0, 'g', 9).arg(s.z, 0, 'g', 9).toLatin1();
@@ -281,10 +277,9 @@ void WindowTest::controls_data() {
   QTest::addColumn<bool>("enabled");
   QTest::addColumn<bool>("hidden");
 
-  auto row = [](const char* name, const char* kind, const char* in, QRect at, const QString& text,
-                bool enabled, bool hidden = false) {
-    QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromLatin1(in) << at << text
-                        << enabled << hidden;
+  auto row = [](const char* name, const char* kind, const char* in, QRect at, const QString& text, bool enabled,
+                bool hidden = false) {
+    QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromLatin1(in) << at << text << enabled << hidden;
   };
   auto s = [](const char* text) { return QString::fromUtf8(text); };
   const bool on = true, off = false;
@@ -418,7 +413,7 @@ void WindowTest::checkBoxesTicked() {
     if (box->isChecked()) ticked << box->objectName();
   }
   ticked.sort();
-  QStringList expected = {"Check1", "Check2",  "Check3",  "Check4",  "Check5", "Check7",
+  QStringList expected = {"Check1", "Check2", "Check3",  "Check4",  "Check5", "Check7",
                           "Check8", "Check9", "Check10", "Check11", "Check13"};
   expected.sort();
   QCOMPARE(ticked, expected);  // all but Check6 and Check12
@@ -449,19 +444,17 @@ void WindowTest::looks() {
 
 void WindowTest::accessibleNames() {
   const std::pair<QLineEdit*, const char*> beside[] = {
-      {w->Text1, "Pitch"},      {w->Text2, "Heading"},    {w->Text3, "Height"},
-      {w->Text4, "Position Z"}, {w->Text5, "Position X"}, {w->Text6, "Position Y"},
-      {w->Text8, "Map X"},      {w->Text9, "Map Z"},      {w->Text15, "Time of day"},
-      {w->Text16, "Light angle"},
+      {w->Text1, "Pitch"},        {w->Text2, "Heading"},      {w->Text3, "Height"}, {w->Text4, "Position Z"},
+      {w->Text5, "Position X"},   {w->Text6, "Position Y"},   {w->Text8, "Map X"},  {w->Text9, "Map Z"},
+      {w->Text15, "Time of day"}, {w->Text16, "Light angle"},
   };
   for (const auto& [box, name] : beside) QCOMPARE(box->accessibleName(), QString::fromLatin1(name));
 }
 
 void WindowTest::tabOrder() {
   w->Pic1->setFocus();
-  const QStringList expected = {"Command1",  "Command2", "Check12",  "HScroll7", "HScroll8",
-                                "HScroll9",  "HScroll10", "HScroll3", "HScroll2", "HScroll1",
-                                "HScroll5",  "HScroll6", "Pic1"};
+  const QStringList expected = {"Command1", "Command2", "Check12",  "HScroll7", "HScroll8", "HScroll9", "HScroll10",
+                                "HScroll3", "HScroll2", "HScroll1", "HScroll5", "HScroll6", "Pic1"};
   QStringList reached;
   for (qsizetype i = 0; i < expected.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -572,8 +565,7 @@ void WindowTest::heldKeys_data() {
   QTest::addColumn<QList<int>>("commands");
   QTest::newRow("Up") << QList<int>{Qt::Key_Up} << QList<int>{1};
   QTest::newRow("Up and Down") << QList<int>{Qt::Key_Up, Qt::Key_Down} << QList<int>{1, 2};
-  QTest::newRow("Down and Up, in table order")
-      << QList<int>{Qt::Key_Down, Qt::Key_Up} << QList<int>{1, 2};
+  QTest::newRow("Down and Up, in table order") << QList<int>{Qt::Key_Down, Qt::Key_Up} << QList<int>{1, 2};
   QTest::newRow("Right, Page Down, Left")
       << QList<int>{Qt::Key_Right, Qt::Key_PageDown, Qt::Key_Left} << QList<int>{3, 4, 6};
 }
@@ -658,9 +650,7 @@ void WindowTest::deactivationReleasesHeldKeys() {
 void WindowTest::keysFromTheXServer() {
   const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
   if (xdotool.isEmpty()) QSKIP("xdotool is not installed");
-  auto send = [&](const QString& keys) {
-    QCOMPARE(QProcess::execute(xdotool, keys.split(QLatin1Char(' '))), 0);
-  };
+  auto send = [&](const QString& keys) { QCOMPARE(QProcess::execute(xdotool, keys.split(QLatin1Char(' '))), 0); };
   // Ticks until one tick moves the viewer (or none does): the events take
   // their time through the server.
   auto tickUntil = [](bool moving) {
@@ -709,8 +699,7 @@ void WindowTest::readouts_data() {
   QTest::newRow("x 900") << 900.0f << -172.0f << 0.0f << 0.0f << 0.0f
                          << QStringList{"0", "0", "-172", "0", "900", "-172", "590", "600"};
   QTest::newRow("x -9000, z 1") << -9000.0f << -3.25f << 1.0f << 12.5f << -530.5f
-                                << QStringList{"12.5", "-530.5", "-3.25", "1", "-9000", "-3.25",
-                                               "700", "599.9889"};
+                                << QStringList{"12.5", "-530.5", "-3.25", "1", "-9000", "-3.25", "700", "599.9889"};
 }
 
 void WindowTest::readouts() {
@@ -722,9 +711,8 @@ void WindowTest::readouts() {
   QFETCH(QStringList, texts);
   Motor::Obj[0] = {x, y, z, angleX, angleY, 0.0f, 0.05f};
   Timer1_Timer();
-  const QStringList shown = {w->Text1->text(), w->Text2->text(), w->Text3->text(),
-                             w->Text4->text(), w->Text5->text(), w->Text6->text(),
-                             w->Text8->text(), w->Text9->text()};
+  const QStringList shown = {w->Text1->text(), w->Text2->text(), w->Text3->text(), w->Text4->text(),
+                             w->Text5->text(), w->Text6->text(), w->Text8->text(), w->Text9->text()};
   QCOMPARE(shown, texts);
 }
 
@@ -760,8 +748,13 @@ void WindowTest::readoutsShowTheirBeginning() {
   Motor::Obj[0] = {-12345.67f, -1234.567f, -98765.43f, -89.12345f, -180.5055f, 0.0f, 0.05f};
   Timer1_Timer();
   ThePanel->SetText16(0.06707767f);
-  check({{w->Text1, "-89.12345"}, {w->Text2, "-180.5055"}, {w->Text3, "-1234.567"}, {w->Text4, "-98765.43"},
-         {w->Text5, "-12345.67"}, {w->Text6, "-1234.567"}, {w->Text16, "0.06707767"}});
+  check({{w->Text1, "-89.12345"},
+         {w->Text2, "-180.5055"},
+         {w->Text3, "-1234.567"},
+         {w->Text4, "-98765.43"},
+         {w->Text5, "-12345.67"},
+         {w->Text6, "-1234.567"},
+         {w->Text16, "0.06707767"}});
   // Far east and north: the map position turns negative.
   Motor::Obj[0] = {93345.67f, -172.0f, 98765.43f, 0.0f, 0.0f, 0.0f, 0.05f};
   Timer1_Timer();
@@ -984,8 +977,8 @@ void WindowTest::fileExistsMeansAnythingOfThatName() {
 void WindowTest::programFolder() {
   const QString folder = QString::fromStdString(ThePanel->ProgramFolder());
   QVERIFY(!folder.endsWith(QLatin1Char('/')));
-  QVERIFY(QFileInfo(folder + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName())
-              .isFile());
+  QVERIFY(
+      QFileInfo(folder + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName()).isFile());
 }
 
 int main(int argc, char** argv) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test. The main
-# build is strict: -Wpedantic -Wconversion -Wshadow on top of -Wall -Wextra,
-# and any warning fails it. The run command (tools/run.sh) shares that build
+# Installs what is missing, checks the C++ formatting (tools/format.sh), builds
+# everything and runs every test. The main build is strict: -Wpedantic
+# -Wconversion -Wshadow on top of -Wall -Wextra, and any warning fails it. The run command (tools/run.sh) shares that build
 # and keeps whatever it was configured with, so the two never rebuild each
 # other's objects. The tests that need a display run under an Xvfb server that
 # this script starts itself.
@@ -20,6 +20,8 @@ fuzz=${QUARVEL_FUZZ_BUILD:-$root/build-fuzz}
 fuzz_seconds=60
 
 bash "$root/tools/install-deps.sh"
+# Formatting first: it takes a second, and says which files differ.
+bash "$root/tools/format.sh" --check
 cmake -S "$root" -B "$build" -G Ninja -DQUARVEL_STRICT=ON >/dev/null
 cmake --build "$build"
 cmake -S "$root" -B "$asan" -G Ninja -DQUARVEL_SANITIZE=ON -DQUARVEL_BENCH=OFF >/dev/null

@@ -125,8 +125,7 @@ class ButtonInterface : public QAccessibleWidget {
 // of it the fill covers.
 class LoadingBarInterface : public QAccessibleWidget, public QAccessibleValueInterface {
  public:
-  explicit LoadingBarInterface(QWidget* outline)
-      : QAccessibleWidget(outline, QAccessible::ProgressBar) {}
+  explicit LoadingBarInterface(QWidget* outline) : QAccessibleWidget(outline, QAccessible::ProgressBar) {}
 
   void* interface_cast(QAccessible::InterfaceType t) override {
     if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
@@ -170,8 +169,7 @@ class LabelInterface : public QAccessibleWidget, public QAccessibleTextInterface
   }
 
   // What it labels is labelled by it.
-  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
-      QAccessible::Relation match) const override {
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
     auto relations = QAccessibleWidget::relations(match);
     QWidget* buddy = Label()->buddy();
     if ((match & QAccessible::Labelled) && buddy != nullptr)
@@ -232,8 +230,7 @@ void Describe(const Described& d) {
   // The captions repeat one another ("X", "Fog"): each is named with what it labels.
   const QString labelled = d.control->accessibleName();
   d.caption->setBuddy(d.control);
-  d.caption->setAccessibleName(d.caption->text().simplified() + QStringLiteral(" (") + labelled +
-                               QLatin1Char(')'));
+  d.caption->setAccessibleName(d.caption->text().simplified() + QStringLiteral(" (") + labelled + QLatin1Char(')'));
   d.caption->setAccessibleDescription(QStringLiteral("the caption of ") + labelled);
 }
 
@@ -262,10 +259,8 @@ void DescribeControls(Window& w) {
       {w.Text4, "Position Z", "stored z: the eye's z negated, world units", w.Label6},
       {w.Text5, "Position X", "stored x: the eye's x negated, world units", w.Label9},
       {w.Label7, "X (under Position X)", "a caption that the Position X box covers"},
-      {w.Text6, "Position Y", "stored height again, as Height: the eye's height negated, world units",
-       w.Label8},
-      {w.Text16, "Light angle",
-       "radians; the arcsine of the light's x / z offset; 9999999 where undefined"},
+      {w.Text6, "Position Y", "stored height again, as Height: the eye's height negated, world units", w.Label8},
+      {w.Text16, "Light angle", "radians; the arcsine of the light's x / z offset; 9999999 where undefined"},
       {w.Check12, nullptr, "keeps the eye 98 units above the ground found at the map position"},
       {w.Check1, nullptr, on.c_str()},
       {w.Check2, nullptr, on.c_str()},
@@ -294,17 +289,14 @@ void DescribeControls(Window& w) {
 
       {w.Frame3, "Lighting and fog", "the light's colours and position, and the fog's range"},
       {w.HScroll7, "Diffuse light", "the light's brightness: 0 to 1000, dark to full", w.Label13},
-      {w.HScroll8, "Ambient light", "the light's ambient brightness: 0 to 1000, dark to full",
-       w.Label14},
-      {w.HScroll9, "Specular light",
-       "the light's highlight colour: 0 to 1000; the ground reflects none of it", w.Label15},
-      {w.HScroll10, "Emissive glow", "a reddish glow of the ground itself: 0 to 1000, none to full",
-       w.Label16},
+      {w.HScroll8, "Ambient light", "the light's ambient brightness: 0 to 1000, dark to full", w.Label14},
+      {w.HScroll9, "Specular light", "the light's highlight colour: 0 to 1000; the ground reflects none of it",
+       w.Label15},
+      {w.HScroll10, "Emissive glow", "a reddish glow of the ground itself: 0 to 1000, none to full", w.Label16},
       {w.Label17, "Light position X Y Z", "the caption of the three light position bars below it"},
       {w.HScroll1, "Light position X",
        "the light's offset from you along the map's x axis: the value less 15000, world units"},
-      {w.HScroll2, "Light position Y",
-       "the light's height above you: the value plus 200, world units"},
+      {w.HScroll2, "Light position Y", "the light's height above you: the value plus 200, world units"},
       {w.HScroll3, "Light position Z",
        "the light's offset from you along the map's z axis: the value less 15000, world units"},
       {w.HScroll5, "Fog start", "where the fog begins, in 1/60 world units", w.Label18},
@@ -319,10 +311,8 @@ void DescribeControls(Window& w) {
       {w.Text10, "Unused yellow box", unused},
       {w.Text14, "Unused box Text14", unused},
       {w.Text13, "Unused box Text13", unused},
-      {w.Text8, "Map X",
-       "the map position: 600 less X / 90, on a coarse map where one step is 90 world units"},
-      {w.Text9, "Map Z",
-       "the map position: 600 less Z / 90, on a coarse map where one step is 90 world units"},
+      {w.Text8, "Map X", "the map position: 600 less X / 90, on a coarse map where one step is 90 world units"},
+      {w.Text9, "Map Z", "the map position: 600 less Z / 90, on a coarse map where one step is 90 world units"},
   };
   for (const Described& d : controls) Describe(d);
 }

@@ -50,8 +50,7 @@ QSurfaceFormat GLView::FormatFor(const PixelFormatRequest& request) {
   f.setAlphaBufferSize(0);
   f.setDepthBufferSize(request.depthBits);
   f.setStencilBufferSize(0);
-  f.setSwapBehavior((request.flags & PFD_DOUBLEBUFFER) ? QSurfaceFormat::DoubleBuffer
-                                                       : QSurfaceFormat::SingleBuffer);
+  f.setSwapBehavior((request.flags & PFD_DOUBLEBUFFER) ? QSurfaceFormat::DoubleBuffer : QSurfaceFormat::SingleBuffer);
   f.setSwapInterval(0);  // the tick sets the pace, not the display's refresh
   return f;
 }
@@ -69,8 +68,7 @@ int GLView::ChoosePixelFormat(Handle, const PixelFormatRequest& request) {
   probe.setFormat(FormatFor(request));
   if (!probe.create()) return 0;
   const QSurfaceFormat got = probe.format();
-  if (got.redBufferSize() < 8 || got.greenBufferSize() < 8 || got.blueBufferSize() < 8 ||
-      got.depthBufferSize() < 24) {
+  if (got.redBufferSize() < 8 || got.greenBufferSize() < 8 || got.blueBufferSize() < 8 || got.depthBufferSize() < 24) {
     return 0;
   }
   format_ = FormatFor(request);

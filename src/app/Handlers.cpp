@@ -32,10 +32,10 @@ struct SteeringKey {
 };
 
 constexpr SteeringKey KeyTable[] = {
-    {VK_UP, Motor::MoveForward},  {VK_DOWN, Motor::MoveBackward}, {VK_LEFT, Motor::MoveLeft},
-    {VK_RIGHT, Motor::MoveRight}, {VK_PRIOR, Motor::MoveUp},      {VK_NEXT, Motor::MoveDown},
-    {VK_NUMPAD8, Motor::MoveNorth}, {VK_NUMPAD2, Motor::MoveSouth},
-    {VK_NUMPAD4, Motor::MoveWest},  {VK_NUMPAD6, Motor::MoveEast},
+    {VK_UP, Motor::MoveForward},    {VK_DOWN, Motor::MoveBackward}, {VK_LEFT, Motor::MoveLeft},
+    {VK_RIGHT, Motor::MoveRight},   {VK_PRIOR, Motor::MoveUp},      {VK_NEXT, Motor::MoveDown},
+    {VK_NUMPAD8, Motor::MoveNorth}, {VK_NUMPAD2, Motor::MoveSouth}, {VK_NUMPAD4, Motor::MoveWest},
+    {VK_NUMPAD6, Motor::MoveEast},
 };
 
 constexpr float DayClockStep = 0.015625f;  // simulated seconds per tick, not measured time
@@ -180,9 +180,7 @@ void Command3_Click() {
   viewer.angleY = 0.0f;
 }
 
-void HScroll4_Scroll() {
-  Motor::DayClock = Motor::DayClockFromSlider(Form().HScroll4->value());
-}
+void HScroll4_Scroll() { Motor::DayClock = Motor::DayClockFromSlider(Form().HScroll4->value()); }
 
 // Closing the window ends the run at once, also in the middle of start-up;
 // the unload always proceeds.

@@ -51,8 +51,7 @@ class KeyFilter : public QObject {
         // record is idempotent, so that does no harm.
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->isAutoRepeat()) break;
-        const int vk = VirtualKeyFor(key->key(), key->modifiers(), key->nativeVirtualKey(),
-                                     key->nativeScanCode());
+        const int vk = VirtualKeyFor(key->key(), key->modifiers(), key->nativeVirtualKey(), key->nativeScanCode());
         if (event->type() == QEvent::KeyPress) {
           KeyPressed(vk);
         } else {
@@ -60,17 +59,13 @@ class KeyFilter : public QObject {
         }
         break;
       }
-      case QEvent::ApplicationDeactivate:
-        ReleaseAllKeys();
-        break;
+      case QEvent::ApplicationDeactivate: ReleaseAllKeys(); break;
       case QEvent::ApplicationStateChange:
-        if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() !=
-            Qt::ApplicationActive) {
+        if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() != Qt::ApplicationActive) {
           ReleaseAllKeys();
         }
         break;
-      default:
-        break;
+      default: break;
     }
     return QObject::eventFilter(watched, event);  // never swallow: a focused control still gets it
   }
@@ -78,8 +73,7 @@ class KeyFilter : public QObject {
 
 }  // namespace
 
-int VirtualKeyFor(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeVirtualKey,
-                  quint32 nativeScanCode) {
+int VirtualKeyFor(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeVirtualKey, quint32 nativeScanCode) {
   const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
   switch (qtKey) {
     case Qt::Key_Up: return keypad ? VK_NUMPAD8 : VK_UP;

@@ -21,8 +21,7 @@ constexpr std::int16_t KeyPressedSinceQuery = 0x0001;
 // Right Shift is told from left Shift by the X keysym (nativeVirtualKey), else
 // by the X keycode; the keypad by Qt::KeypadModifier, whether NumLock sends
 // digits or arrows.
-int VirtualKeyFor(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeVirtualKey,
-                  quint32 nativeScanCode);
+int VirtualKeyFor(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeVirtualKey, quint32 nativeScanCode);
 
 void KeyPressed(int vk);
 void KeyReleased(int vk);

@@ -225,7 +225,7 @@ void BuildControls(Window& w) {
 }
 
 void SetTabOrder(Window& w) {
-  QWidget* const order[] = {w.Pic1,     w.Command1, w.Command2, w.Check12,  w.HScroll7, w.HScroll8, w.HScroll9,
+  QWidget* const order[] = {w.Pic1,      w.Command1, w.Command2, w.Check12,  w.HScroll7, w.HScroll8, w.HScroll9,
                             w.HScroll10, w.HScroll3, w.HScroll2, w.HScroll1, w.HScroll5, w.HScroll6};
   for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }

@@ -17,8 +17,7 @@ template <typename T>
 QString FormatGeneral(T value, int digits, const QLocale& locale) {
   if (value == 0) value = 0;  // -0 shows as "0"
   char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                       std::chars_format::general, digits);
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
   if (ec != std::errc()) return QStringLiteral("0");
   QString text = QString::fromLatin1(buffer, end - buffer);
   text.replace(QLatin1Char('e'), QLatin1Char('E'));

@@ -13,8 +13,8 @@
 
 namespace Form1::Platform {
 
-IntervalTimer::IntervalTimer(QObject* parent, const char* name, int intervalMs,
-                             Qt::TimerType type, std::function<void()> handler)
+IntervalTimer::IntervalTimer(QObject* parent, const char* name, int intervalMs, Qt::TimerType type,
+                             std::function<void()> handler)
     : QTimer(parent), handler_(std::move(handler)) {
   setObjectName(QString::fromLatin1(name));
   setInterval(intervalMs);
@@ -35,8 +35,7 @@ void IntervalTimer::Fire() {
 void Yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void MessageBox(const std::string& text, const std::string& title) {
-  const QString caption =
-      title.empty() ? QCoreApplication::applicationName() : QString::fromStdString(title);
+  const QString caption = title.empty() ? QCoreApplication::applicationName() : QString::fromStdString(title);
   if (TestHooks.messageBox) {
     TestHooks.messageBox(text, caption.toStdString());
     return;

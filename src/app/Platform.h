@@ -16,8 +16,7 @@ namespace Form1::Platform {
 // queued, so a long first tick never runs twice.
 class IntervalTimer : public QTimer {
  public:
-  IntervalTimer(QObject* parent, const char* name, int intervalMs, Qt::TimerType type,
-                std::function<void()> handler);
+  IntervalTimer(QObject* parent, const char* name, int intervalMs, Qt::TimerType type, std::function<void()> handler);
 
   // One tick now, as the timer delivers it: dropped while a tick is running.
   void Fire();

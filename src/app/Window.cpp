@@ -43,8 +43,8 @@ Window::Window(Timers timers) : timers_(timers) {
 
   scrollBars_ = {nullptr,  HScroll1, HScroll2, HScroll3, HScroll4, HScroll5,
                  HScroll6, HScroll7, HScroll8, HScroll9, HScroll10};
-  checkBoxes_ = {nullptr, Check1, Check2, Check3, Check4, Check5, Check6, Check7, Check8, Check9, Check10, Check11,
-                 Check12, Check13};
+  checkBoxes_ = {nullptr, Check1, Check2, Check3,  Check4,  Check5,  Check6,
+                 Check7,  Check8, Check9, Check10, Check11, Check12, Check13};
 
   Timer1 = new Platform::IntervalTimer(this, "Timer1", 10, Qt::PreciseTimer, Timer1_Timer);
   Timer2 = new Platform::IntervalTimer(this, "Timer2", 1000, Qt::CoarseTimer, Timer2_Timer);

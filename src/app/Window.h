@@ -71,18 +71,17 @@ class Window : public QWidget, public Panel {
   ViewWidget* Pic1;
   QLabel* Texpic;
   // Scroll bars.
-  QScrollBar *HScroll1, *HScroll2, *HScroll3, *HScroll4, *HScroll5, *HScroll6, *HScroll7,
-      *HScroll8, *HScroll9, *HScroll10;
+  QScrollBar *HScroll1, *HScroll2, *HScroll3, *HScroll4, *HScroll5, *HScroll6, *HScroll7, *HScroll8, *HScroll9,
+      *HScroll10;
   // Text boxes.
-  QLineEdit *Text1, *Text2, *Text3, *Text4, *Text5, *Text6, *Text7, *Text8, *Text9, *Text10,
-      *Text11, *Text12, *Text13, *Text14, *Text15, *Text16;
+  QLineEdit *Text1, *Text2, *Text3, *Text4, *Text5, *Text6, *Text7, *Text8, *Text9, *Text10, *Text11, *Text12, *Text13,
+      *Text14, *Text15, *Text16;
   // Labels.
-  QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9,
-      *Label10, *Label11, *Label12, *Label13, *Label14, *Label15, *Label16, *Label17, *Label18,
-      *Label19, *Label20;
+  QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label11, *Label12,
+      *Label13, *Label14, *Label15, *Label16, *Label17, *Label18, *Label19, *Label20;
   // Check boxes.
-  QCheckBox *Check1, *Check2, *Check3, *Check4, *Check5, *Check6, *Check7, *Check8, *Check9,
-      *Check10, *Check11, *Check12, *Check13;
+  QCheckBox *Check1, *Check2, *Check3, *Check4, *Check5, *Check6, *Check7, *Check8, *Check9, *Check10, *Check11,
+      *Check12, *Check13;
   // Buttons.
   QPushButton *Command1, *Command2, *Command3;
   // The loading bar: its outline and its fill.
@@ -99,7 +98,7 @@ class Window : public QWidget, public Panel {
   bool timersStarted_ = false;
   std::array<QScrollBar*, 11> scrollBars_{};  // by number, 1..10
   std::array<QCheckBox*, 14> checkBoxes_{};   // by number, 1..13
-  QImage texpicImage_;                         // the last decoded picture, kept by Texpic
+  QImage texpicImage_;                        // the last decoded picture, kept by Texpic
 };
 
 }  // namespace Form1

@@ -84,8 +84,8 @@ class Panel {
   virtual float Pic1PixelHeight() const { return Pic1ScaleHeight(); }
 
   // Controls written.
-  virtual void SetText16(float value) = 0;         // shown as number text
-  virtual void SetShape2Width(float twips) = 0;    // the loading bar
+  virtual void SetText16(float value) = 0;       // shown as number text
+  virtual void SetShape2Width(float twips) = 0;  // the loading bar
 
   // Platform services.
   virtual void Yield() = 0;  // handles the pending window events, then returns
@@ -95,7 +95,7 @@ class Panel {
   // Whether anything of that name exists (links followed), relative to the
   // working directory; the readers then say what is wrong with it.
   virtual bool FileExists(const std::string& path) const = 0;
-  virtual std::string ProgramFolder() const = 0;               // no trailing separator
+  virtual std::string ProgramFolder() const = 0;  // no trailing separator
   // One line on standard error naming the file and the problem; with a box
   // too when `showBox` (the user sees it before the program ends).
   virtual void ReportError(const std::string& file, const std::string& problem, bool showBox) = 0;

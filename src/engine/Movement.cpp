@@ -30,8 +30,8 @@ void MoveObject(std::int16_t index, std::int16_t command) {
   // Shift is sampled on every call, so each command of a tick sees it anew.
   const float factor = Form1::panel().GetAsyncKeyState(Form1::VK_RSHIFT) != 0 ? 50.0f : 10.0f;
   if (index < 0 || index >= ObjCount) {
-    throw std::out_of_range("MoveObject: object index " + std::to_string(index) +
-                            " outside 0.." + std::to_string(ObjCount - 1));
+    throw std::out_of_range("MoveObject: object index " + std::to_string(index) + " outside 0.." +
+                            std::to_string(ObjCount - 1));
   }
   ObjState& o = Obj[index];
   const float s = o.speed * factor;

@@ -27,7 +27,8 @@ struct LightOffset {
 };
 
 LightOffset LightFromPanel(const Form1::Panel& p) {
-  return {static_cast<std::int16_t>(p.ScrollValue(Form1::LightXBar) - 15000), static_cast<std::int16_t>(p.ScrollValue(Form1::LightYBar) + 200),
+  return {static_cast<std::int16_t>(p.ScrollValue(Form1::LightXBar) - 15000),
+          static_cast<std::int16_t>(p.ScrollValue(Form1::LightYBar) + 200),
           static_cast<std::int16_t>(p.ScrollValue(Form1::LightZBar) - 15000)};
 }
 

@@ -31,8 +31,8 @@ void UploadTexture(std::int16_t slot, const std::string& file, std::int32_t widt
                    const std::uint8_t* pixels, std::int16_t mipmap) {
   // Every upload passes here, so no loader can write a name outside TexSlot.
   if (slot < 0 || slot >= TexSlotCount) {
-    Form1::FailStartup(file, "texture slot " + std::to_string(slot) + " is outside 0.." +
-                                 std::to_string(TexSlotCount - 1));
+    Form1::FailStartup(file,
+                       "texture slot " + std::to_string(slot) + " is outside 0.." + std::to_string(TexSlotCount - 1));
   }
   GLuint name = 0;
   glGenTextures(1, &name);
@@ -58,8 +58,7 @@ void LoadPictureTexture(std::int16_t slot, const std::string& path, std::int16_t
   Picture picture;
   std::string error;
   if (!DecodePicture(path, MaxTextureSize(), picture, error)) Form1::FailStartup(path, error);
-  p.SetTexpicPicture(picture.width, picture.height, picture.rows.data(),
-                     static_cast<int>(RowStride(picture.width)));
+  p.SetTexpicPicture(picture.width, picture.height, picture.rows.data(), static_cast<int>(RowStride(picture.width)));
   UploadTexture(slot, path, picture.width, picture.height, picture.rows.data(), mipmap);
 }
 

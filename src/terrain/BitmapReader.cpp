@@ -9,8 +9,8 @@
 #include <optional>
 #include <utility>
 
-#include "base/Panel.h"
 #include "base/Files.h"
+#include "base/Panel.h"
 #include "gl/OGL1.h"
 #include "terrain/BitmapReader.h"
 

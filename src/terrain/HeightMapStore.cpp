@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/Panel.h"
 #include "base/Files.h"
+#include "base/Panel.h"
 #include "terrain/HeightMapStore.h"
 
 namespace Terrain {

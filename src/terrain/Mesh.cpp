@@ -51,9 +51,8 @@ void ForEachStrip(const StripSink& sink) {
 std::vector<MeshVertex> VertexStream() {
   std::vector<MeshVertex> stream;
   stream.reserve(static_cast<std::size_t>(StripCount) * StripVertices);
-  ForEachStrip([&](int, const MeshVertex* vertices, int count) {
-    stream.insert(stream.end(), vertices, vertices + count);
-  });
+  ForEachStrip(
+      [&](int, const MeshVertex* vertices, int count) { stream.insert(stream.end(), vertices, vertices + count); });
   return stream;
 }
 

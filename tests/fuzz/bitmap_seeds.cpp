@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr std::uint32_t HeadersEnd = 54;  // the file header (14 bytes) and the 40-byte info header
-constexpr std::uint32_t MaxInfoSize = 124;  // the longest info header in use
+constexpr std::uint32_t HeadersEnd = 54;      // the file header (14 bytes) and the 40-byte info header
+constexpr std::uint32_t MaxInfoSize = 124;    // the longest info header in use
 constexpr std::uint32_t Absent = 0xFFFFFFFF;  // "no pixel bytes": a header alone
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
@@ -23,10 +23,10 @@ struct Seed {
   std::int32_t width, height;
   std::int16_t bitCount = 24;
   std::uint32_t compression = 0;
-  std::uint32_t infoSize = 40;     // declared; a size from 40 to 124 is also what the file holds
-  std::uint32_t offBits = 0;       // 0: where the pixels start
-  std::int32_t clrUsed = 0;        // declared palette entries; up to 256 of them are written
-  std::uint32_t pixelBytes = 0;    // written after the headers; 0: as many as declared
+  std::uint32_t infoSize = 40;   // declared; a size from 40 to 124 is also what the file holds
+  std::uint32_t offBits = 0;     // 0: where the pixels start
+  std::int32_t clrUsed = 0;      // declared palette entries; up to 256 of them are written
+  std::uint32_t pixelBytes = 0;  // written after the headers; 0: as many as declared
   const char* magic = "BM";
 };
 

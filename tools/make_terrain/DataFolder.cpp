@@ -73,8 +73,7 @@ std::string WriteDataFolder(const fs::path& folder, std::uint32_t seed) {
   }
   const DataFiles files = MakeDataFiles(seed);
   if (!files.error.empty()) return files.error;
-  for (const auto& [name, bytes] : {std::pair{"heightmap.raw", &files.heightmap},
-                                    std::pair{"ba.jpg", &files.ground},
+  for (const auto& [name, bytes] : {std::pair{"heightmap.raw", &files.heightmap}, std::pair{"ba.jpg", &files.ground},
                                     std::pair{"sky.bmp", &files.sky}}) {
     if (std::string failed = WriteFile(folder / name, *bytes); !failed.empty()) return failed;
   }

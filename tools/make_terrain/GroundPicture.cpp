@@ -81,7 +81,8 @@ QImage PaintGround(const Landscape& land, std::uint32_t seed) {
         colour = Scale(colour, 1 + 0.06f * variety + 0.05f * fine);
 
         const float nx = -gx * kRelief, ny = -gy * kRelief;
-        const float lambert = std::max(0.0f, (nx * kLightX + ny * kLightY + kLightZ) / std::sqrt(nx * nx + ny * ny + 1));
+        const float lambert = std::max(0.0f,
+                                       (nx * kLightX + ny * kLightY + kLightZ) / std::sqrt(nx * nx + ny * ny + 1));
         lit = 0.30f + 0.70f * lambert / kLightZ;  // level ground keeps its colour
       }
 

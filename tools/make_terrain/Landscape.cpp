@@ -111,8 +111,7 @@ Landscape MakeLandscape(std::uint32_t seed) {
       const float mountains = SmoothStep(0.25f, 0.8f, base) * open;
 
       const std::size_t i = static_cast<std::size_t>(r) * n + c;
-      raw[i] = 0.85f * base + 0.95f * mountains * crest + 0.30f * rough * (0.35f + 0.65f * open) -
-               depth * valley;
+      raw[i] = 0.85f * base + 0.95f * mountains * crest + 0.30f * rough * (0.35f + 0.65f * open) - depth * valley;
       river[i] = std::exp(-bank * bank);
     }
   });

@@ -26,7 +26,7 @@ inline double Uniform(std::uint64_t seed, std::uint64_t stream) {
 }
 
 struct NoiseSample {
-  float value;  // about -1..1
+  float value;   // about -1..1
   float dx, dy;  // partial derivatives per unit of the input coordinates
 };
 

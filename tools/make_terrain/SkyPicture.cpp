@@ -63,8 +63,7 @@ QImage PaintSky(std::uint32_t seed, int width, int height) {
         // picture wrap without a seam.
         const float azimuth = (static_cast<float>(x) + 0.5f) / w * 2 * kPi;
         const float reach = std::cos(elevation) / (up + 0.05f);
-        const float footprint =
-            std::max(reach * 2 * kPi / w, kPi / h / ((up + 0.05f) * (up + 0.05f))) / kCloudSize;
+        const float footprint = std::max(reach * 2 * kPi / w, kPi / h / ((up + 0.05f) * (up + 0.05f))) / kCloudSize;
         const float cx = reach * std::cos(azimuth) / kCloudSize, cy = reach * std::sin(azimuth) / kCloudSize;
         const float density = CloudNoise(clouds, cx, cy, footprint);
         const float threshold = -0.20f + 0.45f * up;  // fewer clouds towards the zenith
