@@ -31,8 +31,11 @@ inline void ResetModuleState() {
   std::fill(std::begin(Terrain::HeightMap), std::end(Terrain::HeightMap), std::int16_t{0});
 }
 
-// A shown 553 x 417 window with a compatibility-profile context. Frames are
-// read back at the moment they are presented, before the buffers swap.
+// A shown 553 x 417 window with a compatibility-profile context of the
+// viewer's own pixel format (GLView::FormatFor for what start-up asks: 24-bit
+// colour, no alpha, a 32-bit depth buffer, no stencil, double-buffered), so
+// both get the same buffers. Frames are read back at the moment they are
+// presented, before the buffers swap.
 class GLTestPanel : public FakePanel {
  public:
   QWindow window;
@@ -46,12 +49,15 @@ class GLTestPanel : public FakePanel {
   GLTestPanel() {
     ResetModuleState();
     QSurfaceFormat f;
+    f.setRenderableType(QSurfaceFormat::OpenGL);
     f.setProfile(QSurfaceFormat::CompatibilityProfile);
     f.setRedBufferSize(8);
     f.setGreenBufferSize(8);
     f.setBlueBufferSize(8);
-    f.setDepthBufferSize(24);
-    f.setStencilBufferSize(8);
+    f.setAlphaBufferSize(0);
+    f.setDepthBufferSize(32);
+    f.setStencilBufferSize(0);
+    f.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
     f.setSwapInterval(0);
     window.setSurfaceType(QSurface::OpenGLSurface);
     window.setFormat(f);
