@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -125,6 +126,7 @@ class WindowTest : public QObject {
   void panelReadsControls();
   void shape2Width_data();
   void shape2Width();
+  void shape2ShownAsItGrows();
 
   // Focus and keys.
   void viewFocusSwitchesKeysOn();
@@ -510,6 +512,34 @@ void WindowTest::shape2Width() {
   QCOMPARE(w->Shape2->pos(), before.topLeft());
   QCOMPARE(w->Shape2->height(), before.height());
   ThePanel->SetShape2Width(375.0f);
+}
+
+// The bar on the screen, after it grows and shrinks a pixel or none at a time
+// with the events handled at each step as the build does, is the bar drawn
+// afresh: the fill repaints only what changed, and no old right edge is left
+// standing inside it.
+void WindowTest::shape2ShownAsItGrows() {
+  const QRect band = w->Shape1->geometry();
+  const auto shown = [&] {
+    return w->screen()
+        ->grabWindow(w->winId(), band.x(), band.y(), band.width(), band.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  const auto drawn = [&] { return w->grab(band).toImage().convertToFormat(QImage::Format_RGB32); };
+  const float strip = 8175.0f / 1947.0f;
+  for (int row = 0; row <= 200; ++row) {
+    ThePanel->SetShape2Width(strip * static_cast<float>(row));
+    QCoreApplication::processEvents();
+  }
+  QCOMPARE(shown(), drawn());
+  for (int row = 200; row >= 150; --row) {
+    ThePanel->SetShape2Width(strip * static_cast<float>(row));
+    QCoreApplication::processEvents();
+  }
+  QCOMPARE(shown(), drawn());
+  ThePanel->SetShape2Width(375.0f);
+  QCoreApplication::processEvents();
 }
 
 // --- focus and keys -------------------------------------------------------------

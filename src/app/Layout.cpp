@@ -191,7 +191,13 @@ QWidget* Make(Window& w, const Row& row) {
           [&](const Shape& c) -> QWidget* {
             QFrame* shape = Place(new QFrame(parent), name, at);
             shape->setFrameStyle(QFrame::Box | QFrame::Plain);
-            if (c.filled) FillBackground(shape, LightBlue);
+            if (c.filled) {
+              FillBackground(shape, LightBlue);
+              // The loading bar's fill grows a pixel at a time: what it showed
+              // stays where it was, so a resize repaints only the new part
+              // (and the old right edge, see SetShape2Width).
+              shape->setAttribute(Qt::WA_StaticContents);
+            }
             return w.*c.member = shape;
           },
           [&](const PictureBox& c) -> QWidget* {

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QScrollBar>
 
+#include <algorithm>
+
 #include "app/Controls.h"
 #include "app/KeyState.h"
 #include "app/NumberText.h"
@@ -27,7 +29,16 @@ float Window::Pic1PixelHeight() const { return static_cast<float>(Pic1->height()
 
 void Window::SetText16(float value) { SetReadOut(Text16, NumberText(value)); }
 
-void Window::SetShape2Width(float twips) { Shape2->resize(Pixels(twips), Shape2->height()); }
+void Window::SetShape2Width(float twips) {
+  const int before = Shape2->width();
+  const int after = Pixels(twips);
+  if (after == before) return;
+  Shape2->resize(after, Shape2->height());
+  // Its contents are static: the resize repaints only the grown part. The
+  // outline's right edge moves, so the column where the narrower bar ended
+  // changes too (edge to fill when it grows, fill to edge when it shrinks).
+  Shape2->update(std::min(before, after) - 1, 0, 1, Shape2->height());
+}
 
 void Window::Yield() { Platform::Yield(); }
 
