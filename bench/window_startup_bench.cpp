@@ -209,6 +209,7 @@ class TimedWindow : public Form1::Window {
 };
 
 int Child(int argc, char** argv, Mode mode) {
+  Form1::Platform::PrepareDisplay();  // as the program does, before its application object
   QApplication app(argc, argv);
   bench::DataFolder data;
   if (!data.ok()) TimedWindow::Fail("no default data; build the project first");

@@ -34,6 +34,11 @@ void IntervalTimer::Fire() {
 
 void Yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+void PrepareDisplay() {
+  // Read once, when the connection opens; a value the user set is kept.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 void MessageBox(const std::string& text, const std::string& title) {
   const QString caption = title.empty() ? QCoreApplication::applicationName() : QString::fromStdString(title);
   if (TestHooks.messageBox) {

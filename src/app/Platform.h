@@ -29,6 +29,12 @@ class IntervalTimer : public QTimer {
 // Handles the pending window events, then returns.
 void Yield();
 
+// Before the application object is made. On X the window's pixels go to the
+// server over the connection rather than through shared memory: with shared
+// memory every repaint of pixels sent since the last round trip waits for
+// one, and the loading bar repaints its right edge at every yield of the build.
+void PrepareDisplay();
+
 // Modal box with the text, the title (the application's name when empty) and
 // an OK button only, no icon; returns when dismissed.
 void MessageBox(const std::string& text, const std::string& title);

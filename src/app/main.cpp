@@ -1,9 +1,11 @@
 // main.cpp - opens the one window; the timers and handlers do the rest.
 #include <QApplication>
 
+#include "app/Platform.h"
 #include "app/Window.h"
 
 int main(int argc, char* argv[]) {
+  Form1::Platform::PrepareDisplay();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quarvel"));
   Form1::Window window;
