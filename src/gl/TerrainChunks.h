@@ -52,7 +52,7 @@ unsigned FreeListRun(unsigned count);
 std::vector<bool> ChunksInView();
 
 // The terrain layer: with CullTerrain, the band lists and the chunks in
-// view, in the table's order; list 1 whole when culling is off, when every
+// view, in the table's order, flushed every few chunks; list 1 whole when culling is off, when every
 // chunk is in view or when the table does not describe the current list 1.
 // GL.
 void DrawTerrainLayer();
