@@ -1,4 +1,4 @@
-// Mesh.cpp - the terrain mesh: its vertex stream and display list 1.
+// Mesh.cpp - the terrain mesh: its vertex stream, its chunk lists and display list 1.
 #include <GL/gl.h>
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// Mesh.h - the terrain mesh: its strips, its vertex stream and display list 1.
+// Mesh.h - the terrain mesh: its strips, its vertex stream, its chunk lists
+// and display list 1, which calls them all.
 //
 // 924 quad strips over every second grid point of the centre of the map:
 // strip rows r = 100, 102, ..., 1946, and in each strip the columns
