@@ -6,17 +6,21 @@
 //            vertex stream compiled with no other work (Baseline()).
 //   frame:   three full frames (FullFrames()) against three bare calls of the
 //            terrain list under the same camera with a buffer swap (BareFrames()).
+//   cull:    three frames of the start view with the terrain culled
+//            (CulledFrames()) against three with list 1 whole (WholeFrames()).
 #include <QGuiApplication>
 
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "BenchScene.h"
 #include "engine/Motor.h"
 #include "gl/OGL1.h"
+#include "gl/TerrainChunks.h"
 #include "terrain/HeightMapStore.h"
 #include "terrain/Mesh.h"
 
@@ -49,11 +53,23 @@ extern "C" __attribute__((noinline)) void BareFrames() {
   }
 }
 
+extern "C" __attribute__((noinline)) void CulledFrames() {
+  OGL1::CullTerrain = true;
+  FullFrames();
+}
+
+extern "C" __attribute__((noinline)) void WholeFrames() {
+  OGL1::CullTerrain = false;
+  FullFrames();
+  OGL1::CullTerrain = true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const bool frame = argc > 1 && std::strcmp(argv[1], "frame") == 0;
+  const bool cull = argc > 1 && std::strcmp(argv[1], "cull") == 0;
   bench::DataFolder data;
   if (!data.ok()) {
     std::fputs("instruction_probe: no default data; build the project first\n", stderr);
@@ -69,6 +85,13 @@ int main(int argc, char** argv) {
     glFinish();
     FullFrames();
     BareFrames();
+  } else if (cull) {
+    if (argc > 2) Terrain::ChunksPerSide = std::atoi(argv[2]);  // chunks a side, to compare sizes
+    Motor::InitEngine();                                        // the start view
+    OGL1::RenderFrame();
+    glFinish();
+    CulledFrames();
+    WholeFrames();
   } else {
     Terrain::LoadHeightMap("terrain/heightmap.raw");
     stream = Terrain::VertexStream();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Counts instructions with callgrind for the two ratio targets (start-up against
-# its baseline, a full frame against a bare terrain list call) and prints the
-# ratios. The renderer draws on the calling thread so every instruction counts.
+# Counts instructions with callgrind for the ratio targets (start-up against
+# its baseline, a full frame against a bare terrain list call, the culled frame
+# against the whole one) and prints the ratios. The renderer draws on the
+# calling thread so every instruction counts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUARVEL_BUILD:-$root/build}
@@ -26,4 +27,6 @@ echo "== start-up (target: at most 1.15)"
 count startup StartUp Baseline
 echo "== frame (target: at most 1.03)"
 count frame FullFrames BareFrames
+echo "== start view, terrain culled against list 1 whole (target: at most 0.5)"
+count cull CulledFrames WholeFrames
 rm -rf "$out"

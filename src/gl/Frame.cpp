@@ -7,6 +7,7 @@
 #include "engine/ArcSin.h"
 #include "engine/ObjectTable.h"
 #include "gl/OGL1.h"
+#include "gl/TerrainChunks.h"
 
 namespace OGL1 {
 
@@ -87,7 +88,7 @@ void DrawFrame(Form1::Panel& p, const FrameStep& step) {
   glPopAttrib();
 
   glPushAttrib(LayerAttribGroups);
-  if (p.CheckValue(Form1::TextureCheck) == 1) glCallList(TerrainList);
+  if (p.CheckValue(Form1::TextureCheck) == 1) DrawTerrainLayer();
   glPopAttrib();
 
   glPushAttrib(LayerAttribGroups);

@@ -1,16 +1,20 @@
-// Mesh.cpp - the terrain mesh: its vertex stream and display list 1.
+// Mesh.cpp - the terrain mesh: its vertex stream, its chunk lists and display list 1.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
 
 #include "base/Panel.h"
 #include "gl/OGL1.h"
+#include "gl/TerrainChunks.h"
 #include "terrain/HeightMapStore.h"
 #include "terrain/Mesh.h"
 
 namespace Terrain {
 
 using Math3D::Vec3;
+
+int ChunksPerSide = DefaultChunksPerSide;
 
 Vec3 GridPoint(int column, int row) {
   return {static_cast<float>(column - 1023), HeightScale(HeightAt(column, row)), static_cast<float>(row - 1023)};
@@ -67,13 +71,59 @@ void SendStrip(const MeshVertex* vertices, int count) {
   glEnd();
 }
 
-void BeginTerrainList() {
-  glNewList(TerrainList, GL_COMPILE);
+void SendTerrainHead() {
   glColor4f(1.0f, 1.0f, 1.0f, 0.6f);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glEnable(GL_CULL_FACE);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[OGL1::GroundTextureSlot]));
 }
+
+void BeginTerrainList() {
+  OGL1::TerrainBands.clear();
+  glNewList(TerrainList, GL_COMPILE);
+  SendTerrainHead();
+}
+
+int StripsPerBand(int perSide) { return (StripCount + perSide - 1) / perSide; }
+int QuadsPerChunk(int perSide) { return (StripCount - 1 + perSide - 1) / perSide; }
+
+namespace {
+
+// The list numbers of one band: its own list, then one a chunk.
+unsigned ListsPerBand(int perSide) { return static_cast<unsigned>(perSide) + 1; }
+
+// Compiles the chunks of one band from its strips (`strips` of them, one
+// after another in `vertices`), each a piece of every strip between two
+// columns, and returns them with their boxes. GL.
+std::vector<OGL1::TerrainChunk> CompileChunks(const std::vector<MeshVertex>& vertices, int strips, unsigned firstList,
+                                              int quadsPerChunk) {
+  std::vector<OGL1::TerrainChunk> chunks;
+  constexpr int Quads = StripCount - 1;
+  for (int q0 = 0; q0 < Quads; q0 += quadsPerChunk) {
+    const int q1 = std::min(q0 + quadsPerChunk, Quads);  // the pieces share columns q0 and q1
+    const int count = 2 * (q1 - q0 + 1);
+    OGL1::TerrainChunk chunk{firstList + static_cast<unsigned>(chunks.size()), {}};
+    const Vec3& first = vertices[static_cast<std::size_t>(2 * q0)].position;
+    chunk.box = {{first.x, first.y, first.z}, {first.x, first.y, first.z}};
+    glNewList(chunk.list, GL_COMPILE);
+    for (int s = 0; s < strips; ++s) {
+      const MeshVertex* piece = vertices.data() + static_cast<std::size_t>(s) * StripVertices + 2 * q0;
+      for (int i = 0; i < count; ++i) {
+        const float at[3] = {piece[i].position.x, piece[i].position.y, piece[i].position.z};
+        for (int k = 0; k < 3; ++k) {
+          chunk.box.min[k] = std::min(chunk.box.min[k], at[k]);
+          chunk.box.max[k] = std::max(chunk.box.max[k], at[k]);
+        }
+      }
+      SendStrip(piece, count);
+    }
+    glEndList();
+    chunks.push_back(chunk);
+  }
+  return chunks;
+}
+
+}  // namespace
 
 void BuildTerrain(const std::string& path) {
   Form1::Panel& p = Form1::panel();
@@ -83,15 +133,44 @@ void BuildTerrain(const std::string& path) {
     StoreHeightMap(bytes);
   }
 
-  BeginTerrainList();
+  const int perSide = std::max(1, ChunksPerSide);
+  const int stripsPerBand = StripsPerBand(perSide);
+  const unsigned bandLists = ListsPerBand(perSide);
+  const unsigned base = OGL1::FreeListRun(static_cast<unsigned>(perSide) * bandLists);
+  std::vector<OGL1::TerrainBand>& bands = OGL1::TerrainBands;
+  bands.clear();
+
+  // A band's strips wait here until the band is complete; meanwhile the
+  // band's own list is open, so what the window's events issue during the
+  // yields lands ahead of the band's chunks.
+  std::vector<MeshVertex> band;
+  band.reserve(static_cast<std::size_t>(stripsPerBand) * StripVertices);
+  auto openBand = [&] {
+    bands.push_back({base + static_cast<unsigned>(bands.size()) * bandLists, {}});
+    glNewList(bands.back().list, GL_COMPILE);
+  };
+  openBand();
+  SendTerrainHead();
   ForEachStrip([&](int r, const MeshVertex* vertices, int count) {
     p.SetShape2Width(static_cast<float>(8175.0 / 1947.0 * r));
     // The window's events run between strips, never inside one; the toolkit
     // may make another context current meanwhile.
     p.Yield();
     OGL1::MakeViewCurrent();
-    SendStrip(vertices, count);
+    band.insert(band.end(), vertices, vertices + count);
+    const int strips = static_cast<int>(band.size() / StripVertices);
+    if (strips < stripsPerBand && r != LastStrip) return;
+    glEndList();
+    bands.back().chunks = CompileChunks(band, strips, bands.back().list + 1, QuadsPerChunk(perSide));
+    band.clear();
+    if (r != LastStrip) openBand();
   });
+
+  glNewList(TerrainList, GL_COMPILE);
+  for (const OGL1::TerrainBand& b : bands) {
+    glCallList(b.list);
+    for (const OGL1::TerrainChunk& chunk : b.chunks) glCallList(chunk.list);
+  }
   glEndList();
   OGL1::ApplyHeldViewport();  // a resize during the build acts now
 }

@@ -1,4 +1,5 @@
-// Mesh.h - the terrain mesh: its strips, its vertex stream and display list 1.
+// Mesh.h - the terrain mesh: its strips, its vertex stream, its chunk lists
+// and display list 1, which calls them all.
 //
 // 924 quad strips over every second grid point of the centre of the map:
 // strip rows r = 100, 102, ..., 1946, and in each strip the columns
@@ -48,12 +49,26 @@ std::vector<MeshVertex> VertexStream();
 // Sends one strip to GL: glBegin(GL_QUAD_STRIP), each vertex's normal,
 // texture coordinates and position, glEnd.
 void SendStrip(const MeshVertex* vertices, int count);
-// Opens display list 1 for compiling and issues its head: the colour, filled
-// polygons, face culling and the ground texture of its slot. GL.
+// The terrain's head: the colour, filled polygons, face culling and the
+// ground texture of its slot. GL.
+void SendTerrainHead();
+// Opens display list 1 for compiling and issues its head, for a list 1 that
+// holds its strips itself (the chunk table is emptied). GL.
 void BeginTerrainList();
 
-// Loads the heightmap at `path`, then compiles display list 1 while the
-// loading bar Shape2 grows, yielding to the window once a strip.
+// The chunks a side the build cuts the mesh into: bands of strips north to
+// south, each band cut west to east at shared columns.
+constexpr int DefaultChunksPerSide = 16;
+extern int ChunksPerSide;
+// The strips in a band and the quads a strip has in a chunk, for `perSide`.
+int StripsPerBand(int perSide);
+int QuadsPerChunk(int perSide);
+
+// Loads the heightmap at `path`, then compiles the terrain while the loading
+// bar Shape2 grows, yielding to the window once a strip: each band of strips
+// into a list of chunk lists with their boxes (OGL1::TerrainBands), and
+// display list 1 calling them all. A command the window's events issue
+// during a yield is compiled into the band's own list, ahead of its chunks.
 void BuildTerrain(const std::string& path);
 
 }  // namespace Terrain

@@ -1,0 +1,196 @@
+// The culled terrain layer against list 1 whole, under the same cameras: the
+// shared camera table, the start view at growing view sizes, and the chunk
+// size. Each benchmark is one run in which the two frames alternate, round
+// after round; it prints a table of the medians, the ratio culled / whole
+// and its spread over the rounds, and gives the ratios as counters.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "BenchScene.h"
+#include "TerrainCameras.h"
+#include "engine/Motor.h"
+#include "gl/OGL1.h"
+#include "gl/TerrainChunks.h"
+#include "terrain/Mesh.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int Rounds = 7;         // interleaved repetitions, each camera in each
+constexpr int FramesASample = 3;  // frames timed together as one sample
+
+// Milliseconds a frame, over FramesASample frames drawn culled or whole.
+double SampleMs(bool culled) {
+  OGL1::CullTerrain = culled;
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < FramesASample; ++i) {
+    OGL1::RenderFrame();
+    glFinish();
+  }
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / FramesASample;
+  OGL1::CullTerrain = true;
+  return ms;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// A counter's name from a camera's: "start 664x500" -> "start_664x500".
+std::string CounterName(const std::string& name) {
+  std::string out = name;
+  std::replace(out.begin(), out.end(), ' ', '_');
+  return out;
+}
+
+// The frames of every camera, whole then culled (culled first in every other
+// round), then the table. Start-up has run.
+void CompareCameras(benchmark::State& state, test::GLTestPanel& panel, const std::vector<test::TerrainCamera>& cameras,
+                    const std::string& title) {
+  struct Samples {
+    std::vector<double> whole, culled, ratio;
+    std::size_t drawn = 0;
+  };
+  std::vector<Samples> samples(cameras.size());
+  for (auto _ : state) {
+    for (int round = 0; round < Rounds; ++round)
+      for (std::size_t k = 0; k < cameras.size(); ++k) {
+        test::ApplyCamera(panel, cameras[k]);
+        SampleMs(false);  // a frame under the new camera before the timing
+        const bool culledFirst = round % 2 == 1;
+        const double a = SampleMs(culledFirst), b = SampleMs(!culledFirst);
+        const double whole = culledFirst ? b : a, culled = culledFirst ? a : b;
+        samples[k].whole.push_back(whole);
+        samples[k].culled.push_back(culled);
+        samples[k].ratio.push_back(culled / whole);
+        const std::vector<bool> inView = OGL1::ChunksInView();
+        samples[k].drawn = static_cast<std::size_t>(std::count(inView.begin(), inView.end(), true));
+      }
+  }
+  std::printf("\n== %s: %d rounds, %d frames a sample (LP_NUM_THREADS=%s)\n", title.c_str(), Rounds, FramesASample,
+              std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "default");
+  std::printf("%-16s %9s %9s %9s %9s %9s %7s\n", "camera", "whole ms", "culled ms", "ratio", "min", "max", "chunks");
+  for (std::size_t k = 0; k < cameras.size(); ++k) {
+    const Samples& s = samples[k];
+    if (s.ratio.empty()) continue;
+    const double ratio = Median(s.ratio);
+    std::printf("%-16s %9.1f %9.1f %9.3f %9.3f %9.3f %7zu\n", cameras[k].name, Median(s.whole), Median(s.culled), ratio,
+                *std::min_element(s.ratio.begin(), s.ratio.end()), *std::max_element(s.ratio.begin(), s.ratio.end()),
+                s.drawn);
+    state.counters[CounterName(cameras[k].name)] = ratio;
+  }
+  std::fflush(stdout);
+}
+
+// Starts the default scene with `perSide` chunks a side.
+bool StartScene(bench::SceneView& view, int perSide) {
+  if (!view.ok()) return false;
+  Terrain::ChunksPerSide = perSide;
+  Motor::InitEngine();
+  Terrain::ChunksPerSide = Terrain::DefaultChunksPerSide;
+  OGL1::RenderFrame();  // the first frame compiles the renderer's shaders
+  glFinish();
+  return true;
+}
+
+// Every camera of the shared table.
+void BM_CulledAgainstWhole(benchmark::State& state) {
+  bench::SceneView view(state);
+  if (!StartScene(view, Terrain::DefaultChunksPerSide)) return;
+  CompareCameras(state, view.panel, test::TerrainCameras(), "culled / whole, every camera");
+  OGL1::DeleteGLContext();
+}
+BENCHMARK(BM_CulledAgainstWhole)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The start view as the view grows: the fill's share of the frame grows with
+// it, the vertices' does not.
+void BM_CulledAgainstWholeBySize(benchmark::State& state) {
+  bench::SceneView view(state);
+  if (!StartScene(view, Terrain::DefaultChunksPerSide)) return;
+  std::vector<test::TerrainCamera> sizes;
+  for (const auto& [name, w, h] : {std::tuple{"start 553x417", 553, 417}, std::tuple{"start 664x500", 664, 500},
+                                   std::tuple{"start 1200x900", 1200, 900}}) {
+    test::TerrainCamera c = test::TerrainCameras().front();
+    c.name = name;
+    c.width = w;
+    c.height = h;
+    sizes.push_back(c);
+  }
+  CompareCameras(state, view.panel, sizes, "culled / whole by view size");
+  OGL1::DeleteGLContext();
+}
+BENCHMARK(BM_CulledAgainstWholeBySize)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The chunk size: the views that gain most and least, and the whole map,
+// where every chunk is drawn and list 1's cut strips cost what they cost.
+void BM_ChunksPerSide(benchmark::State& state) {
+  bench::SceneView view(state);
+  const int perSide = static_cast<int>(state.range(0));
+  if (!StartScene(view, perSide)) return;
+  std::vector<test::TerrainCamera> cameras;
+  for (const test::TerrainCamera& c : test::TerrainCameras()) {
+    const std::string name = c.name;
+    if (name == "start" || name == "down" || name == "north edge in" || name == "whole map") cameras.push_back(c);
+  }
+  CompareCameras(state, view.panel, cameras, std::to_string(perSide) + " chunks a side");
+  OGL1::DeleteGLContext();
+}
+BENCHMARK(BM_ChunksPerSide)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The cost of cutting list 1 into chunks, for everything that calls it whole:
+// the chunked list 1 against the strips compiled into one list, called bare
+// under the whole-map camera, alternating.
+void BM_ChunkedListAgainstOneList(benchmark::State& state) {
+  bench::SceneView view(state);
+  if (!StartScene(view, Terrain::DefaultChunksPerSide)) return;
+  const GLuint oneList = OGL1::FreeListRun(1);
+  glNewList(oneList, GL_COMPILE);
+  Terrain::SendTerrainHead();
+  Terrain::ForEachStrip([](int, const Terrain::MeshVertex* v, int count) { Terrain::SendStrip(v, count); });
+  glEndList();
+  std::vector<double> chunked, one, ratio;
+  for (const test::TerrainCamera& c : test::TerrainCameras()) {
+    if (std::string(c.name) != "whole map") continue;
+    test::ApplyCamera(view.panel, c);
+  }
+  OGL1::RenderFrame();  // leaves the camera's matrices loaded
+  auto sample = [&](GLuint list) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < FramesASample; ++i) {
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glCallList(list);
+      view.panel.SwapBuffers(0);
+      glFinish();
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / FramesASample;
+  };
+  for (auto _ : state) {
+    for (int round = 0; round < Rounds; ++round) {
+      const bool oneFirst = round % 2 == 1;
+      const double a = sample(oneFirst ? oneList : Terrain::TerrainList);
+      const double b = sample(oneFirst ? Terrain::TerrainList : oneList);
+      chunked.push_back(oneFirst ? b : a);
+      one.push_back(oneFirst ? a : b);
+      ratio.push_back(chunked.back() / one.back());
+    }
+  }
+  std::printf("\n== chunked list 1 / one list, bare, whole map: %.1f / %.1f ms, ratio %.3f (min %.3f, max %.3f)\n",
+              Median(chunked), Median(one), Median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+              *std::max_element(ratio.begin(), ratio.end()));
+  std::fflush(stdout);
+  state.counters["ratio"] = Median(ratio);
+  glDeleteLists(oneList, 1);
+  OGL1::DeleteGLContext();
+}
+BENCHMARK(BM_ChunkedListAgainstOneList)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

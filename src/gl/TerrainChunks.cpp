@@ -1,0 +1,120 @@
+// TerrainChunks.cpp - the chunk table and the culled terrain layer.
+#include <GL/gl.h>
+
+#include <array>
+#include <cmath>
+
+#include "gl/OGL1.h"
+#include "gl/TerrainChunks.h"
+
+namespace OGL1 {
+
+std::vector<TerrainBand> TerrainBands;
+bool CullTerrain = true;
+
+namespace {
+
+// How far outside a plane, in world units, a box must lie to be skipped:
+// GL's clipping rounds differently from this test, and a chunk in doubt is
+// drawn.
+constexpr double CullMargin = 1.0;
+
+// The software renderer holds every triangle of a frame until the frame is
+// flushed; handing them on every few chunks keeps fewer of them at once
+// (about 10 MB less at the start view), at no cost in time.
+constexpr int ChunksPerFlush = 8;
+
+// A plane a x + b y + c z + d = 0, its normal of unit length, pointing into
+// the view volume.
+using Plane = std::array<double, 4>;
+
+// The six planes of the view volume in world coordinates, from the rows of
+// projection x model-view.
+std::array<Plane, 6> ViewPlanes() {
+  GLdouble p[16], m[16];
+  glGetDoublev(GL_PROJECTION_MATRIX, p);
+  glGetDoublev(GL_MODELVIEW_MATRIX, m);
+  double clip[16];  // column-major, as GL keeps matrices
+  for (int col = 0; col < 4; ++col)
+    for (int row = 0; row < 4; ++row) {
+      double sum = 0;
+      for (int k = 0; k < 4; ++k) sum += p[k * 4 + row] * m[col * 4 + k];
+      clip[col * 4 + row] = sum;
+    }
+  auto row = [&](int r) { return Plane{clip[r], clip[4 + r], clip[8 + r], clip[12 + r]}; };
+  const Plane w = row(3);
+  std::array<Plane, 6> planes;
+  for (int axis = 0; axis < 3; ++axis) {
+    const Plane a = row(axis);
+    for (int k = 0; k < 4; ++k) {
+      planes[2 * axis][k] = w[k] + a[k];      // left, bottom, near
+      planes[2 * axis + 1][k] = w[k] - a[k];  // right, top, far
+    }
+  }
+  for (Plane& plane : planes) {
+    const double length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+    if (length > 0)
+      for (double& v : plane) v /= length;
+  }
+  return planes;
+}
+
+// Whether the box lies wholly on the outer side of a plane, past the margin:
+// its corner farthest along the plane's normal is outside.
+bool OutsideOf(const Plane& plane, const ChunkBox& box) {
+  double distance = plane[3];
+  for (int k = 0; k < 3; ++k) distance += plane[k] * (plane[k] >= 0 ? box.max[k] : box.min[k]);
+  return distance < -CullMargin;
+}
+
+// Whether the table's lists are those of this context's list 1: a table
+// left from an earlier context names lists that do not exist here.
+bool TableIsCurrent() { return !TerrainBands.empty() && glIsList(TerrainBands.front().list) == GL_TRUE; }
+
+}  // namespace
+
+unsigned FreeListRun(unsigned count) {
+  for (unsigned base = ChunkListStep;; base += ChunkListStep) {
+    bool free = true;
+    for (unsigned k = 0; k < count && free; ++k) free = glIsList(base + k) == GL_FALSE;
+    if (free) return base;
+  }
+}
+
+std::vector<bool> ChunksInView() {
+  const std::array<Plane, 6> planes = ViewPlanes();
+  std::vector<bool> inView;
+  for (const TerrainBand& band : TerrainBands)
+    for (const TerrainChunk& chunk : band.chunks) {
+      bool outside = false;
+      for (const Plane& plane : planes) outside = outside || OutsideOf(plane, chunk.box);
+      inView.push_back(!outside);
+    }
+  return inView;
+}
+
+void DrawTerrainLayer() {
+  if (!CullTerrain || !TableIsCurrent()) {
+    glCallList(TerrainList);
+    return;
+  }
+  const std::vector<bool> inView = ChunksInView();
+  bool all = true;
+  for (bool v : inView) all = all && v;
+  if (all) {  // nothing to skip: one call, as cheap as the whole list
+    glCallList(TerrainList);
+    return;
+  }
+  std::size_t k = 0;
+  int drawn = 0;
+  for (const TerrainBand& band : TerrainBands) {
+    glCallList(band.list);  // its state holds for the chunks after it, drawn or not
+    for (const TerrainChunk& chunk : band.chunks)
+      if (inView[k++]) {
+        glCallList(chunk.list);
+        if (++drawn % ChunksPerFlush == 0) glFlush();
+      }
+  }
+}
+
+}  // namespace OGL1

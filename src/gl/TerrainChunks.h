@@ -1,0 +1,60 @@
+// TerrainChunks.h - the terrain as chunk lists with bounding boxes, and the
+// terrain layer, which draws only the chunks that can meet the view.
+//
+// The terrain build fills the table; list 1 calls every band's list and
+// every chunk's list in the table's order, so the layer draws the same
+// picture whether it calls list 1 whole or only the chunks in view.
+#pragma once
+
+#include <vector>
+
+namespace OGL1 {
+
+// The corners of an axis-aligned box in world units.
+struct ChunkBox {
+  float min[3];
+  float max[3];
+};
+
+struct TerrainChunk {
+  unsigned list;  // the chunk's strips
+  ChunkBox box;   // from the chunk's own vertices, heights included
+};
+
+// One band of strips across the map: its list holds the state the chunks
+// after it draw with (the first band's list the terrain's colour, polygon
+// mode, face culling and ground texture), then its chunks west to east.
+struct TerrainBand {
+  unsigned list;
+  std::vector<TerrainChunk> chunks;
+};
+
+// The terrain as list 1 draws it, bands north to south; empty when list 1
+// holds its strips itself.
+extern std::vector<TerrainBand> TerrainBands;
+
+// Whether the terrain layer skips the chunks wholly outside the view (true),
+// or calls list 1 whole (false).
+extern bool CullTerrain;
+
+// Chunk lists are numbered from a multiple of this, far above the layer
+// lists the frame calls, which glGenLists would also hand out.
+constexpr unsigned ChunkListStep = 1000;
+
+// The first multiple of ChunkListStep from which `count` list numbers are
+// all unused. GL.
+unsigned FreeListRun(unsigned count);
+
+// Which chunks can meet the view of the current projection and model-view
+// matrices (read from GL), one flag a chunk in the table's order. A chunk
+// is left out only when its box lies wholly outside one of the six planes
+// by more than a margin. GL (reads only).
+std::vector<bool> ChunksInView();
+
+// The terrain layer: with CullTerrain, the band lists and the chunks in
+// view, in the table's order, flushed every few chunks; list 1 whole when culling is off, when every
+// chunk is in view or when the table does not describe the current list 1.
+// GL.
+void DrawTerrainLayer();
+
+}  // namespace OGL1

@@ -1,0 +1,101 @@
+// The culled terrain layer: the same picture as list 1 whole, from every camera
+// of the shared table, and chunk lists numbered clear of every other list.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "TerrainCameras.h"
+#include "engine/Motor.h"
+#include "gl/OGL1.h"
+#include "gl/TerrainChunks.h"
+#include "terrain/Mesh.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Start-up on the default data, from its folder.
+class CullTest : public ::testing::Test {
+ protected:
+  test::CapturePanel panel;
+
+  void SetUp() override {
+    const fs::path data = QUARVEL_DEFAULT_DATA;
+    if (!fs::exists(data / "heightmap.raw")) GTEST_SKIP() << "no default data at " << data;
+    const fs::path oldCwd = fs::current_path();
+    fs::current_path(data.parent_path());
+    panel.folder = data.parent_path().string();
+    Motor::InitEngine();
+    fs::current_path(oldCwd);
+    ASSERT_TRUE(panel.reports.empty()) << panel.reports[0].file << ": " << panel.reports[0].problem;
+    // NOTE: the first frame after start-up differs from the second under the
+    // same camera, culled or not; the comparisons start from the second.
+    Frame(false);
+  }
+  void TearDown() override {
+    OGL1::CullTerrain = true;
+    OGL1::DeleteGLContext();
+  }
+
+  // One frame under `culled`, read back; the counters as in the frame before.
+  std::vector<std::uint8_t> Frame(bool culled) {
+    OGL1::CullTerrain = culled;
+    OGL1::AnimPhase[0] = OGL1::AnimPhase[1] = 0;
+    OGL1::RenderFrame();
+    return panel.frame;
+  }
+};
+
+// Culling leaves out only what could not be seen: byte for byte the same
+// frame, at every camera, and where the view misses part of the map it is
+// left out indeed.
+TEST_F(CullTest, EveryCameraDrawsTheSamePictureCulledAsWhole) {
+  for (const test::TerrainCamera& camera : test::TerrainCameras()) {
+    test::ApplyCamera(panel, camera);
+    const std::vector<std::uint8_t> whole = Frame(false), culled = Frame(true);
+    ASSERT_EQ(whole.size(), static_cast<std::size_t>(camera.width) * camera.height * 3) << camera.name;
+    ASSERT_EQ(culled.size(), whole.size()) << camera.name;
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) differ += whole[i] != culled[i];
+    EXPECT_EQ(differ, 0u) << camera.name << ": bytes that differ";
+
+    const std::vector<bool> inView = OGL1::ChunksInView();  // under the frame's matrices, still loaded
+    const auto drawn = static_cast<std::size_t>(std::count(inView.begin(), inView.end(), true));
+    if (camera.eyeY > 1000) EXPECT_EQ(drawn, inView.size()) << camera.name << ": the whole map is in view";
+    else EXPECT_LT(drawn, inView.size()) << camera.name << ": no chunk left out";
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The chunk lists and the band lists are numbered apart from the lists the
+// frame calls (which glGenLists hands out too), from each other, and from
+// lists already in use; list 1 calls them all.
+TEST_F(CullTest, ChunkListsAreNumberedClearOfEveryOtherList) {
+  const std::set<unsigned> layers = {1, 2, 3, 11, 13, 15, 21, 22};
+  std::set<unsigned> lists;
+  std::size_t chunks = 0;
+  for (const OGL1::TerrainBand& band : OGL1::TerrainBands) {
+    lists.insert(band.list);
+    for (const OGL1::TerrainChunk& chunk : band.chunks) lists.insert(chunk.list), ++chunks;
+  }
+  const int perSide = Terrain::DefaultChunksPerSide;
+  EXPECT_EQ(OGL1::TerrainBands.size(), static_cast<std::size_t>(perSide));
+  EXPECT_EQ(chunks, static_cast<std::size_t>(perSide * perSide));
+  EXPECT_EQ(lists.size(), chunks + OGL1::TerrainBands.size()) << "a list number used twice";
+  for (unsigned list : lists) {
+    EXPECT_FALSE(layers.count(list)) << list;
+    EXPECT_TRUE(glIsList(list)) << list;
+  }
+
+  const GLuint taken = OGL1::FreeListRun(1);
+  glNewList(taken + 5, GL_COMPILE);
+  glEndList();
+  EXPECT_EQ(OGL1::FreeListRun(10), taken + OGL1::ChunkListStep) << "a run over a list in use";
+  glDeleteLists(taken + 5, 1);
+}
+
+}  // namespace
