@@ -50,7 +50,7 @@ case $mode in
       grind peer-vbo "$build/peer_osg" "$out" 2 vbo 128
     fi
     # One dump a variant, named by the client request that wrote it.
-    for f in $(ls -v "$out"/probe.* "$out"/peer-*.*); do
+    for f in $(ls -v "$out"/probe.*) $(ls "$out"/peer-list.* "$out"/peer-list0.* "$out"/peer-vbo.* 2>/dev/null || true); do
       name=$(grep -m1 '^desc: Trigger' "$f" | sed 's/.*Client Request: //')
       [ "${f##*/peer-list0}" != "$f" ] && name="$name, shininess 0"
       echo "$(grep -m1 -E '^(summary|totals):' "$f" | awk '{print $2}')|$name"
