@@ -363,11 +363,21 @@ view_parts() {
 
 # Dismisses a box as a user would: pointer over it, Return.
 press_ok() {
-  set -- $(geometry "$BOX")
-  xdotool mousemove $(($3 + $1 / 2)) $(($4 + $2 / 2))
-  xdotool key Return
-  wait_until 30 bash -c "! xwininfo -id $BOX 2>/dev/null | grep -q IsViewable" ||
-    fail "expected the box to close after Return; it is still shown"
+  local title try
+  title=$(xdotool getwindowname "$BOX" 2>/dev/null) || title='.*'
+  # While a box opens, the toolkit may replace its X window by another of the
+  # same title; a Return sent to the first is then lost, so the box shown
+  # afterwards gets the key too.
+  for try in 1 2 3; do
+    set -- $(geometry "$BOX")
+    xdotool mousemove $(($3 + $1 / 2)) $(($4 + $2 / 2))
+    xdotool key Return
+    wait_until 30 bash -c "! xwininfo -id $BOX 2>/dev/null | grep -q IsViewable" ||
+      fail "expected the box to close after Return; it is still shown"
+    sleep 0.3
+    BOX=$(box_window "$title") || return 0
+  done
+  fail "expected the box \"$title\" to close after Return; it came back $try times"
 }
 
 # --- screenshots ----------------------------------------------------------------
