@@ -8,11 +8,13 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <vector>
 
 #include "FakePanel.h"
+#include "engine/Motor.h"
 #include "engine/ObjectTable.h"
 #include "gl/OGL1.h"
 #include "terrain/HeightMap.h"
@@ -114,5 +116,22 @@ class GLTestPanel : public FakePanel {
     return rgb;
   }
 };
+
+#ifdef QUARVEL_DEFAULT_DATA
+// Whether the build made the default data folder.
+inline bool HaveDefaultData() {
+  return std::filesystem::exists(std::filesystem::path(QUARVEL_DEFAULT_DATA) / "heightmap.raw");
+}
+
+// Start-up on the default data, run from the folder that holds it, as the viewer runs.
+inline void StartUpOnDefaultData(GLTestPanel& panel) {
+  const std::filesystem::path data = QUARVEL_DEFAULT_DATA;
+  const std::filesystem::path oldCwd = std::filesystem::current_path();
+  std::filesystem::current_path(data.parent_path());
+  panel.folder = data.parent_path().string();
+  Motor::InitEngine();
+  std::filesystem::current_path(oldCwd);
+}
+#endif
 
 }  // namespace test

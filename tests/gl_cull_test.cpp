@@ -24,13 +24,8 @@ class CullTest : public ::testing::Test {
   test::CapturePanel panel;
 
   void SetUp() override {
-    const fs::path data = QUARVEL_DEFAULT_DATA;
-    if (!fs::exists(data / "heightmap.raw")) GTEST_SKIP() << "no default data at " << data;
-    const fs::path oldCwd = fs::current_path();
-    fs::current_path(data.parent_path());
-    panel.folder = data.parent_path().string();
-    Motor::InitEngine();
-    fs::current_path(oldCwd);
+    if (!test::HaveDefaultData()) GTEST_SKIP() << "no default data at " << QUARVEL_DEFAULT_DATA;
+    test::StartUpOnDefaultData(panel);
     ASSERT_TRUE(panel.reports.empty()) << panel.reports[0].file << ": " << panel.reports[0].problem;
     // NOTE: the first frame after start-up differs from the second under the
     // same camera, culled or not; the comparisons start from the second.

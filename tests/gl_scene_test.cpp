@@ -384,14 +384,9 @@ TEST_F(SceneTest, BitmapTexturesTakeMipmapsOnlyForFlagOne) {
 
 // One frame of the default data, read back: sky above, ground below, not uniform.
 TEST(DefaultData, AFrameShowsSkyAboveAndGroundBelow) {
-  const fs::path data = QUARVEL_DEFAULT_DATA;
-  if (!fs::exists(data / "heightmap.raw")) GTEST_SKIP() << "no default data at " << data;
+  if (!test::HaveDefaultData()) GTEST_SKIP() << "no default data at " << QUARVEL_DEFAULT_DATA;
   test::GLTestPanel panel;
-  const fs::path oldCwd = fs::current_path();
-  fs::current_path(data.parent_path());
-  panel.folder = data.parent_path().string();
-  Motor::InitEngine();
-  fs::current_path(oldCwd);
+  test::StartUpOnDefaultData(panel);
   ASSERT_TRUE(panel.reports.empty()) << panel.reports[0].file << ": " << panel.reports[0].problem;
   panel.captureOnSwap = true;
   Motor::Obj[0].angleX = 10;  // a little down, so both show
