@@ -516,14 +516,21 @@ box_text() {
     tee "$ART/box.txt"
 }
 
-# expect_box_says WORDS...: each word (lower case) somewhere in the box.
+# expect_box_says WORDS...: each word (lower case) somewhere in the box. A box
+# just mapped may not have painted yet: it is read again for up to 10 s.
 expect_box_says() {
-  local text word
-  text=$(box_text)
-  for word in "$@"; do
-    case $text in
-      *"$word"*) ;;
-      *) fail "expected the box to say \"$word\"; it reads \"$text\" (box.png)" ;;
-    esac
+  local text word missing deadline=$((SECONDS + 10))
+  while :; do
+    text=$(box_text)
+    missing=
+    for word in "$@"; do
+      case $text in
+        *"$word"*) ;;
+        *) missing=$word && break ;;
+      esac
+    done
+    [ -n "$missing" ] || return 0
+    [ $SECONDS -lt $deadline ] || fail "expected the box to say \"$missing\"; it reads \"$text\" (box.png)"
+    sleep 0.3
   done
 }
