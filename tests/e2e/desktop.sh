@@ -217,7 +217,7 @@ case_wm_minimise() {
   xdotool windowactivate --sync "$MAIN" 2>/dev/null  # it reports the moment no window is active
   [ "$(window_state)" = Normal ] || fail "expected the window to be restored (WM_STATE Normal); its state is $(window_state)"
   point_at_view
-  shot_settled restored
+  shot_like restored before
   expect_landscape restored "after restoring"
   local r
   r=$(rmse before restored)

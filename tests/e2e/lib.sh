@@ -429,6 +429,18 @@ shot_changed() {
   shot_settled "$1"
 }
 
+# view_like NAME AS: the view now (taken as NAME.png) looks like AS.png.
+view_like() { shot_view "$1" && fcheck "$(rmse "$2" "$1") < $CHANGED_RMSE"; }
+
+# shot_like NAME AS: after input that must bring back the view of AS.png,
+# waits (at most 30 s) for it before the view is taken as settled: a busy
+# machine may show the frame from before the input for a while. The case
+# then judges the settled view.
+shot_like() {
+  wait_until 30 view_like "$1" "$2" || true
+  shot_settled "$1"
+}
+
 # stats IMAGE [CROP]: "red green blue spread" means and standard deviation, 0..1.
 stats() {
   local crop=()
