@@ -84,10 +84,11 @@ void BeginTerrainList() {
   SendTerrainHead();
 }
 
+namespace {
+
+// The strips in a band, and the quads a strip has in a chunk, for `perSide`.
 int StripsPerBand(int perSide) { return (StripCount + perSide - 1) / perSide; }
 int QuadsPerChunk(int perSide) { return (StripCount - 1 + perSide - 1) / perSide; }
-
-namespace {
 
 // The list numbers of one band: its own list, then one a chunk.
 unsigned ListsPerBand(int perSide) { return static_cast<unsigned>(perSide) + 1; }

@@ -60,9 +60,6 @@ void BeginTerrainList();
 // south, each band cut west to east at shared columns.
 constexpr int DefaultChunksPerSide = 16;
 extern int ChunksPerSide;
-// The strips in a band and the quads a strip has in a chunk, for `perSide`.
-int StripsPerBand(int perSide);
-int QuadsPerChunk(int perSide);
 
 // Loads the heightmap at `path`, then compiles the terrain while the loading
 // bar Shape2 grows, yielding to the window once a strip: each band of strips
