@@ -1,8 +1,9 @@
 // The culled terrain layer against list 1 whole, under the same cameras: the
 // shared camera table, the start view at growing view sizes, and the chunk
-// size. Each benchmark is one run in which the two frames alternate, round
-// after round; it prints a table of the medians, the ratio culled / whole
-// and its spread over the rounds, and gives the ratios as counters.
+// size; and the culled layer with its batches fenced against flushed only.
+// Each benchmark is one run in which the two frames alternate, round after
+// round; it prints a table of the medians, the ratio second / first and its
+// spread over the rounds, and gives the ratios as counters.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -27,9 +28,19 @@ using Clock = std::chrono::steady_clock;
 constexpr int Rounds = 7;         // interleaved repetitions, each camera in each
 constexpr int FramesASample = 3;  // frames timed together as one sample
 
-// Milliseconds a frame, over FramesASample frames drawn culled or whole.
-double SampleMs(bool culled) {
-  OGL1::CullTerrain = culled;
+// Two ways of drawing the same frame: set(false) selects the first, set(true)
+// the second.
+struct Variants {
+  const char* first;
+  const char* second;
+  void (*set)(bool second);
+};
+constexpr Variants WholeOrCulled{"whole", "culled", [](bool culled) { OGL1::CullTerrain = culled; }};
+constexpr Variants FlushedOrFenced{"flushed", "fenced", [](bool fenced) { OGL1::FenceTerrainBatches = fenced; }};
+
+// Milliseconds a frame, over FramesASample frames drawn the one way or the other.
+double SampleMs(const Variants& variants, bool second) {
+  variants.set(second);
   const Clock::time_point start = Clock::now();
   for (int i = 0; i < FramesASample; ++i) {
     OGL1::RenderFrame();
@@ -37,6 +48,7 @@ double SampleMs(bool culled) {
   }
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / FramesASample;
   OGL1::CullTerrain = true;
+  OGL1::FenceTerrainBatches = true;
   return ms;
 }
 
@@ -52,12 +64,12 @@ std::string CounterName(const std::string& name) {
   return out;
 }
 
-// The frames of every camera, whole then culled (culled first in every other
-// round), then the table. Start-up has run.
+// The frames of every camera, the first way then the second (the second
+// first in every other round), then the table. Start-up has run.
 void CompareCameras(benchmark::State& state, test::GLTestPanel& panel, const std::vector<test::TerrainCamera>& cameras,
-                    const std::string& title) {
+                    const std::string& title, const Variants& variants = WholeOrCulled) {
   struct Samples {
-    std::vector<double> whole, culled, ratio;
+    std::vector<double> first, second, ratio;
     std::size_t drawn = 0;
   };
   std::vector<Samples> samples(cameras.size());
@@ -65,27 +77,29 @@ void CompareCameras(benchmark::State& state, test::GLTestPanel& panel, const std
     for (int round = 0; round < Rounds; ++round)
       for (std::size_t k = 0; k < cameras.size(); ++k) {
         test::ApplyCamera(panel, cameras[k]);
-        SampleMs(false);  // a frame under the new camera before the timing
-        const bool culledFirst = round % 2 == 1;
-        const double a = SampleMs(culledFirst), b = SampleMs(!culledFirst);
-        const double whole = culledFirst ? b : a, culled = culledFirst ? a : b;
-        samples[k].whole.push_back(whole);
-        samples[k].culled.push_back(culled);
-        samples[k].ratio.push_back(culled / whole);
+        SampleMs(variants, false);  // a frame under the new camera before the timing
+        const bool secondFirst = round % 2 == 1;
+        const double a = SampleMs(variants, secondFirst), b = SampleMs(variants, !secondFirst);
+        const double first = secondFirst ? b : a, second = secondFirst ? a : b;
+        samples[k].first.push_back(first);
+        samples[k].second.push_back(second);
+        samples[k].ratio.push_back(second / first);
         const std::vector<bool> inView = OGL1::ChunksInView();
         samples[k].drawn = static_cast<std::size_t>(std::count(inView.begin(), inView.end(), true));
       }
   }
   std::printf("\n== %s: %d rounds, %d frames a sample (LP_NUM_THREADS=%s)\n", title.c_str(), Rounds, FramesASample,
               std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "default");
-  std::printf("%-16s %9s %9s %9s %9s %9s %7s\n", "camera", "whole ms", "culled ms", "ratio", "min", "max", "chunks");
+  const std::string firstMs = std::string(variants.first) + " ms", secondMs = std::string(variants.second) + " ms";
+  std::printf("%-16s %10s %10s %9s %9s %9s %7s\n", "camera", firstMs.c_str(), secondMs.c_str(), "ratio", "min", "max",
+              "chunks");
   for (std::size_t k = 0; k < cameras.size(); ++k) {
     const Samples& s = samples[k];
     if (s.ratio.empty()) continue;
     const double ratio = Median(s.ratio);
-    std::printf("%-16s %9.1f %9.1f %9.3f %9.3f %9.3f %7zu\n", cameras[k].name, Median(s.whole), Median(s.culled), ratio,
-                *std::min_element(s.ratio.begin(), s.ratio.end()), *std::max_element(s.ratio.begin(), s.ratio.end()),
-                s.drawn);
+    std::printf("%-16s %10.1f %10.1f %9.3f %9.3f %9.3f %7zu\n", cameras[k].name, Median(s.first), Median(s.second),
+                ratio, *std::min_element(s.ratio.begin(), s.ratio.end()),
+                *std::max_element(s.ratio.begin(), s.ratio.end()), s.drawn);
     state.counters[CounterName(cameras[k].name)] = ratio;
   }
   std::fflush(stdout);
@@ -110,6 +124,23 @@ void BM_CulledAgainstWhole(benchmark::State& state) {
   OGL1::DeleteGLContext();
 }
 BENCHMARK(BM_CulledAgainstWhole)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The culled layer with its batches fenced, one in flight, against flushed
+// only, where the layer draws in batches: the fence saves memory and must
+// not cost time.
+void BM_FencedAgainstFlushed(benchmark::State& state) {
+  bench::SceneView view(state);
+  if (!StartScene(view, Terrain::DefaultChunksPerSide)) return;
+  std::vector<test::TerrainCamera> cameras;
+  for (const test::TerrainCamera& c : test::TerrainCameras()) {
+    const std::string name = c.name;
+    if (name == "start" || name == "down" || name == "north edge in" || name == "corner" || name == "near fog")
+      cameras.push_back(c);
+  }
+  CompareCameras(state, view.panel, cameras, "fenced / flushed", FlushedOrFenced);
+  OGL1::DeleteGLContext();
+}
+BENCHMARK(BM_FencedAgainstFlushed)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The start view as the view grows: the fill's share of the frame grows with
 // it, the vertices' does not.

@@ -63,6 +63,9 @@ TEST_F(CullTest, EveryCameraDrawsTheSamePictureCulledAsWhole) {
     if (camera.eyeY > 1000) EXPECT_EQ(drawn, inView.size()) << camera.name << ": the whole map is in view";
     else EXPECT_LT(drawn, inView.size()) << camera.name << ": no chunk left out";
   }
+  // The culled frames waited on fences between their batches (llvmpipe has
+  // them; without, every batch of a frame may be held at once).
+  EXPECT_TRUE(OGL1::ContextHasFences());
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -1,8 +1,14 @@
 // TerrainChunks.cpp - the chunk table and the culled terrain layer.
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
 
 #include "gl/OGL1.h"
 #include "gl/TerrainChunks.h"
@@ -11,6 +17,7 @@ namespace OGL1 {
 
 std::vector<TerrainBand> TerrainBands;
 bool CullTerrain = true;
+bool FenceTerrainBatches = true;
 
 namespace {
 
@@ -23,6 +30,14 @@ constexpr double CullMargin = 1.0;
 // flushed; handing them on every few chunks keeps fewer of them at once
 // (about 10 MB less at the start view), at no cost in time.
 constexpr int ChunksPerFlush = 8;
+
+// A flushed batch still holds its set-up triangles until it is drawn, and
+// the renderer may fall several batches behind (about 36 MB at the start
+// view). Waiting, after each batch, for the one before it keeps a single
+// batch in flight while the next is set up, which costs no time as long as
+// drawing keeps up with setting up.
+constexpr std::size_t BatchesInFlight = 1;
+constexpr GLuint64 BatchWaitLimitNs = 1'000'000'000;  // then go on regardless
 
 // A plane a x + b y + c z + d = 0, its normal of unit length, pointing into
 // the view volume.
@@ -71,7 +86,45 @@ bool OutsideOf(const Plane& plane, const ChunkBox& box) {
 // left from an earlier context names lists that do not exist here.
 bool TableIsCurrent() { return !TerrainBands.empty() && glIsList(TerrainBands.front().list) == GL_TRUE; }
 
+// The batches of one terrain layer handed on and not yet known to be drawn.
+class Batches {
+ public:
+  explicit Batches(bool fenced) : fenced_(fenced) {}
+  Batches(const Batches&) = delete;
+  Batches& operator=(const Batches&) = delete;
+  // Whatever is still in flight is drawn before the frame is shown anyway.
+  ~Batches() {
+    for (GLsync fence : inFlight_) glDeleteSync(fence);
+  }
+
+  void HandOn() {
+    if (fenced_) inFlight_.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    glFlush();
+    while (inFlight_.size() > BatchesInFlight) {
+      glClientWaitSync(inFlight_.front(), 0, BatchWaitLimitNs);
+      glDeleteSync(inFlight_.front());
+      inFlight_.pop_front();
+    }
+  }
+
+ private:
+  bool fenced_;
+  std::deque<GLsync> inFlight_;
+};
+
 }  // namespace
+
+bool ContextHasFences() {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  int major = 0, minor = 0;
+  if (version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
+      (major > 3 || (major == 3 && minor >= 2)))
+    return true;
+  const char* names = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  for (const char* at = names; at != nullptr && (at = std::strstr(at, "GL_ARB_sync")) != nullptr; at += 11)
+    if ((at == names || at[-1] == ' ') && (at[11] == ' ' || at[11] == '\0')) return true;
+  return false;
+}
 
 unsigned FreeListRun(unsigned count) {
   for (unsigned base = ChunkListStep;; base += ChunkListStep) {
@@ -105,6 +158,7 @@ void DrawTerrainLayer() {
     glCallList(TerrainList);
     return;
   }
+  Batches batches(FenceTerrainBatches && ContextHasFences());
   std::size_t k = 0;
   int drawn = 0;
   for (const TerrainBand& band : TerrainBands) {
@@ -112,7 +166,7 @@ void DrawTerrainLayer() {
     for (const TerrainChunk& chunk : band.chunks)
       if (inView[k++]) {
         glCallList(chunk.list);
-        if (++drawn % ChunksPerFlush == 0) glFlush();
+        if (++drawn % ChunksPerFlush == 0) batches.HandOn();
       }
   }
 }

@@ -37,9 +37,18 @@ extern std::vector<TerrainBand> TerrainBands;
 // or calls list 1 whole (false).
 extern bool CullTerrain;
 
+// Whether the culled layer keeps at most one flushed batch of chunks in
+// flight, waiting on a fence for the one before (true; where the context has
+// fences), or only flushes (false). The picture is the same either way.
+extern bool FenceTerrainBatches;
+
 // Chunk lists are numbered from a multiple of this, far above the layer
 // lists the frame calls, which glGenLists would also hand out.
 constexpr unsigned ChunkListStep = 1000;
+
+// Whether the current context has fence objects (OpenGL 3.2, or
+// GL_ARB_sync); without them the layer's batches are flushed only. GL.
+bool ContextHasFences();
 
 // The first multiple of ChunkListStep from which `count` list numbers are
 // all unused. GL.
@@ -52,9 +61,9 @@ unsigned FreeListRun(unsigned count);
 std::vector<bool> ChunksInView();
 
 // The terrain layer: with CullTerrain, the band lists and the chunks in
-// view, in the table's order, flushed every few chunks; list 1 whole when culling is off, when every
-// chunk is in view or when the table does not describe the current list 1.
-// GL.
+// view, in the table's order, flushed every few chunks (see
+// FenceTerrainBatches); list 1 whole when culling is off, when every chunk is
+// in view or when the table does not describe the current list 1. GL.
 void DrawTerrainLayer();
 
 }  // namespace OGL1
