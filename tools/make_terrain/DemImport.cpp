@@ -370,7 +370,9 @@ DemOutcome ImportDem(const DemRequest& request, std::FILE* report, std::FILE* pr
   const auto padding = static_cast<float>(mapping.offset + mapping.scale * lowest);
   std::vector<float> heights(static_cast<std::size_t>(kMapSize) * kMapSize, padding);
   GroundStyle style;
-  style.waterLine = static_cast<float>(mapping.offset) + 0.01f;  // heights at sea level or below are water
+  // Ground at sea level or below is water; an area all above it has none.
+  constexpr float kNoWater = -1, kAtSeaLevel = 0.01f;
+  style.waterLine = lowest <= 0 ? static_cast<float>(mapping.offset) + kAtSeaLevel : kNoWater;
   style.inArea.assign(heights.size(), 0);
   for (int r = 0; r < p.height; ++r) {
     for (int c = 0; c < p.width; ++c) {

@@ -15,7 +15,7 @@ namespace {
 
 void Usage(std::FILE* to, const char* program) {
   std::fprintf(to,
-               "Usage: %s [--out DIR] [--seed N]\n"
+               "usage: %s [--out DIR] [--seed N]\n"
                "  or:  %s --dem FILE [--band N] [--fit | --crop] [--resampling NAME]\n"
                "         [--vertical-exaggeration X] [--image FILE] [--out DIR] [--seed N] [--force]\n"
                "Writes a data folder for the Quarvel terrain viewer into DIR:\n"
