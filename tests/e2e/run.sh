@@ -463,6 +463,43 @@ case_installed() {
   pass "installed: files in place, valid desktop entry, the launcher starts the viewer from anywhere"
 }
 
+# --- your own terrain: an elevation raster imported and flown over ----------
+
+# dem_scene NAME [flat]: imports dem_cone's raster into a fresh folder, starts
+# the viewer on it and keeps the settled view as NAME.png.
+dem_scene() {
+  rm -rf "$WORK/terrain" "$WORK/$1.tif"
+  "$DEM_CONE" "$WORK/$1.tif" ${2:-} || fail "expected dem_cone to write $1.tif"
+  local status=0
+  "$MAKE_TERRAIN" --dem "$WORK/$1.tif" --out "$WORK/terrain" >"$ART/$1-import.txt" 2>&1 || status=$?
+  [ "$status" = 0 ] || fail "expected the import to succeed; status $status: $(cat "$ART/$1-import.txt")"
+  start_viewer
+  wait_main_window
+  wait_scene
+  shot_settled "$1"
+  view_parts
+  close_viewer
+  [ "$EXIT_STATUS" = 0 ] || fail "expected the viewer to end with status 0 on the imported data; it ended with $EXIT_STATUS"
+}
+
+case_dem() {
+  cp "$QUARVEL_EXE" "$WORK/quarvel"
+  dem_scene cone
+  dem_scene plain flat
+  local cone plain r
+  cone=$(stats "$ART/cone.png" "$LOW_TENTH")
+  plain=$(stats "$ART/plain.png" "$LOW_TENTH")
+  ! bluish "$cone" || fail "expected ground in the lower part of the view; it is bluish: $cone (cone.png)"
+  # The cone's shaded flanks, lit from the north-west, against the even plain.
+  set -- $cone
+  fcheck "$4 > 0.02" || fail "expected the cone's relief below; the ground is nearly uniform ($cone, cone.png)"
+  set -- $plain
+  fcheck "$4 < 0.02" || fail "expected the flat import to look even; its ground spreads ($plain, plain.png)"
+  r=$(rmse cone plain)
+  fcheck "$r > 0.02" || fail "expected the cone to look unlike the plain; RMSE $r (cone.png, plain.png)"
+  pass "imported cone drawn with relief (ground $cone; plain $plain; RMSE $r), the viewer ended with 0"
+}
+
 # --- through assistive technology: case_atspi ---------------------------------------------
 
 . "$here/atspi.sh"

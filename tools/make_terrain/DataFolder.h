@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <QImage>
 
 namespace maketerrain {
 
@@ -25,5 +28,15 @@ DataFiles MakeDataFiles(std::uint32_t seed);
 // file that looks complete. Returns an empty string, or what failed, naming
 // the folder or file.
 std::string WriteDataFolder(const std::filesystem::path& folder, std::uint32_t seed);
+
+// The ground picture as ba.jpg holds it; an empty result and `error` set
+// when it cannot be encoded.
+std::vector<std::uint8_t> EncodeGroundJpeg(const QImage& picture, std::string& error);
+
+// Writes every file under a temporary name first and renames them only when
+// all are written, so a failure leaves the folder as it was (made if missing).
+// Returns an empty string, or what failed.
+using NamedFile = std::pair<std::string, std::vector<std::uint8_t>>;
+std::string WriteFilesTogether(const std::filesystem::path& folder, const std::vector<NamedFile>& files);
 
 }  // namespace maketerrain

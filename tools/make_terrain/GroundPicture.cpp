@@ -31,7 +31,10 @@ constexpr Rgb kTop{0.83f, 0.83f, 0.84f};
 
 }  // namespace
 
-QImage PaintGround(const Landscape& land, std::uint32_t seed) {
+QImage PaintGround(const Landscape& land, std::uint32_t seed) { return PaintGround(land, seed, GroundStyle{}); }
+
+QImage PaintGround(const Landscape& land, std::uint32_t seed, const GroundStyle& style) {
+  const float waterLine = style.waterLine;
   const int n = land.size;
   const std::uint64_t s = (static_cast<std::uint64_t>(seed) << 4) + 9;
   const GradientNoise woods(s), tint(s + 1), grain(s + 2);
@@ -41,6 +44,10 @@ QImage PaintGround(const Landscape& land, std::uint32_t seed) {
     uchar* line = image.scanLine(r);
     const int up = std::max(r - 1, 0), down = std::min(r + 1, n - 1);
     for (int c = 0; c < n; ++c) {
+      if (!style.inArea.empty() && style.inArea[static_cast<std::size_t>(r) * n + c] == 0) {
+        std::fill_n(line + 3 * c, 3, kPaddingGrey);
+        continue;
+      }
       const int left = std::max(c - 1, 0), right = std::min(c + 1, n - 1);
       const float h = land.At(c, r);
       // Height change per sample, central differences (one-sided at the border).
@@ -54,11 +61,11 @@ QImage PaintGround(const Landscape& land, std::uint32_t seed) {
 
       Rgb colour;
       float lit = 1;
-      if (h < kWaterLine) {
-        colour = Mix(kShallowWater, kDeepWater, SmoothStep(0, 30, kWaterLine - h));
+      if (h < waterLine) {
+        colour = Mix(kShallowWater, kDeepWater, SmoothStep(0, 30, waterLine - h));
         colour = Scale(colour, 1 + 0.04f * variety);
       } else {
-        const float above = h - kWaterLine;
+        const float above = h - waterLine;
         // Shore, then grass that dries out with height.
         colour = Mix(kWetSand, kSand, SmoothStep(0, 3, above));
         Rgb green = Mix(kMeadow, kGrass, SmoothStep(30, 90, above + 25 * variety));

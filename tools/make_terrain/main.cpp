@@ -1,62 +1,177 @@
-// make_terrain - writes a default data folder: heightmap.raw, ba.jpg and sky.bmp.
+// make_terrain - writes a data folder: heightmap.raw, ba.jpg and sky.bmp,
+// generated from a seed or imported from an elevation raster.
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "DataFolder.h"
+#include "DemImport.h"
 
 namespace {
 
-void Usage(std::FILE* to) {
+void Usage(std::FILE* to, const char* program) {
   std::fprintf(to,
-               "usage: make_terrain [--out DIR] [--seed N]\n"
-               "Writes a landscape for the viewer into DIR (default: terrain):\n"
-               "  heightmap.raw  2048 x 2048 heights, one byte each\n"
-               "  ba.jpg         the ground picture laid over it\n"
-               "  sky.bmp        the sky dome's picture\n"
-               "The same seed (default %u, any number 0..4294967295) gives the same files.\n",
-               static_cast<unsigned>(maketerrain::kDefaultSeed));
+               "usage: %s [--out DIR] [--seed N]\n"
+               "  or:  %s --dem FILE [--band N] [--fit | --crop] [--resampling NAME]\n"
+               "         [--vertical-exaggeration X] [--image FILE] [--out DIR] [--seed N] [--force]\n"
+               "Writes a data folder for the Quarvel terrain viewer into DIR:\n"
+               "heightmap.raw (2048 x 2048 heights, one byte each), ba.jpg (the ground picture\n"
+               "laid over it) and sky.bmp (the sky dome's picture). Without --dem it generates\n"
+               "a landscape of hills, ridges and a valley; with --dem it imports an elevation\n"
+               "raster in any format GDAL reads.\n"
+               "\n"
+               "Options:\n"
+               "  --out DIR      the folder to write into, made if missing (default: terrain)\n"
+               "  --seed N       the generated landscape and sky; the same seed (0..4294967295,\n"
+               "                 default %u) always gives the same files\n"
+               "  --dem FILE     import heights from FILE (GeoTIFF, SRTM .hgt, ASCII grid, ...),\n"
+               "                 honouring its nodata value, scale and offset\n"
+               "  --band N       the band of FILE holding the heights (default: 1)\n"
+               "  --fit          fit the whole area into the drawn square, keeping its\n"
+               "                 proportions (the default)\n"
+               "  --crop         take the central square of the area instead\n"
+               "  --resampling NAME\n"
+               "                 how GDAL resamples the heights: %s\n"
+               "                 (default: bilinear)\n"
+               "  --vertical-exaggeration X\n"
+               "                 keep the true proportion of height to ground distance, times X,\n"
+               "                 instead of spreading the heights over all 256 levels; refused,\n"
+               "                 with the largest X that fits, when the relief would need more\n"
+               "  --image FILE   the ground picture from FILE (an orthophoto, a map; any raster\n"
+               "                 GDAL reads) instead of colouring it from the heights: warped\n"
+               "                 onto the area when both rasters are georeferenced, else\n"
+               "                 stretched over the whole area\n"
+               "  --force        replace heightmap.raw and ba.jpg if DIR has them\n"
+               "  --help         this text\n"
+               "  --version      the version\n"
+               "\n"
+               "The heights: byte b of heightmap.raw is (b - 98) / 20 world units high and one\n"
+               "sample step is one world unit, so the 256 levels span 12.75 steps. By default\n"
+               "the lowest height of the area becomes byte 0 and the highest 255. With\n"
+               "--vertical-exaggeration X one level is (ground distance of a step) / 20 / X of\n"
+               "height; the relief fits when (highest - lowest) * 20 * X / step <= 255, and\n"
+               "sea level stays at byte 98 when the range allows.\n"
+               "\n"
+               "The area: the viewer draws every second sample of columns and rows 100..1946,\n"
+               "so the raster is resampled into that square, north up; a geographic raster\n"
+               "(degrees) is first warped to an azimuthal equidistant projection centred on\n"
+               "it. The rim around the area is padding at the lowest height, painted grey.\n"
+               "Samples without data inside the area are filled by GDAL's interpolation. The\n"
+               "sky is generated from the seed unless DIR already has sky.bmp. Each file is\n"
+               "written under a temporary name and renamed, so a failure leaves DIR as it was.\n"
+               "\n"
+               "Exit status: 0 written; 2 bad usage or a bad input (a file GDAL cannot open, no\n"
+               "band N, an area of one sample, no data at all, an exaggeration too large,\n"
+               "existing files without --force), nothing written; 1 the output could not be\n"
+               "written.\n"
+               "\n"
+               "Example: %s --dem N46E007.hgt --out terrain\n",
+               program, program, static_cast<unsigned>(maketerrain::kDefaultSeed), maketerrain::kResamplingNames,
+               program);
+}
+
+bool ReadNumber(const char* text, std::uint32_t& value) {
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, value);
+  return error == std::errc() && stop == end && stop != text;
+}
+
+bool ReadNumber(const char* text, double& value) {
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, value);
+  return error == std::errc() && stop == end && stop != text && std::isfinite(value);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "make_terrain";
+  const char* name = program.c_str();
   std::string out = "terrain";
   std::uint32_t seed = maketerrain::kDefaultSeed;
+  maketerrain::DemRequest dem;
+  bool importing = false, demOption = false;
+  const auto bad = [&](const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n", name, why.c_str());
+    return 2;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      Usage(stdout);
+      Usage(stdout, name);
       return 0;
     }
-    if ((arg == "--out" || arg == "--seed") && i + 1 >= argc) {
-      std::fprintf(stderr, "make_terrain: %s needs a value\n", arg.c_str());
-      return 2;
+    if (arg == "--version") {
+      std::printf("%s %s\n", name, QUARVEL_VERSION);
+      return 0;
     }
+    const bool takesValue = arg == "--out" || arg == "--seed" || arg == "--dem" || arg == "--band" ||
+                            arg == "--resampling" || arg == "--vertical-exaggeration" || arg == "--image";
+    if (takesValue && i + 1 >= argc) return bad(arg + " needs a value");
     if (arg == "--out") {
       out = argv[++i];
-      if (out.empty()) {
-        std::fprintf(stderr, "make_terrain: --out needs a folder name\n");
-        return 2;
-      }
+      if (out.empty()) return bad("--out needs a folder name");
     } else if (arg == "--seed") {
       const char* text = argv[++i];
-      const char* end = text + std::strlen(text);
-      const auto [stop, error] = std::from_chars(text, end, seed);
-      if (error != std::errc() || stop != end || stop == text) {
-        std::fprintf(stderr, "make_terrain: --seed wants a whole number 0..4294967295, not '%s'\n", text);
-        return 2;
+      if (!ReadNumber(text, seed))
+        return bad(std::string("--seed wants a whole number 0..4294967295, not '") + text + "'");
+    } else if (arg == "--dem") {
+      dem.dem = argv[++i];
+      importing = true;
+    } else if (arg == "--band") {
+      const char* text = argv[++i];
+      std::uint32_t band = 0;
+      if (!ReadNumber(text, band) || band < 1 || band > 65535) {
+        return bad(std::string("--band wants a band number 1, 2, ..., not '") + text + "'");
       }
+      dem.band = static_cast<int>(band);
+      demOption = true;
+    } else if (arg == "--fit" || arg == "--crop") {
+      dem.crop = arg == "--crop";
+      demOption = true;
+    } else if (arg == "--resampling") {
+      dem.resampling = argv[++i];
+      if (!maketerrain::IsResampling(dem.resampling)) {
+        return bad("--resampling wants one of " + std::string(maketerrain::kResamplingNames) + ", not '" +
+                   dem.resampling + "'");
+      }
+      demOption = true;
+    } else if (arg == "--vertical-exaggeration") {
+      const char* text = argv[++i];
+      double x = 0;
+      if (!ReadNumber(text, x) || x <= 0) {
+        return bad(std::string("--vertical-exaggeration wants a number above 0, not '") + text + "'");
+      }
+      dem.exaggeration = x;
+      demOption = true;
+    } else if (arg == "--image") {
+      dem.image = argv[++i];
+      demOption = true;
+    } else if (arg == "--force") {
+      dem.force = true;
+      demOption = true;
     } else {
-      std::fprintf(stderr, "make_terrain: unknown option '%s'\n", arg.c_str());
-      Usage(stderr);
+      std::fprintf(stderr, "%s: unknown option '%s'\n", name, arg.c_str());
+      Usage(stderr, name);
       return 2;
     }
   }
+  if (demOption && !importing)
+    return bad("--band, --fit, --crop, --resampling, --vertical-exaggeration, --image and --force need --dem");
 
+  if (importing) {
+    dem.out = out;
+    dem.seed = seed;
+    const maketerrain::DemOutcome outcome = maketerrain::ImportDem(dem, stdout, stderr);
+    if (outcome.status != 0) std::fprintf(stderr, "%s: %s\n", name, outcome.error.c_str());
+    return outcome.status;
+  }
   if (const std::string failed = maketerrain::WriteDataFolder(out, seed); !failed.empty()) {
-    std::fprintf(stderr, "make_terrain: %s\n", failed.c_str());
+    std::fprintf(stderr, "%s: %s\n", name, failed.c_str());
     return 1;
   }
   return 0;

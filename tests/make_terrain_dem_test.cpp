@@ -1,0 +1,334 @@
+// The elevation import: rasters in real formats, written with GDAL, through
+// the real tool, and the height mapping on its own.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "DemImport.h"
+#include "DemRasters.h"
+#include "Heights.h"
+#include "Landscape.h"
+#include "TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace maketerrain;
+
+constexpr int kCentre = 1023;  // the map's middle sample, where a centred peak lands
+
+// --- the height mapping alone ---
+
+TEST(HeightMapping, DefaultSpreadsTheHeightsOverAllLevels) {
+  const HeightMapping m = MapHeights(200, 1000, 10, std::nullopt);
+  EXPECT_DOUBLE_EQ(m.offset + m.scale * 200, 0);
+  EXPECT_DOUBLE_EQ(m.offset + m.scale * 1000, 255);
+  EXPECT_NEAR(m.exaggeration, 255.0 / 800 * 10 / 20, 1e-12);  // a level is 800/255 m, true would be 10/20 m
+}
+
+TEST(HeightMapping, ExaggerationKeepsTheProportionAndSeaLevelWhereItFits) {
+  const struct {
+    double lowest, highest, step, x;
+    double seaByte;
+  } cases[] = {
+      {-2, 3, 10, 1, 98},            // 2 levels a metre: -2..3 m is bytes 94..104, sea level stays
+      {100, 120, 10, 1, 255 - 240},  // too high for byte 98 at sea level: the top goes to 255
+      {-200, -190, 10, 1, 400},      // below the sea: the bottom goes to 0, sea level above the range
+  };
+  for (const auto& c : cases) {
+    const HeightMapping m = MapHeights(c.lowest, c.highest, c.step, c.x);
+    ASSERT_TRUE(m.error.empty()) << m.error;
+    EXPECT_DOUBLE_EQ(m.scale, 20 * c.x / c.step);
+    EXPECT_NEAR(m.offset, c.seaByte, 1e-9) << c.lowest;
+    EXPECT_GE(m.offset + m.scale * c.lowest, -1e-9);
+    EXPECT_LE(m.offset + m.scale * c.highest, 255 + 1e-9);
+  }
+}
+
+TEST(HeightMapping, TooMuchReliefIsRefusedNamingTheLargestExaggeration) {
+  // 127.5 m over 10 m steps: 255 levels of 0.5 m, X = 1 at most.
+  EXPECT_DOUBLE_EQ(LargestExaggeration(0, 127.5, 10), 1);
+  EXPECT_TRUE(MapHeights(0, 127.5, 10, 1.0).error.empty());
+  const HeightMapping refused = MapHeights(0, 127.5, 10, 1.01);
+  EXPECT_NE(refused.error.find("at most 1 fits"), std::string::npos) << refused.error;
+}
+
+// --- the tool on real rasters ---
+
+struct ToolRun {
+  int status;
+  std::string output;
+};
+
+class DemImport : public ::testing::Test {
+ protected:
+  test::TempFolder folder{"quarvel-dem"};
+  fs::path dir = folder.dir;
+  fs::path out = dir / "terrain";
+
+  ToolRun Tool(const std::string& arguments) {
+    const std::string command = "'" MAKE_TERRAIN_EXE "' " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+  }
+  ToolRun Import(const fs::path& dem, const std::string& more = "") {
+    return Tool("--dem '" + dem.string() + "' --out '" + out.string() + "' " + more);
+  }
+  std::vector<std::uint8_t> Heights() const {
+    std::ifstream raw(out / "heightmap.raw", std::ios::binary);
+    return {std::istreambuf_iterator<char>(raw), {}};
+  }
+  static int At(const std::vector<std::uint8_t>& bytes, int column, int row) {
+    return bytes[static_cast<std::size_t>(row) * kMapSize + static_cast<std::size_t>(column)];
+  }
+};
+
+TEST_F(DemImport, GeoTiffConePeaksAtTheCentreOverTheWholeByteRange) {
+  const fs::path dem = dir / "cone.tif";
+  test::WriteRaster(test::Cone(201, 200, 1000), "GTiff", dem);
+  const ToolRun run = Import(dem);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto bytes = Heights();
+  ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kMapSize) * kMapSize);
+  EXPECT_EQ(At(bytes, kCentre, kCentre), 255);
+  EXPECT_EQ(*std::max_element(bytes.begin(), bytes.end()), 255);
+  EXPECT_EQ(*std::min_element(bytes.begin(), bytes.end()), 0);
+  // The peak is the only summit: a step away in each direction is lower.
+  for (const auto& [dc, dr] : {std::pair{8, 0}, {-8, 0}, {0, 8}, {0, -8}}) {
+    EXPECT_LT(At(bytes, kCentre + dc, kCentre + dr), 255) << dc << "," << dr;
+  }
+  // The area fills the drawn square, the rim is padding at the lowest byte.
+  EXPECT_EQ(At(bytes, 99, kCentre), 0);
+  EXPECT_EQ(At(bytes, 1947, kCentre), 0);
+  EXPECT_NE(run.output.find("one step is 3.26 m"), std::string::npos) << run.output;  // 201 x 30 m over 1847
+  EXPECT_NE(run.output.find("columns 100..1946, rows 100..1946"), std::string::npos) << run.output;
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3) << "no leftovers";
+}
+
+TEST_F(DemImport, ExaggerationOfOneGivesTrueByteLevelsAndTooMuchIsRefused) {
+  // 201 x 30 m over 1847 steps: 3.265 m a step, a level 0.163 m, 20 m of relief 122.5 levels.
+  const fs::path dem = dir / "low-cone.tif";
+  test::WriteRaster(test::Cone(201, 100, 120), "GTiff", dem);
+  ToolRun run = Import(dem, "--vertical-exaggeration 1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto bytes = Heights();
+  const int peak = At(bytes, kCentre, kCentre), base = At(bytes, 105, 105);  // a corner, beyond the rim
+  EXPECT_EQ(peak, 255);  // sea level cannot stay at 98, so the top goes to 255
+  EXPECT_NEAR(peak - base, 122.5, 1.0);
+  EXPECT_NE(run.output.find("exaggeration 1.000"), std::string::npos) << run.output;
+
+  fs::remove_all(out);
+  run = Import(dem, "--vertical-exaggeration 3");
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find("at most 2.08"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(DemImport, SrtmTileWithHolesIsFilled) {
+  // 1 degree at 46 N, heights rising eastwards, a 30 x 30 hole in the middle.
+  test::Raster tile;
+  tile.width = tile.height = 1201;
+  tile.type = GDT_Int16;
+  tile.transform = std::array<double, 6>{7 - 0.5 / 1200, 1.0 / 1200, 0, 47 + 0.5 / 1200, 0, -1.0 / 1200};
+  tile.epsg = 4326;
+  tile.nodata = -32768;
+  tile.value = [](int, int c, int r) { return std::abs(c - 600) < 15 && std::abs(r - 600) < 15 ? -32768 : 500 + c; };
+  const fs::path dem = dir / "N46E007.hgt";
+  test::WriteRaster(tile, "SRTMHGT", dem);
+  const ToolRun run = Import(dem);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("filled 841 samples"), std::string::npos) << run.output;  // 29 x 29
+  EXPECT_NE(run.output.find("warped from degrees"), std::string::npos) << run.output;
+  const auto bytes = Heights();
+  // Across the hole the heights keep rising: no dip to the lowest byte.
+  for (int c = kCentre - 60; c < kCentre + 60; ++c) {
+    EXPECT_GE(At(bytes, c + 1, kCentre), At(bytes, c, kCentre) - 1) << "column " << c;
+    EXPECT_GT(At(bytes, c, kCentre), 100) << "column " << c;
+  }
+}
+
+TEST_F(DemImport, NonSquareAsciiGridIsFittedOrCroppedNorthUp) {
+  // 50 x 30 cells of 10 m, the northern rows highest, a bump in the east.
+  test::Raster grid;
+  grid.width = 50;
+  grid.height = 30;
+  grid.transform = std::array<double, 6>{1000, 10, 0, 2000, 0, -10};
+  grid.value = [](int, int c, int r) { return 100 - r + (c >= 45 ? 50 : 0); };
+  const fs::path dem = dir / "grid.asc";
+  test::WriteRaster(grid, "AAIGrid", dem);
+
+  ToolRun run = Import(dem, "--fit");
+  ASSERT_EQ(run.status, 0) << run.output;
+  auto bytes = Heights();
+  const int rows = 1108, top = 100 + (1847 - rows) / 2;  // 1847 * 30 / 50 rows
+  EXPECT_NE(run.output.find("1847 x 1108 samples at columns 100..1946, rows " + std::to_string(top)), std::string::npos)
+      << run.output;
+  EXPECT_GT(At(bytes, 500, top + 5), At(bytes, 500, top + rows - 5));  // north up
+  EXPECT_EQ(At(bytes, 500, top - 2), 0);                               // padding above and below
+  EXPECT_EQ(At(bytes, 500, top + rows + 1), 0);
+  EXPECT_GT(At(bytes, 1940, kCentre), At(bytes, 1700, kCentre) + 30);  // the eastern bump is kept whole
+
+  run = Import(dem, "--crop --force");
+  ASSERT_EQ(run.status, 0) << run.output;
+  bytes = Heights();
+  EXPECT_NE(run.output.find("1847 x 1847 samples at columns 100..1946, rows 100..1946"), std::string::npos)
+      << run.output;
+  EXPECT_GT(At(bytes, 500, 105), At(bytes, 500, 1940));
+  EXPECT_LT(At(bytes, 1940, kCentre), At(bytes, 500, kCentre) + 10);  // the bump is cropped away
+}
+
+TEST_F(DemImport, RoundHillAtSixtyNorthStaysRound) {
+  // 2 degrees of longitude by 1 of latitude at 60 N: about 111 km square.
+  test::Raster hill;
+  hill.width = 400;
+  hill.height = 200;
+  hill.transform = std::array<double, 6>{10, 0.005, 0, 60.5, 0, -0.005};
+  hill.epsg = 4326;
+  hill.value = [](int, int c, int r) {
+    const double lon = 10 + 0.005 * (c + 0.5), lat = 60.5 - 0.005 * (r + 0.5);
+    const double east = (lon - 11) * 111.32 * std::cos(lat * M_PI / 180), north = (lat - 60) * 110.6;
+    return 1000 * std::exp(-(east * east + north * north) / (2 * 15.0 * 15.0));
+  };
+  const fs::path dem = dir / "hill.tif";
+  test::WriteRaster(hill, "GTiff", dem);
+  const ToolRun run = Import(dem);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto bytes = Heights();
+  // The samples above half height: their centre, and how far they reach
+  // across it east-west and north-south.
+  const int half = *std::max_element(bytes.begin(), bytes.end()) / 2;
+  double sumColumn = 0, sumRow = 0, count = 0;
+  for (int r = 0; r < kMapSize; ++r) {
+    for (int c = 0; c < kMapSize; ++c) {
+      if (At(bytes, c, r) > half) sumColumn += c, sumRow += r, ++count;
+    }
+  }
+  const int column = static_cast<int>(std::lround(sumColumn / count)),
+            row = static_cast<int>(std::lround(sumRow / count));
+  int across = 0, down = 0;
+  for (int i = 0; i < kMapSize; ++i) across += At(bytes, i, row) > half, down += At(bytes, column, i) > half;
+  EXPECT_NEAR(static_cast<double>(across) / down, 1.0, 0.02) << across << " east-west, " << down << " north-south";
+  // The hill's peak is the projection's centre; the area's centre lies a
+  // little south of it, as the parallels curve.
+  EXPECT_NEAR(column, kCentre, 2);
+  EXPECT_NEAR(row, 1027, 4);
+}
+
+TEST_F(DemImport, ImageIsWarpedByGeoreferenceOrElseStretched) {
+  const fs::path dem = dir / "cone.tif";
+  test::WriteRaster(test::Cone(201, 200, 1000), "GTiff", dem);
+  // Twice as wide as the cone's area, starting at its west edge: red over the
+  // area, blue east of it.
+  test::Raster picture;
+  picture.width = 200;
+  picture.height = 100;
+  picture.bands = 3;
+  picture.type = GDT_Byte;
+  picture.transform = std::array<double, 6>{400000, 60.3, 0, 5200000, 0, -60.3};
+  picture.epsg = 32632;
+  picture.value = [](int band, int c, int) { return (c < 100) == (band == 1) ? 255 : 0; };
+  test::WriteRaster(picture, "GTiff", dir / "map.tif");
+  picture.transform.reset();
+  picture.epsg = 0;
+  test::WriteRaster(picture, "GTiff", dir / "plain.tif");
+
+  const auto colourAt = [&](int column) {
+    return QImage((out / "ba.jpg").string().c_str()).pixelColor(column, kCentre);
+  };
+  ToolRun run = Import(dem, "--image '" + (dir / "map.tif").string() + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("warped onto the area"), std::string::npos) << run.output;
+  for (int column : {300, 1023, 1800}) EXPECT_GT(colourAt(column).red(), 200) << column;
+  EXPECT_LT(colourAt(50).red(), 100) << "the padding is not the image";
+
+  run = Import(dem, "--force --image '" + (dir / "plain.tif").string() + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("stretched over the whole area (the image has no georeference)"), std::string::npos)
+      << run.output;
+  EXPECT_GT(colourAt(300).red(), 200);
+  EXPECT_GT(colourAt(1800).blue(), 200);
+}
+
+TEST_F(DemImport, BadInputsSayWhyWithStatusTwoAndWriteNothing) {
+  const fs::path cone = dir / "cone.tif";
+  test::WriteRaster(test::Cone(21, 0, 10), "GTiff", cone);
+  std::ofstream(dir / "notes.tif") << "not a raster at all\n";
+  test::Raster dot;
+  dot.width = dot.height = 1;
+  dot.value = [](int, int, int) { return 5; };
+  test::WriteRaster(dot, "GTiff", dir / "dot.tif");
+  test::Raster empty = test::Cone(20, 0, 10);
+  empty.nodata = -9999;
+  empty.value = [](int, int, int) { return -9999; };
+  test::WriteRaster(empty, "GTiff", dir / "empty.tif");
+  std::ofstream(dir / "plain-file") << "x";
+
+  const struct {
+    std::string arguments;
+    int status;
+    std::string says;
+  } cases[] = {
+      {"--dem '" + (dir / "missing.tif").string() + "'", 2, "missing.tif: GDAL cannot open it: "},
+      {"--dem '" + (dir / "notes.tif").string() + "'", 2, "notes.tif: GDAL cannot open it: "},
+      {"--dem '" + cone.string() + "' --band 2", 2, "cone.tif: has no band 2 (it has 1)"},
+      {"--dem '" + (dir / "dot.tif").string() + "'", 2, "dot.tif: is 1 x 1 samples"},
+      {"--dem '" + (dir / "empty.tif").string() + "'", 2, "empty.tif: band 1 holds no data"},
+      {"--dem '" + cone.string() + "' --vertical-exaggeration 1000", 2, "at most"},
+      {"--dem '" + cone.string() + "' --image '" + (dir / "notes.tif").string() + "'", 2,
+       "notes.tif: GDAL cannot open it: "},
+      {"--dem '" + cone.string() + "' --resampling sharpest", 2, "--resampling wants one of"},
+      {"--crop", 2, "need --dem"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Tool(c.arguments + " --out '" + out.string() + "'");
+    EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << "\n" << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1)
+        << "one message, no GDAL noise: " << run.output;
+    EXPECT_FALSE(fs::exists(out)) << c.arguments;
+  }
+  // Output that cannot be written: status 1, no folder made.
+  const ToolRun unwritable = Tool("--dem '" + cone.string() + "' --out '" + (dir / "plain-file" / "terrain").string() +
+                                  "'");
+  EXPECT_EQ(unwritable.status, 1) << unwritable.output;
+  EXPECT_NE(unwritable.output.find("cannot create folder"), std::string::npos) << unwritable.output;
+}
+
+TEST_F(DemImport, ExistingFilesNeedForceAndAnExistingSkyIsKept) {
+  const fs::path dem = dir / "cone.tif";
+  test::WriteRaster(test::Cone(21, 0, 10), "GTiff", dem);
+  fs::create_directories(out);
+  std::ofstream(out / "sky.bmp") << "the user's sky";
+  std::ofstream(out / "ba.jpg") << "the user's ground";
+  ToolRun run = Import(dem);
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find("ba.jpg already exists; --force replaces it"), std::string::npos) << run.output;
+  EXPECT_EQ(fs::file_size(out / "ba.jpg"), 17u);
+  EXPECT_FALSE(fs::exists(out / "heightmap.raw"));
+
+  run = Import(dem, "--force");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("sky.bmp kept"), std::string::npos) << run.output;
+  EXPECT_EQ(fs::file_size(out / "sky.bmp"), 14u);
+  EXPECT_GT(fs::file_size(out / "ba.jpg"), 1000u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3) << "no leftovers";
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// DemImport.h - a data folder from an elevation raster, read, warped,
+// filled and resampled by GDAL.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "DataFolder.h"
+
+namespace maketerrain {
+
+// The viewer draws every second sample of columns and rows 100..1946 (the
+// normals reach two samples further): the imported area is fitted into this
+// square so all of it is seen, and the rim around it is padding.
+inline constexpr int kDrawnFirst = 100;
+inline constexpr int kDrawnLast = 1946;
+inline constexpr int kDrawnSide = kDrawnLast - kDrawnFirst + 1;
+
+struct DemRequest {
+  std::filesystem::path dem;
+  int band = 1;
+  bool crop = false;  // the central square instead of the whole area fitted in
+  std::string resampling = "bilinear";
+  std::optional<double> exaggeration;
+  std::filesystem::path image;  // empty: the ground is coloured from the heights
+  std::filesystem::path out = "terrain";
+  bool force = false;
+  std::uint32_t seed = kDefaultSeed;  // for the sky and the ground's texture
+};
+
+// The exit status: 0 written, 2 a bad input (nothing written), 1 the output
+// could not be written.
+struct DemOutcome {
+  int status = 0;
+  std::string error;
+};
+
+// The resampling names accepted, as GDAL spells them.
+bool IsResampling(const std::string& name);
+inline constexpr const char* kResamplingNames = "nearest, bilinear, cubic, cubicspline, lanczos, average, mode, gauss";
+
+// Says what it does on `report` and shows progress of slow steps on `progress`.
+DemOutcome ImportDem(const DemRequest& request, std::FILE* report, std::FILE* progress);
+
+}  // namespace maketerrain
