@@ -464,8 +464,8 @@ DemOutcome ImportDem(const DemRequest& request, std::FILE* report, std::FILE* pr
                                                : "");
   std::fprintf(report, "  ground picture: %s\n", groundHow.c_str());
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-  std::fprintf(report, "wrote %s: heightmap.raw, ba.jpg, %s in %.1f s\n", request.out.string().c_str(),
-               keepSky ? "sky.bmp kept" : "sky.bmp", seconds);
+  std::fprintf(report, "wrote %s: heightmap.raw, ba.jpg%s in %.1f s\n", request.out.string().c_str(),
+               keepSky ? " (sky.bmp kept)" : ", sky.bmp", seconds);
   return {};
 }
 
