@@ -40,8 +40,9 @@ EXPECTED_FILES=(
   /usr/share/doc/quarvel/copyright
   /usr/share/doc/quarvel/changelog.Debian.gz
 )
-# Libraries the viewer links, so dpkg-shlibdeps must have named their packages.
-EXPECTED_DEPENDS=(libc6 libqt6widgets6 libqt6gui6 libopengl0)
+# Libraries the viewer and the data tool link, so dpkg-shlibdeps must have
+# named their packages.
+EXPECTED_DEPENDS=(libc6 libqt6widgets6 libqt6gui6 libopengl0 libgdal32)
 
 package_status() { dpkg-query -W -f='${db:Status-Status}' "$PACKAGE" 2>/dev/null || true; }
 
