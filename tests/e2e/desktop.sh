@@ -59,6 +59,11 @@ main_active() { same_window "$(active_window)" "$MAIN"; }
 
 window_state() { xprop -id "$MAIN" WM_STATE 2>/dev/null | awk '/window state:/ {print $NF}'; }
 
+# The window manager writes WM_STATE on its own time: after the unmap that
+# xdotool's --sync waits for, the state can still be the old one for a moment.
+WM_STATE_SECONDS=5
+window_state_is() { [ "$(window_state)" = "$1" ]; }
+
 # --- input at the scale the case runs at ----------------------------------------
 
 # scaled "W H": unscaled pixels in device pixels.
@@ -212,10 +217,12 @@ case_wm_minimise() {
   point_at_view
   shot_settled before
   xdotool windowminimize --sync "$MAIN"
-  [ "$(window_state)" = Iconic ] || fail "expected the window to be minimised (WM_STATE Iconic); its state is $(window_state)"
+  wait_until "$WM_STATE_SECONDS" window_state_is Iconic ||
+    fail "expected the window to be minimised (WM_STATE Iconic) within $WM_STATE_SECONDS s; its state is $(window_state)"
   sleep 1
   xdotool windowactivate --sync "$MAIN" 2>/dev/null  # it reports the moment no window is active
-  [ "$(window_state)" = Normal ] || fail "expected the window to be restored (WM_STATE Normal); its state is $(window_state)"
+  wait_until "$WM_STATE_SECONDS" window_state_is Normal ||
+    fail "expected the window to be restored (WM_STATE Normal) within $WM_STATE_SECONDS s; its state is $(window_state)"
   point_at_view
   shot_like restored before
   expect_landscape restored "after restoring"

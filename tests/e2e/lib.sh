@@ -460,9 +460,14 @@ bluish() { set -- $1; fcheck "$3 - $1 > 0.15"; }
 light_blue() { set -- $1; fcheck "$1 > 0.72 && $1 < 0.78 && $2 > 0.72 && $2 < 0.78 && $3 > 0.97 && $4 < 0.01"; }
 
 # A drawn scene: neither Pic1's light blue nor a uniform blank, and the ground
-# nearby not dark (a blank view around a box's edge is no landscape).
+# nearby not dark. The view is cut from the screen, so a box lying over it is
+# in the shot: a box of start-up comes while the view is still black, and its
+# light edge over the view's bottom passes for lit, varied ground. A shot
+# taken while a box is shown is therefore no scene; a box stays until it is
+# dismissed, so one not shown after the shot was not in it.
 scene_drawn() {
   shot_view first-frame || return 1
+  ! box_window '.*' >/dev/null || return 1
   local s g
   s=$(stats "$ART/first-frame.png") || return 1
   ! light_blue "$s" && set -- $s && fcheck "$4 > 0.03" || return 1

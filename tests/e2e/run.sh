@@ -352,8 +352,8 @@ SKY_REPORT_SECONDS=30
 
 # sky_case HOW [PHRASE]: a sky.bmp spoilt by HOW. A box, if any, comes promptly
 # and names the sky; after Return the viewer draws the landscape in bounded
-# memory. With PHRASE the sky must be refused: reported on stderr by its path
-# beside the executable.
+# memory. With PHRASE the sky must be refused: reported in a box, and on
+# stderr by its path beside the executable.
 sky_case() {
   make_folder
   spoil sky.bmp "$1"
@@ -366,6 +366,7 @@ sky_case() {
     fail "expected a box or the landscape within $SKY_REPORT_SECONDS s; neither came (no-report.png; peak memory $(peak_memory_kb) kB)"
   }
   local waited=$((SECONDS - started)) shown="no box"
+  [ $# -lt 2 ] || [ -n "$BOX" ] || fail "expected a box naming the refused sky.bmp; the landscape came without one (first-frame.png)"
   if [ -n "$BOX" ]; then
     expect_box_says "sky.bmp"
     press_ok
