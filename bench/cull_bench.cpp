@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -116,6 +118,14 @@ bool StartScene(bench::SceneView& view, int perSide) {
   return true;
 }
 
+// The cameras of the shared table with these names, in the table's order.
+std::vector<test::TerrainCamera> CamerasNamed(std::initializer_list<std::string_view> names) {
+  std::vector<test::TerrainCamera> cameras;
+  for (const test::TerrainCamera& c : test::TerrainCameras())
+    if (std::find(names.begin(), names.end(), c.name) != names.end()) cameras.push_back(c);
+  return cameras;
+}
+
 // Every camera of the shared table.
 void BM_CulledAgainstWhole(benchmark::State& state) {
   bench::SceneView view(state);
@@ -131,13 +141,8 @@ BENCHMARK(BM_CulledAgainstWhole)->Unit(benchmark::kSecond)->Iterations(1);
 void BM_FencedAgainstFlushed(benchmark::State& state) {
   bench::SceneView view(state);
   if (!StartScene(view, Terrain::DefaultChunksPerSide)) return;
-  std::vector<test::TerrainCamera> cameras;
-  for (const test::TerrainCamera& c : test::TerrainCameras()) {
-    const std::string name = c.name;
-    if (name == "start" || name == "down" || name == "north edge in" || name == "corner" || name == "near fog")
-      cameras.push_back(c);
-  }
-  CompareCameras(state, view.panel, cameras, "fenced / flushed", FlushedOrFenced);
+  CompareCameras(state, view.panel, CamerasNamed({"start", "down", "north edge in", "corner", "near fog"}),
+                 "fenced / flushed", FlushedOrFenced);
   OGL1::DeleteGLContext();
 }
 BENCHMARK(BM_FencedAgainstFlushed)->Unit(benchmark::kSecond)->Iterations(1);
@@ -167,12 +172,8 @@ void BM_ChunksPerSide(benchmark::State& state) {
   bench::SceneView view(state);
   const int perSide = static_cast<int>(state.range(0));
   if (!StartScene(view, perSide)) return;
-  std::vector<test::TerrainCamera> cameras;
-  for (const test::TerrainCamera& c : test::TerrainCameras()) {
-    const std::string name = c.name;
-    if (name == "start" || name == "down" || name == "north edge in" || name == "whole map") cameras.push_back(c);
-  }
-  CompareCameras(state, view.panel, cameras, std::to_string(perSide) + " chunks a side");
+  CompareCameras(state, view.panel, CamerasNamed({"start", "down", "north edge in", "whole map"}),
+                 std::to_string(perSide) + " chunks a side");
   OGL1::DeleteGLContext();
 }
 BENCHMARK(BM_ChunksPerSide)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kSecond)->Iterations(1);

@@ -22,6 +22,7 @@
 #include "Heights.h"
 #include "Landscape.h"
 #include "TempFolder.h"
+#include "ToolRun.h"
 
 namespace {
 
@@ -68,10 +69,7 @@ TEST(HeightMapping, TooMuchReliefIsRefusedNamingTheLargestExaggeration) {
 
 // --- the tool on real rasters ---
 
-struct ToolRun {
-  int status;
-  std::string output;
-};
+using test::ToolRun;
 
 class DemImport : public ::testing::Test {
  protected:
@@ -79,15 +77,7 @@ class DemImport : public ::testing::Test {
   fs::path dir = folder.dir;
   fs::path out = dir / "terrain";
 
-  ToolRun Tool(const std::string& arguments) {
-    const std::string command = "'" MAKE_TERRAIN_EXE "' " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
-  }
+  static ToolRun Tool(const std::string& arguments) { return test::RunMakeTerrain(arguments); }
   ToolRun Import(const fs::path& dem, const std::string& more = "") {
     return Tool("--dem '" + dem.string() + "' --out '" + out.string() + "' " + more);
   }

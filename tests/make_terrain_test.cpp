@@ -14,12 +14,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DataFolder.h"
 #include "GroundPicture.h"
 #include "Landscape.h"
 #include "SkyPicture.h"
+#include "ToolRun.h"
 
 namespace {
 
@@ -337,14 +339,9 @@ class ToolFolder : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // Runs the tool; its exit status and what it printed on either stream.
-  std::pair<int, std::string> Run(const std::string& arguments) {
-    const std::string command = "'" MAKE_TERRAIN_EXE "' " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  static std::pair<int, std::string> Run(const std::string& arguments) {
+    test::ToolRun run = test::RunMakeTerrain(arguments);
+    return {run.status, std::move(run.output)};
   }
 };
 
