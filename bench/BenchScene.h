@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "GLTestPanel.h"
-#include "engine/ObjectTable.h"
+#include "base/ObjectTable.h"
 #include "gl/OGL1.h"
 #include "terrain/BitmapReader.h"
 #include "terrain/HeightMapStore.h"

@@ -4,7 +4,7 @@
 
 #include "app/Form1.h"
 #include "app/Window.h"
-#include "engine/ObjectTable.h"
+#include "base/ObjectTable.h"
 #include "gl/OGL1.h"
 
 namespace {

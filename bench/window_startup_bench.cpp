@@ -47,8 +47,8 @@
 #include "app/Form1.h"
 #include "app/Platform.h"
 #include "app/Window.h"
+#include "base/HeightMap.h"
 #include "engine/Motor.h"
-#include "terrain/HeightMap.h"
 #include "terrain/HeightMapStore.h"
 #include "terrain/Mesh.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/Icon.h"
+#include "icon/Icon.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "FakePanel.h"
+#include "base/HeightMap.h"
+#include "base/ObjectTable.h"
 #include "engine/Motor.h"
-#include "engine/ObjectTable.h"
 #include "gl/OGL1.h"
-#include "terrain/HeightMap.h"
 
 namespace test {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "GLTestPanel.h"
-#include "engine/ObjectTable.h"
+#include "base/ObjectTable.h"
 #include "gl/OGL1.h"
 
 namespace test {

@@ -13,10 +13,10 @@
 #include <utility>
 
 #include "GLTestPanel.h"
+#include "base/HeightMap.h"
 #include "engine/Motor.h"
 #include "gl/OGL1.h"
 #include "terrain/BitmapReader.h"
-#include "terrain/HeightMap.h"
 #include "terrain/Mesh.h"
 #include "terrain/SkyDome.h"
 

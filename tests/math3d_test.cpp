@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/HeightMap.h"
 #include "math3d/Math3D.h"
-#include "terrain/HeightMap.h"
 
 using Math3D::Vec3;
 

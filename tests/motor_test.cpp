@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "FakePanel.h"
-#include "engine/ArcSin.h"
 #include "engine/Motor.h"
 #include "engine/Movement.h"
+#include "math3d/ArcSin.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "ChildProcess.h"
 #include "FakePanel.h"
 #include "TempFolder.h"
+#include "base/HeightMap.h"
 #include "terrain/BitmapReader.h"
-#include "terrain/HeightMap.h"
 #include "terrain/Mesh.h"
 
 namespace {

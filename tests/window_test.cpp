@@ -39,11 +39,11 @@
 #include "app/KeyState.h"
 #include "app/Platform.h"
 #include "app/Window.h"
+#include "base/HeightMap.h"
 #include "engine/Motor.h"
 #include "engine/Movement.h"
 #include "gl/OGL1.h"
 #include "math3d/Math3D.h"
-#include "terrain/HeightMap.h"
 
 using namespace Form1;
 

@@ -7,9 +7,9 @@
 
 #include "app/Accessibility.h"
 #include "app/Controls.h"
-#include "app/Icon.h"
 #include "app/KeyState.h"
 #include "app/Layout.h"
+#include "icon/Icon.h"
 
 namespace Form1 {
 namespace {

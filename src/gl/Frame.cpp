@@ -4,10 +4,10 @@
 
 #include <limits>
 
-#include "engine/ArcSin.h"
-#include "engine/ObjectTable.h"
+#include "base/ObjectTable.h"
 #include "gl/OGL1.h"
 #include "gl/TerrainChunks.h"
+#include "math3d/ArcSin.h"
 
 namespace OGL1 {
 

@@ -1,7 +1,7 @@
 // GroundHeight.cpp - the ground height at a map position, from the heightmap.
 #include "math3d/Math3D.h"
 
-#include "terrain/HeightMap.h"
+#include "base/HeightMap.h"
 
 namespace Math3D {
 namespace {

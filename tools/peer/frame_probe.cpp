@@ -36,8 +36,8 @@
 #include <valgrind/callgrind.h>
 
 #include "FakePanel.h"
+#include "base/ObjectTable.h"
 #include "engine/Motor.h"
-#include "engine/ObjectTable.h"
 #include "gl/OGL1.h"
 #include "terrain/HeightMapStore.h"
 #include "terrain/Mesh.h"

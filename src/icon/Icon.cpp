@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "app/Icon.h"
+#include "icon/Icon.h"
 
 namespace Form1 {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/ObjectTable.h"
+#include "base/ObjectTable.h"
 
 namespace Motor {
 

@@ -1,5 +1,5 @@
 // HeightMap.cpp - the heightmap's storage, for the whole run.
-#include "terrain/HeightMap.h"
+#include "base/HeightMap.h"
 
 namespace Terrain {
 

@@ -1,7 +1,7 @@
 // ArcSin.cpp - an arcsine that absorbs its own failures.
 #include <cmath>
 
-#include "engine/ArcSin.h"
+#include "math3d/ArcSin.h"
 
 namespace Motor {
 

@@ -1,5 +1,5 @@
 // ObjectTable.h - the object table and the engine's other run-long state. State
-// only; the frame reads the viewer's entry from below, so nothing else belongs here.
+// only, in the bottom unit: the engine moves the viewer, the frame reads its entry.
 #pragma once
 
 #include <cstdint>

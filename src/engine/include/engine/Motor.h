@@ -2,7 +2,7 @@
 // from the slider, and the one-time start-up that the first frame tick runs.
 #pragma once
 
-#include "engine/ObjectTable.h"
+#include "base/ObjectTable.h"
 
 namespace Motor {
 

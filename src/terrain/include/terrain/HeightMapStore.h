@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "terrain/HeightMap.h"
+#include "base/HeightMap.h"
 
 namespace Terrain {
 

@@ -1,5 +1,5 @@
 // ObjectTable.cpp - the object table and the engine's other run-long state.
-#include "engine/ObjectTable.h"
+#include "base/ObjectTable.h"
 
 namespace Motor {
 

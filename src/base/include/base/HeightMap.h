@@ -1,5 +1,5 @@
 // HeightMap.h - the heightmap itself: the grid's size and its samples. State
-// only; the ground query reads it from below, so nothing else belongs here.
+// only, in the bottom unit: the terrain loads it and the ground query reads it.
 #pragma once
 
 #include <cstddef>
