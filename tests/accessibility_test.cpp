@@ -1,7 +1,8 @@
 // What assistive technology is handed for the window, at Qt's accessibility
 // interfaces (the end-to-end case "atspi" reads the same through the bus):
 // the roles that replace Qt's own, the loading bar's value, and hidden
-// controls kept out of reach.
+// controls kept out of reach, and a name of its own and a description for
+// every control shown.
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 #include "app/Window.h"
 
@@ -26,6 +28,7 @@ class AccessibilityTest : public QObject {
   void loadingBarValue_data();
   void loadingBarValue();
   void hiddenControlsAreOutOfReach();
+  void shownControlsAreNamedAndDescribed();
 
  private:
   std::unique_ptr<Window> w;
@@ -34,6 +37,16 @@ class AccessibilityTest : public QObject {
 namespace {
 
 QAccessibleInterface* Of(QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); }
+
+// Everything below `parent` in the tree that is shown, as a reader walks it.
+void CollectShown(QAccessibleInterface* parent, std::vector<QAccessibleInterface*>& shown) {
+  for (int i = 0; i < parent->childCount(); ++i) {
+    QAccessibleInterface* child = parent->child(i);
+    if (child == nullptr || child->state().invisible) continue;
+    shown.push_back(child);
+    CollectShown(child, shown);
+  }
+}
 
 }  // namespace
 
@@ -114,6 +127,24 @@ void AccessibilityTest::hiddenControlsAreOutOfReach() {
   move0->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   QCOMPARE(clicked.count(), 0);
   QVERIFY(Of(w->Command1)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}
+
+// The captions repeat one another ("X", "Fog"), and so would their names
+// unless each is named after what it labels.
+void AccessibilityTest::shownControlsAreNamedAndDescribed() {
+  QVERIFY(!Of(w.get())->text(QAccessible::Description).isEmpty());
+  std::vector<QAccessibleInterface*> shown;
+  CollectShown(Of(w.get()), shown);
+  QStringList names;
+  for (QAccessibleInterface* control : shown) {
+    const QString id = control->object()->objectName();
+    const QString name = control->text(QAccessible::Name).simplified();
+    QVERIFY2(!name.isEmpty(), qPrintable(id + " has no name"));
+    QVERIFY2(!names.contains(name, Qt::CaseInsensitive), qPrintable(id + " shares its name " + name));
+    names << name;
+    QVERIFY2(!control->text(QAccessible::Description).trimmed().isEmpty(), qPrintable(id + " has no description"));
+  }
+  QVERIFY(names.contains(QStringLiteral("Xangle (Pitch)")));  // inside a frame, named after its box
 }
 
 int main(int argc, char** argv) {

@@ -55,14 +55,10 @@ present_paths() {
 }
 
 INSTALLED=0
-package_cleanup() {
-  local status=$?
-  set +e
+purge_on_exit() {
   if [ "$INSTALLED" = 1 ]; then
     dpkg --purge "$PACKAGE" >>"$ART/purge-on-exit.txt" 2>&1
   fi
-  (exit "$status")
-  e2e_cleanup
 }
 
 mkdir -p "$ART"
@@ -79,7 +75,7 @@ case $status in
 esac
 
 e2e_begin "$CASE"
-trap package_cleanup EXIT
+at_exit purge_on_exit  # at exit, before the viewer and the server are stopped
 
 # --- the package ------------------------------------------------------------
 rm -rf "$SCRATCH"

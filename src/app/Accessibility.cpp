@@ -1,19 +1,14 @@
-// Accessibility.cpp - the window's names and descriptions for assistive
+// Accessibility.cpp - how a control is named and described for assistive
 // technology, and the few interfaces that replace Qt's own.
 #include "app/Accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCheckBox>
-#include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <vector>
 
 #include "app/Window.h"
@@ -216,105 +211,18 @@ QAccessibleInterface* WindowInterfaces(const QString&, QObject* object) {
   return nullptr;
 }
 
-struct Described {
-  QWidget* control;
-  const char* name;  // nullptr: the control's own caption names it
-  const char* description;
-  QLabel* caption = nullptr;  // the label beside it, if any
-};
-
-void Describe(const Described& d) {
-  if (d.name != nullptr) d.control->setAccessibleName(QString::fromUtf8(d.name));
-  d.control->setAccessibleDescription(QString::fromUtf8(d.description));
-  if (d.caption == nullptr) return;
-  // The captions repeat one another ("X", "Fog"): each is named with what it labels.
-  const QString labelled = d.control->accessibleName();
-  d.caption->setBuddy(d.control);
-  d.caption->setAccessibleName(d.caption->text().simplified() + QStringLiteral(" (") + labelled + QLatin1Char(')'));
-  d.caption->setAccessibleDescription(QStringLiteral("the caption of ") + labelled);
-}
-
 }  // namespace
 
 void Install() { QAccessible::installFactory(WindowInterfaces); }
 
-void DescribeControls(Window& w) {
-  const char* const fixed = "a fixed setting of the view, shown greyed: ";
-  const std::string on = std::string(fixed) + "on";
-  const std::string off = std::string(fixed) + "off";
-  const char* const unused = "not in use: it always shows the same";
-
-  const Described controls[] = {
-      {&w, nullptr, "terrain viewer: the view on the right, the control panel on the left"},
-      {w.Pic1, "Terrain view",
-       "the landscape from the eye. Click it to steer: Up and Down arrows move forward and "
-       "back, Left and Right step sideways, Page Up and Page Down rise and sink, keypad 8, 2, "
-       "4 and 6 move north, south, west and east, right Shift makes it all five times faster; "
-       "the pointer's offset from the view's centre sets the heading and the pitch"},
-
-      {w.Frame2, "Position and settings", "the eye's angles and position, and the view's settings"},
-      {w.Text1, "Pitch", "degrees; positive looks down", w.Label3},
-      {w.Text2, "Heading", "degrees", w.Label4},
-      {w.Text3, "Height", "stored height: the eye's height negated, world units", w.Label5},
-      {w.Text4, "Position Z", "stored z: the eye's z negated, world units", w.Label6},
-      {w.Text5, "Position X", "stored x: the eye's x negated, world units", w.Label9},
-      {w.Label7, "X (under Position X)", "a caption that the Position X box covers"},
-      {w.Text6, "Position Y", "stored height again, as Height: the eye's height negated, world units", w.Label8},
-      {w.Text16, "Light angle", "radians; the arcsine of the light's x / z offset; 9999999 where undefined"},
-      {w.Check12, nullptr, "keeps the eye 98 units above the ground found at the map position"},
-      {w.Check1, nullptr, on.c_str()},
-      {w.Check2, nullptr, on.c_str()},
-      {w.Check3, nullptr, on.c_str()},
-      {w.Check4, nullptr, on.c_str()},
-      {w.Check5, nullptr, on.c_str()},
-      {w.Check6, nullptr, off.c_str()},
-      {w.Check7, nullptr, on.c_str()},
-      {w.Check8, nullptr, on.c_str()},
-      {w.Check9, nullptr, on.c_str()},
-      {w.Check10, nullptr, on.c_str()},
-      {w.Check11, "Ambient Light switch", on.c_str()},
-      {w.Check13, nullptr, on.c_str()},
-      {w.Text7, "Unused height box", unused, w.Label10},
-
-      {w.Frame1, "Frame rate and zoom", "the frame counters and the buttons that size the view"},
-      {w.Label1, "Frames this second", "frames drawn so far in the running second"},
-      {w.Label2, "Frames per second", "frames drawn in the last whole second: the frame rate"},
-      {w.Command1, "Enlarge view",
-       "makes the view 1.2 times larger, growing right and down, while it fits on the screen"},
-      {w.Command2, "Shrink view", "makes the view 1.2 times smaller"},
-
-      {w.HScroll4, "Time of day setting",
-       "greyed; the time of day the clock starts from: 0 to 1000 for 0 to 24 hours, 500 is noon"},
-      {w.Text15, "Time of day", "hours; starts at noon and keeps counting past 24"},
-
-      {w.Frame3, "Lighting and fog", "the light's colours and position, and the fog's range"},
-      {w.HScroll7, "Diffuse light", "the light's brightness: 0 to 1000, dark to full", w.Label13},
-      {w.HScroll8, "Ambient light", "the light's ambient brightness: 0 to 1000, dark to full", w.Label14},
-      {w.HScroll9, "Specular light", "the light's highlight colour: 0 to 1000; the ground reflects none of it",
-       w.Label15},
-      {w.HScroll10, "Emissive glow", "a reddish glow of the ground itself: 0 to 1000, none to full", w.Label16},
-      {w.Label17, "Light position X Y Z", "the caption of the three light position bars below it"},
-      {w.HScroll1, "Light position X",
-       "the light's offset from you along the map's x axis: the value less 15000, world units"},
-      {w.HScroll2, "Light position Y", "the light's height above you: the value plus 200, world units"},
-      {w.HScroll3, "Light position Z",
-       "the light's offset from you along the map's z axis: the value less 15000, world units"},
-      {w.HScroll5, "Fog start", "where the fog begins, in 1/60 world units", w.Label18},
-      {w.HScroll6, "Fog end", "where the fog is complete, in 1/60 world units", w.Label20},
-
-      {w.Label19, "Instructions",
-       "in Hungarian: click the picture, turn with the mouse, move with the cursor keys, down "
-       "and up with Page Up and Page Down"},
-      {w.Shape1, "Terrain loading", "fills while the terrain mesh is built; full once it is ready"},
-      {w.Label11, "X (map caption)", "a fixed caption above the map position boxes"},
-      {w.Label12, "Y (map caption)", "a fixed caption above the map position boxes"},
-      {w.Text10, "Unused yellow box", unused},
-      {w.Text14, "Unused box Text14", unused},
-      {w.Text13, "Unused box Text13", unused},
-      {w.Text8, "Map X", "the map position: 600 less X / 90, on a coarse map where one step is 90 world units"},
-      {w.Text9, "Map Z", "the map position: 600 less Z / 90, on a coarse map where one step is 90 world units"},
-  };
-  for (const Described& d : controls) Describe(d);
+void Describe(QWidget* control, const char* name, const char* description, QLabel* caption) {
+  if (name != nullptr) control->setAccessibleName(QString::fromUtf8(name));
+  control->setAccessibleDescription(QString::fromUtf8(description));
+  if (caption == nullptr) return;
+  const QString labelled = control->accessibleName();
+  caption->setBuddy(control);
+  caption->setAccessibleName(caption->text().simplified() + QStringLiteral(" (") + labelled + QLatin1Char(')'));
+  caption->setAccessibleDescription(QStringLiteral("the caption of ") + labelled);
 }
 
 }  // namespace Form1::Accessibility

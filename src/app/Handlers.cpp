@@ -25,6 +25,24 @@ namespace Form1 {
 
 namespace {
 
+// The controls the handlers read and write, by what they hold. The window's
+// members keep the panel's control names, which the tests and the
+// accessibility tree know them by.
+QLineEdit* PitchReadOut(Window& w) { return w.Text1; }
+QLineEdit* HeadingReadOut(Window& w) { return w.Text2; }
+QLineEdit* HeightReadOut(Window& w) { return w.Text3; }
+QLineEdit* PositionZReadOut(Window& w) { return w.Text4; }
+QLineEdit* PositionXReadOut(Window& w) { return w.Text5; }
+QLineEdit* PositionYReadOut(Window& w) { return w.Text6; }  // the height again
+QLineEdit* MapXReadOut(Window& w) { return w.Text8; }
+QLineEdit* MapZReadOut(Window& w) { return w.Text9; }
+QLineEdit* ClockReadOut(Window& w) { return w.Text15; }
+QLabel* FramesThisSecond(Window& w) { return w.Label1; }
+QLabel* FramesPerSecond(Window& w) { return w.Label2; }
+QCheckBox* FixHeightSwitch(Window& w) { return w.Check12; }
+QScrollBar* ClockStartBar(Window& w) { return w.HScroll4; }
+ViewWidget* View(Window& w) { return w.Pic1; }
+
 // The steering keys in the order they are polled, with their commands.
 struct SteeringKey {
   int vk;
@@ -49,12 +67,12 @@ void PollSteeringKeys() {
 
 void ShowAttitudeAndPosition(Window& w) {
   const Motor::ObjState& viewer = Motor::Obj[0];
-  SetReadOut(w.Text1, NumberText(viewer.angleX));
-  SetReadOut(w.Text2, NumberText(viewer.angleY));
-  SetReadOut(w.Text3, NumberText(viewer.y));
-  SetReadOut(w.Text4, NumberText(viewer.z));
-  SetReadOut(w.Text5, NumberText(viewer.x));
-  SetReadOut(w.Text6, NumberText(viewer.y));
+  SetReadOut(PitchReadOut(w), NumberText(viewer.angleX));
+  SetReadOut(HeadingReadOut(w), NumberText(viewer.angleY));
+  SetReadOut(HeightReadOut(w), NumberText(viewer.y));
+  SetReadOut(PositionZReadOut(w), NumberText(viewer.z));
+  SetReadOut(PositionXReadOut(w), NumberText(viewer.x));
+  SetReadOut(PositionYReadOut(w), NumberText(viewer.y));
 }
 
 // The map position as shown is what the ground query sees: read back from
@@ -63,16 +81,16 @@ float GroundAtShownMapPosition(Window& w) {
   const Motor::ObjState& viewer = Motor::Obj[0];
   const float mapX = 600.0f - viewer.x / 90.0f;
   const float mapZ = 600.0f - viewer.z / 90.0f;
-  SetReadOut(w.Text8, NumberText(mapX));
-  SetReadOut(w.Text9, NumberText(mapZ));
-  return Math3D::GroundHeight(NumberValue(w.Text8->text()), NumberValue(w.Text9->text()));
+  SetReadOut(MapXReadOut(w), NumberText(mapX));
+  SetReadOut(MapZReadOut(w), NumberText(mapZ));
+  return Math3D::GroundHeight(NumberValue(MapXReadOut(w)->text()), NumberValue(MapZReadOut(w)->text()));
 }
 
 void AdvanceClock(Window& w) {
   Motor::DayClock += DayClockStep;
   // Hours, cut down to hundredths (36 s); no wrap at 24 h.
   const float hours = static_cast<float>(std::floor(Motor::DayClock / 36.0) / 100.0);
-  SetReadOut(w.Text15, NumberText(hours));
+  SetReadOut(ClockReadOut(w), NumberText(hours));
 }
 
 }  // namespace
@@ -88,7 +106,7 @@ void Timer1_Timer() {
   if (Motor::KeysActive != 0) PollSteeringKeys();
   ShowAttitudeAndPosition(w);
   const float ground = GroundAtShownMapPosition(w);
-  if (w.Check12->isChecked()) Motor::Obj[0].y = ground - FixedEyeHeight;
+  if (FixHeightSwitch(w)->isChecked()) Motor::Obj[0].y = ground - FixedEyeHeight;
   // A minimised window shows nothing: the frame is not drawn, at no cost,
   // but everything else goes on as if it were.
   if (w.isMinimized()) {
@@ -97,13 +115,14 @@ void Timer1_Timer() {
     OGL1::RenderFrame();
   }
   AdvanceClock(w);
-  SetReadOut(w.Label1, NumberText(NumberValue(w.Label1->text()) + 1.0f));
+  QLabel* counter = FramesThisSecond(w);
+  SetReadOut(counter, NumberText(NumberValue(counter->text()) + 1.0f));
 }
 
 void Timer2_Timer() {
   Window& w = Form();
-  SetReadOut(w.Label2, w.Label1->text());
-  SetReadOut(w.Label1, QStringLiteral("0"));
+  SetReadOut(FramesPerSecond(w), FramesThisSecond(w)->text());
+  SetReadOut(FramesThisSecond(w), QStringLiteral("0"));
 }
 
 void Pic1_GotFocus() { Motor::KeysActive = 1; }
@@ -152,7 +171,7 @@ int ScaledSide(int pixels, bool enlarge) {
 // a larger view could never be seen, and each step costs memory for the GL
 // window, until the window system gives up.
 void ScaleView(bool enlarge) {
-  ViewWidget* view = Form().Pic1;
+  ViewWidget* view = View(Form());
   const QSize next(ScaledSide(view->width(), enlarge), ScaledSide(view->height(), enlarge));
   if (enlarge) {
     const QScreen* screen = view->screen();
@@ -180,7 +199,7 @@ void Command3_Click() {
   viewer.angleY = 0.0f;
 }
 
-void HScroll4_Scroll() { Motor::DayClock = Motor::DayClockFromSlider(Form().HScroll4->value()); }
+void HScroll4_Scroll() { Motor::DayClock = Motor::DayClockFromSlider(ClockStartBar(Form())->value()); }
 
 // Closing the window ends the run at once, also in the middle of start-up;
 // the unload always proceeds.

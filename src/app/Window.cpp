@@ -34,11 +34,10 @@ Window::Window(Timers timers) : timers_(timers) {
   panelFont.setPointSizeF(8.25);
   setFont(panelFont);
 
-  // The view first: it heads the tab order and takes the focus on opening.
-  Pic1 = Place(new ViewWidget(this), "Pic1", Twips(2880, 120, 8295, 6255));
+  // The controls, the view first: it heads the tab order and takes the focus on opening.
   BuildControls(*this);
   SetTabOrder(*this);
-  Accessibility::DescribeControls(*this);
+  DescribeControls(*this);
   Pic1->setFocus(Qt::OtherFocusReason);
 
   scrollBars_ = {nullptr,  HScroll1, HScroll2, HScroll3, HScroll4, HScroll5,

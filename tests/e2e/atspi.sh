@@ -22,12 +22,8 @@ start_session_bus() {
     fail "expected a session bus; dbus-daemon said: $(cat "$ART/bus.txt")"
   export DBUS_SESSION_BUS_ADDRESS=${out%%$'\n'*}
   BUS_PID=${out##*$'\n'}
-  # The bus goes first; the case's own cleanup then stops the viewer and the
-  # server, and takes the case's status from $? (errexit is off meanwhile, or
-  # a failed case's status would end the cleanup before it began).
-  eval "set -- $(trap -p EXIT)"
-  ATSPI_CLEANUP=$3
-  trap 'atspi_status=$?; set +e; kill "$BUS_PID" 2>/dev/null; (exit "$atspi_status"); eval "$ATSPI_CLEANUP"' EXIT
+  # The bus goes first, then the case's own clean-up stops the viewer and the server.
+  at_exit 'kill "$BUS_PID" 2>/dev/null'
 }
 
 case_atspi() {

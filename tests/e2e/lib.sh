@@ -32,26 +32,22 @@ e2e_begin() {
   WM_PID=
   . "$E2E_TOOLS/xvfb.sh"
   start_xvfb "$@"
-  # start_xvfb's trap stops the server; ours stops the viewer first.
-  eval "set -- $(trap -p EXIT)"
-  XVFB_STOP=$3
-  trap e2e_cleanup EXIT
+  # Clean-up added later runs first: the viewer is stopped before the server.
+  at_exit e2e_cleanup
   trap 'exit 143' TERM  # a timeout's kill still stops the viewer and the server
   trap 'exit 130' INT
 }
 
+# Run at exit (at_exit, errexit off): a killed viewer's status does not
+# become the case's.
 e2e_cleanup() {
-  local status=$?
-  set +e  # a killed viewer's status must not become the case's
   # A case that started a window manager defines stop_wm.
   if declare -F stop_wm >/dev/null; then stop_wm; fi
   if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
     kill "$APP_PID" 2>/dev/null
     wait "$APP_PID" 2>/dev/null
   fi
-  eval "$XVFB_STOP"
   rm -rf "$WORK"
-  exit "$status"
 }
 
 fail() {
@@ -72,32 +68,35 @@ skip() {
 # fcheck EXPR: true when the awk expression holds (bash has no floats).
 fcheck() { awk "BEGIN { exit !($1) }"; }
 
-# Waits up to SECONDS for COMMAND to succeed; polls every 0.2 s.
+# wait_until [--every INTERVAL] SECONDS COMMAND...: waits up to SECONDS for
+# COMMAND to succeed; tries it at once, then every INTERVAL (0.2 s unless given).
 wait_until() {
-  local seconds=$1
+  local interval=0.2
+  if [ "$1" = --every ]; then
+    interval=$2
+    shift 2
+  fi
+  local deadline=$((SECONDS + $1))
   shift
-  local deadline=$((SECONDS + seconds))
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.2
+    sleep "$interval"
   done
 }
+
+# How far apart the screenshots are that the waits below take of the view or
+# of a box, in seconds.
+SHOT_INTERVAL=0.3
 
 # hold_until_changed KEY WHAT FROM: holds right Shift and KEY until the view
 # differs from FROM.png, at most 30 s.
 hold_until_changed() {
-  local key=$1 what=$2 from=$3 r=0 deadline=$((SECONDS + 30))
+  local key=$1 what=$2 from=$3
   xdotool keydown Shift_R keydown "$key"
-  while :; do
-    sleep 0.3
-    shot_view "held-$key"
-    r=$(rmse "$from" "held-$key")
-    fcheck "$r > $CHANGED_RMSE" && break
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      xdotool keyup "$key" keyup Shift_R
-      fail "expected holding $what to change the view within 30 s; RMSE against $from.png stayed $r (held-$key.png)"
-    fi
-  done
+  if ! wait_until --every "$SHOT_INTERVAL" 30 view_differs "$from" "held-$key"; then
+    xdotool keyup "$key" keyup Shift_R
+    fail "expected holding $what to change the view within 30 s; RMSE against $from.png stayed $(rmse "$from" "held-$key") (held-$key.png)"
+  fi
   xdotool keyup "$key" keyup Shift_R
 }
 
@@ -397,21 +396,25 @@ rmse() {
   esac
 }
 
+# view_still NAME: a new screenshot of the view agrees with NAME.png; else
+# it becomes NAME.png, for the next try to compare with.
+view_still() {
+  shot_view "$1.next"
+  if fcheck "$(rmse "$1" "$1.next") < $STILL_RMSE"; then
+    rm -f "$ART/$1.next.png"
+    return 0
+  fi
+  mv "$ART/$1.next.png" "$ART/$1.png"
+  return 1
+}
+
 # shot_settled NAME: waits until two screenshots of the view in a row agree,
 # so the frame on screen is no longer changing.
 shot_settled() {
-  local name=$1 deadline=$((SECONDS + 30))
-  shot_view "$name"
-  while :; do
-    sleep 0.3
-    shot_view "$name.next"
-    if fcheck "$(rmse "$name" "$name.next") < $STILL_RMSE"; then
-      rm -f "$ART/$name.next.png"
-      return 0
-    fi
-    mv "$ART/$name.next.png" "$ART/$name.png"
-    [ "$SECONDS" -lt "$deadline" ] || fail "expected the view to settle once input stopped; it kept changing for 30 s (see $name.png)"
-  done
+  shot_view "$1"
+  sleep "$SHOT_INTERVAL"
+  wait_until --every "$SHOT_INTERVAL" 30 view_still "$1" ||
+    fail "expected the view to settle once input stopped; it kept changing for 30 s (see $1.png)"
 }
 
 # shot_changed NAME FROM WHAT: after WHAT, input that must change the view,
@@ -533,21 +536,23 @@ box_text() {
     tee "$ART/box.txt"
 }
 
+# box_says WORDS...: each word (lower case) somewhere in the box as read now;
+# the text in BOX_READ, the first word missing in BOX_MISSING.
+box_says() {
+  local word
+  BOX_READ=$(box_text)
+  BOX_MISSING=
+  for word in "$@"; do
+    case $BOX_READ in
+      *"$word"*) ;;
+      *) BOX_MISSING=$word && return 1 ;;
+    esac
+  done
+}
+
 # expect_box_says WORDS...: each word (lower case) somewhere in the box. A box
 # just mapped may not have painted yet: it is read again for up to 10 s.
 expect_box_says() {
-  local text word missing deadline=$((SECONDS + 10))
-  while :; do
-    text=$(box_text)
-    missing=
-    for word in "$@"; do
-      case $text in
-        *"$word"*) ;;
-        *) missing=$word && break ;;
-      esac
-    done
-    [ -n "$missing" ] || return 0
-    [ $SECONDS -lt $deadline ] || fail "expected the box to say \"$missing\"; it reads \"$text\" (box.png)"
-    sleep 0.3
-  done
+  wait_until --every "$SHOT_INTERVAL" 10 box_says "$@" ||
+    fail "expected the box to say \"$BOX_MISSING\"; it reads \"$BOX_READ\" (box.png)"
 }

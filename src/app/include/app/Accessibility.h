@@ -1,11 +1,14 @@
 // Accessibility.h - what assistive technology (a screen reader, through the
 // desktop's accessibility bus) is told about the window: a name and a
-// description for every control, and the interfaces where Qt's own would
-// mislead: the window as a frame, the view as a canvas without the GL
-// surface inside it, the loading bar as one progress bar, controls that are
-// hidden kept out of the tree, and buttons that can be pressed only while
-// they are shown. No GL.
+// description for every control (the table of controls in Layout.cpp holds
+// them), and the interfaces where Qt's own would mislead: the window as a
+// frame, the view as a canvas without the GL surface inside it, the loading
+// bar as one progress bar, controls that are hidden kept out of the tree, and
+// buttons that can be pressed only while they are shown. No GL.
 #pragma once
+
+class QLabel;
+class QWidget;
 
 namespace Form1 {
 
@@ -17,8 +20,10 @@ namespace Accessibility {
 // controls are made: Qt keeps the first interface it makes for a control.
 void Install();
 
-// Names and describes every control of the window, once they all exist.
-void DescribeControls(Window& window);
+// Gives a control its name (UTF-8; nullptr keeps the one Qt gives it, its own
+// caption) and its description. A caption beside it is made its label, and
+// is named and described after it: the captions repeat one another ("X", "Fog").
+void Describe(QWidget* control, const char* name, const char* description, QLabel* caption = nullptr);
 
 }  // namespace Accessibility
 }  // namespace Form1
