@@ -11,6 +11,7 @@
 #include "GLTestPanel.h"
 #include "base/ObjectTable.h"
 #include "gl/OGL1.h"
+#include "gl/TerrainChunks.h"
 #include "terrain/BitmapReader.h"
 #include "terrain/HeightMapStore.h"
 #include "terrain/Mesh.h"
@@ -57,6 +58,15 @@ class SceneView {
   test::GLTestPanel panel;
 };
 
+// Opens display list 1 for compiling and issues its head, for a list 1 that
+// holds its strips itself: the chunk table is emptied, so the terrain layer
+// calls list 1 whole. GL.
+inline void BeginTerrainList() {
+  OGL1::TerrainBands.clear();
+  glNewList(Terrain::TerrainList, GL_COMPILE);
+  Terrain::SendTerrainHead();
+}
+
 // The start-up baseline: the same files read, the same textures uploaded, the
 // same vertices compiled into list 1, but the stream computed beforehand: no
 // normals, no yields, no loading bar.
@@ -64,7 +74,7 @@ inline void BaselineStartUp(const std::vector<Terrain::MeshVertex>& stream) {
   OGL1::LoadPictureTexture(OGL1::GroundTextureSlot, "terrain/ba.jpg", 1);
   Terrain::LoadBitmapTexture(OGL1::SkyTextureSlot, "terrain/sky.bmp", 1);
   Terrain::StoreHeightMap(Terrain::ReadHeightMapFile("terrain/heightmap.raw"));
-  Terrain::BeginTerrainList();
+  BeginTerrainList();
   for (int i = 0; i < Terrain::StripCount; ++i) {
     Terrain::SendStrip(stream.data() + static_cast<std::size_t>(i) * Terrain::StripVertices, Terrain::StripVertices);
   }

@@ -60,7 +60,7 @@ void BM_Normals(benchmark::State& state) {
 void BM_TerrainListFromWalk(benchmark::State& state) {
   Terrain::LoadHeightMap(std::string(QUARVEL_DEFAULT_DATA) + "/heightmap.raw");
   WithFreshContext(state, [] {
-    Terrain::BeginTerrainList();
+    bench::BeginTerrainList();
     Terrain::ForEachStrip(
         [](int, const Terrain::MeshVertex* vertices, int count) { Terrain::SendStrip(vertices, count); });
     glEndList();

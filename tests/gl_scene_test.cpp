@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "GLTestPanel.h"
 #include "base/HeightMap.h"
 #include "engine/Motor.h"
 #include "gl/OGL1.h"
+#include "gl/TerrainChunks.h"
 #include "terrain/BitmapReader.h"
 #include "terrain/Mesh.h"
 #include "terrain/SkyDome.h"
@@ -364,6 +366,53 @@ TEST_F(SceneTest, EachStripIsSentAfterItsBarItsYieldAndTakingTheViewBack) {
     }
     EXPECT_EQ(seen.size(), 9u) << "grid points drawn around " << c0 << ", " << r0;
   }
+}
+
+// The state the terrain's head sets, as text.
+std::string HeadState() {
+  std::array<GLfloat, 4> colour{};
+  std::array<GLint, 2> mode{};
+  GLint texture = 0;
+  glGetFloatv(GL_CURRENT_COLOR, colour.data());
+  glGetIntegerv(GL_POLYGON_MODE, mode.data());
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+  std::string text = "colour";
+  for (GLfloat v : colour) text += " " + std::to_string(v);
+  return text + (mode[0] == GL_FILL && mode[1] == GL_FILL ? ", filled" : ", not filled") +
+         (glIsEnabled(GL_CULL_FACE) ? ", culled" : ", not culled") + ", texture " + std::to_string(texture);
+}
+
+// The head goes into the head band's list and no other list of the table:
+// the culled layer draws every chunk with it because it calls that list
+// first, whatever is in view.
+TEST_F(SceneTest, OnlyTheHeadBandsListSetsTheTerrainsHead) {
+  Motor::InitEngine();
+  const std::vector<OGL1::TerrainBand>& bands = OGL1::TerrainBands;
+  ASSERT_GT(bands.size(), OGL1::TerrainHeadBand + 1);
+  const auto unset = [] {
+    glColor4f(0.25f, 0.5f, 0.75f, 1);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glDisable(GL_CULL_FACE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  };
+  unset();
+  const std::string unchanged = HeadState();
+  glColor4f(1.0f, 1.0f, 1.0f, 0.6f);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_CULL_FACE);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[OGL1::GroundTextureSlot]));
+  const std::string head = HeadState();
+  for (std::size_t b = 0; b < bands.size(); ++b) {
+    unset();
+    glCallList(bands[b].list);
+    EXPECT_EQ(HeadState(), b == OGL1::TerrainHeadBand ? head : unchanged) << "band " << b << "'s list";
+    for (const OGL1::TerrainChunk& chunk : bands[b].chunks) {
+      unset();
+      glCallList(chunk.list);
+      EXPECT_EQ(HeadState(), unchanged) << "chunk list " << chunk.list << " of band " << b;
+    }
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(SceneTest, BitmapTexturesTakeMipmapsOnlyForFlagOne) {

@@ -12,15 +12,20 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <filesystem>
+#include <latch>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "GLTestPanel.h"
 #include "gl/OGL1.h"
+#include "gl/ReaderWarnings.h"
 
 #ifndef GL_BGR
 #define GL_BGR 0x80E0
@@ -128,6 +133,35 @@ QByteArray JpegClaiming(int side) {
   }
   return bytes;
 }
+
+// A good JPEG spoilt in ways its reader warns of and reads past unharmed:
+// stray bytes before the marker after its first segment, or a JFIF version
+// it does not know.
+QByteArray WithStrayBytes(const QByteArray& jpeg) {
+  const qsizetype afterApp0 = 4 + ((static_cast<uchar>(jpeg[4]) << 8) | static_cast<uchar>(jpeg[5]));
+  return jpeg.left(afterApp0) + QByteArray(2, '\0') + jpeg.mid(afterApp0);
+}
+QByteArray WithJfifMajor(const QByteArray& jpeg, char major) {
+  QByteArray spoilt = jpeg;
+  spoilt[jpeg.indexOf("JFIF") + 5] = major;
+  return spoilt;
+}
+
+// A progressive JPEG whose first scan comes twice: the second time it
+// refines nothing the reader expects.
+QByteArray WithFirstScanTwice(const QByteArray& jpeg) {
+  const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+  qsizetype end = scan + 2 + ((static_cast<uchar>(jpeg[scan + 2]) << 8) | static_cast<uchar>(jpeg[scan + 3]));
+  // The scan's data end at the next marker that is no stuffed byte (FF 00) and no restart marker (FF D0..D7).
+  const auto markerAt = [&](qsizetype at) {
+    const auto next = static_cast<uchar>(jpeg[at + 1]);
+    return static_cast<uchar>(jpeg[at]) == 0xFF && next != 0 && (next & 0xF8) != 0xD0;
+  };
+  while (end + 1 < jpeg.size() && !markerAt(end)) ++end;
+  return jpeg.left(end) + jpeg.mid(scan, end - scan) + jpeg.mid(end);
+}
+
+Q_LOGGING_CATEGORY(JpegReader, "qt.gui.imageio.jpeg")
 
 // The outcome of a load that ended start-up with a box.
 std::string Refused(const std::string& path, const std::string& problem) {
@@ -298,21 +332,109 @@ TEST_F(TextureTest, DamagedOrCutOffJpegsAreRefused) {
 // The reader also warns of things it reads past unharmed: such a picture loads.
 TEST_F(TextureTest, HarmlessWarningsAreNotDamage) {
   const QByteArray good = Bytes(Jpegs + "good/testorig.jpg");
-  const qsizetype afterApp0 = 4 + ((static_cast<uchar>(good[4]) << 8) | static_cast<uchar>(good[5]));
-  QByteArray jfif2 = good;
-  jfif2[good.indexOf("JFIF") + 5] = 2;  // major version
   const struct {
     const char* what;
     QByteArray bytes;
   } cases[] = {
-      {"stray bytes before a marker", good.left(afterApp0) + QByteArray(2, '\0') + good.mid(afterApp0)},
-      {"an unknown JFIF version", jfif2},
+      {"stray bytes before a marker", WithStrayBytes(good)},
+      {"an unknown JFIF version", WithJfifMajor(good, 2)},
       {"bytes after the end marker", good + "trailing"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Outcome(Write("warned.jpg", c.bytes), 4), "loaded") << c.what;
     EXPECT_EQ(LevelSize(0).width, 227) << c.what;
   }
+}
+
+// Each row of the decoder's table of JPEG warnings meets the warnings it
+// names, heard as the reader gives them: from a picture that makes the reader
+// say it (a test file, or a good one spoilt here), or, where no picture at
+// hand does, as the text on the reader's category through the decoder's handler.
+TEST_F(TextureTest, EachJpegWarningIsJudgedAsTheTableSays) {
+  const QByteArray good = Bytes(Jpegs + "good/testorig.jpg");
+  const struct {
+    std::string says;
+    bool damage;
+    QByteArray picture;  // empty: the text alone
+  } cases[] = {
+      {"Corrupt JPEG data: premature end of data segment", true, Bytes(Jpegs + "bad/dc-predictor-overflow.jpg")},
+      {"Corrupt JPEG data: bad Huffman code", true, {}},
+      {"Corrupt JPEG data: bad arithmetic code", true, {}},
+      {"Corrupt JPEG data: found marker 0xd9 instead of RST0", true, {}},
+      {"Premature end of JPEG file", true, {}},
+      {"Inconsistent progression sequence for component 0 coefficient 0", true,
+       WithFirstScanTwice(Bytes(Jpegs + "good/video-001.progressive.jpeg"))},
+      {"Corrupt JPEG data: 2 extraneous bytes before marker 0xdb", false, WithStrayBytes(good)},
+      {"Corrupt JPEG data: bad ICC marker", false, {}},
+      {"Warning: unknown JFIF revision number 2.01", false, WithJfifMajor(good, 2)},
+  };
+  for (const OGL1::JpegWarning& row : OGL1::JpegWarnings) {
+    EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases),
+                            [&](const auto& c) { return c.says.find(row.text) != std::string::npos; }))
+        << "no case for the row \"" << row.text << "\"";
+  }
+  for (const auto& c : cases) {
+    if (c.picture.isEmpty()) {
+      const OGL1::ReaderWarnings warnings;
+      qCWarning(JpegReader, "%s", c.says.c_str());
+      EXPECT_EQ(warnings.heard(), std::vector<std::string>{c.says});
+      EXPECT_EQ(warnings.damage(), c.damage ? c.says : "") << c.says;
+      continue;
+    }
+    {
+      const OGL1::ReaderWarnings warnings;
+      QByteArray bytes = c.picture;
+      QBuffer buffer(&bytes);
+      QImageReader(&buffer).read();
+      EXPECT_EQ(warnings.heard(), std::vector<std::string>{c.says}) << "what the picture for it makes the reader say";
+    }
+    const std::string path = Write("warned.jpg", c.picture);
+    EXPECT_EQ(Outcome(path), c.damage ? Refused(path, "is damaged: " + c.says) : "loaded") << c.says;
+  }
+}
+
+// Pictures decoded on several threads at once: each thread hears its own
+// reader, so a damaged picture is refused and a good one loads beside it, no
+// reader's warning reaches the program's handler, and afterwards the handler,
+// the logging rules and the allocation limit are as they were.
+TEST_F(TextureTest, PicturesDecodedOnSeveralThreadsAtOnceEachHearTheirOwnReader) {
+  static std::atomic<int> printed{0};
+  printed = 0;
+  const QtMessageHandler listener = [](QtMsgType, const QMessageLogContext&, const QString&) { ++printed; };
+  const QtMessageHandler before = qInstallMessageHandler(listener);
+  QLoggingCategory::setFilterRules("qt.gui.imageio*.warning=false");
+  const int limit = QImageReader::allocationLimit();
+  const std::string damaged = Jpegs + "bad/dc-predictor-overflow.jpg", good = Jpegs + "good/testorig.jpg";
+  constexpr int Threads = 8, Rounds = 25;
+  constexpr std::int32_t MaxSide = 4096;
+  std::vector<std::string> wrong(Threads);  // what each thread got that it should not have
+  std::latch start(Threads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Threads; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int k = 0; k < Rounds; ++k) {
+        const bool spoilt = (t + k) % 2 == 0;
+        OGL1::Picture picture;
+        std::string error;
+        OGL1::DecodePicture(spoilt ? damaged : good, MaxSide, picture, error);
+        if (error != (spoilt ? "is damaged: Corrupt JPEG data: premature end of data segment" : ""))
+          wrong[t] += "round " + std::to_string(k) + ": \"" + error + "\"; ";
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const int limitAfter = QImageReader::allocationLimit();
+  const bool jpegWarns = QLoggingCategory("qt.gui.imageio.jpeg").isWarningEnabled();
+  const QtMessageHandler after = qInstallMessageHandler(before);
+  QLoggingCategory::setFilterRules(QString());
+  QImageReader::setAllocationLimit(limit);
+
+  for (int t = 0; t < Threads; ++t) EXPECT_EQ(wrong[t], "") << "thread " << t;
+  EXPECT_EQ(printed, 0) << "readers' warnings went to the program's handler";
+  EXPECT_EQ(after, listener);
+  EXPECT_FALSE(jpegWarns);
+  EXPECT_EQ(limitAfter, limit);
 }
 
 // Cut anywhere, before the scans or inside them, in any coding, or just
@@ -353,6 +475,19 @@ TEST_F(TextureTest, DamageIsHeardWhateverTheLoggingRules) {
   EXPECT_FALSE(jpegWarns);
   EXPECT_EQ(heard, std::vector<QString>{"after the load"});
   EXPECT_EQ(after, listener);
+}
+
+// A handler the program installs while the readers' warnings are kept is
+// still installed after: only the decoder's own is taken away.
+TEST_F(TextureTest, AHandlerInstalledWhileWarningsAreKeptStays) {
+  const QtMessageHandler mine = [](QtMsgType, const QMessageLogContext&, const QString&) {};
+  const QtMessageHandler before = qInstallMessageHandler(nullptr);
+  qInstallMessageHandler(before);
+  {
+    const OGL1::ReaderWarnings warnings;
+    qInstallMessageHandler(mine);
+  }
+  EXPECT_EQ(qInstallMessageHandler(before), mine);
 }
 
 // Run in a child: a FIFO that nobody writes would block an ordinary open for

@@ -3,17 +3,18 @@
 #include <QIODevice>
 #include <QImage>
 #include <QImageReader>
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "base/Files.h"
 #include "gl/OGL1.h"
+#include "gl/ReaderWarnings.h"
 
 namespace OGL1 {
 namespace {
@@ -57,92 +58,43 @@ class EndWatcher : public QIODevice {
   std::string readProblem_;
 };
 
-// While one picture is read, what the image readers say on this thread is
-// kept instead of printed: Qt's JPEG reader tells of damage it papered over
-// only this way. Their warnings are switched on meanwhile, so logging rules
-// cannot hide damage; every other message goes on to the handler before.
-class DecoderMessages {
- public:
-  DecoderMessages() {
-    active_ = this;
-    previousHandler_ = qInstallMessageHandler(Handle);
-    previousFilter_ = QLoggingCategory::installFilter(Filter);
-  }
-  ~DecoderMessages() {
-    QLoggingCategory::installFilter(previousFilter_);
-    qInstallMessageHandler(previousHandler_);
-    active_ = nullptr;
-  }
-  DecoderMessages(const DecoderMessages&) = delete;
-  DecoderMessages& operator=(const DecoderMessages&) = delete;
-
-  // The reader's last word, for a picture it could not decode.
-  std::string last() const { return said_.empty() ? std::string() : said_.back().toStdString(); }
-
-  // The first warning that data were damaged or missing and filled in. The
-  // JPEG reader also warns of things it reads past unharmed (stray bytes
-  // before a marker, an unknown JFIF version, a bad colour profile); those
-  // do not count.
-  std::string damage() const {
-    for (const QString& m : said_) {
-      const bool filledIn = m.contains("Corrupt JPEG data") || m.contains("Premature end") ||
-                            m.contains("Inconsistent progression");
-      if (filledIn && !m.contains("extraneous bytes") && !m.contains("ICC")) return m.toStdString();
-    }
-    return {};
-  }
-
- private:
-  static bool FromReaders(const char* category) {
-    static constexpr char Readers[] = "qt.gui.imageio";
-    return category != nullptr && std::strncmp(category, Readers, sizeof Readers - 1) == 0;
-  }
-  static void Filter(QLoggingCategory* category) {
-    // Installing a filter runs it at once, before the previous one is known;
-    // the categories then keep what they had.
-    if (previousFilter_ != nullptr) previousFilter_(category);
-    if (FromReaders(category->categoryName())) category->setEnabled(QtWarningMsg, true);
-  }
-  static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (active_ != nullptr && type == QtWarningMsg && FromReaders(context.category)) {
-      active_->said_.push_back(text);
-    } else {
-      previousHandler_(type, context, text);
-    }
-  }
-
-  static thread_local DecoderMessages* active_;
-  static QtMessageHandler previousHandler_;
-  static QLoggingCategory::CategoryFilter previousFilter_;
-  std::vector<QString> said_;
-};
-
-thread_local DecoderMessages* DecoderMessages::active_ = nullptr;
-QtMessageHandler DecoderMessages::previousHandler_ = nullptr;
-QLoggingCategory::CategoryFilter DecoderMessages::previousFilter_ = nullptr;
-
 // Qt's reader refuses a picture that needs more memory than its limit, 128 MB
-// unless set, far below what GL takes. For the time of one read the limit is
-// what this picture needs, by its header, or the largest GL takes when the
-// header does not say.
+// unless set, far below what GL takes. While a picture is read the limit is
+// what it needs by its header, or the largest GL takes when the header does
+// not say; afterwards it is what it was. The limit is the process's: while
+// threads read at once it is the most any of them needs, and the last to
+// finish puts back what the first found.
+std::mutex limiting;
+int limitedReads = 0;  // under `limiting`
+int limitBefore = 0;   // under `limiting`
+
+int NeededMiB(QSize size, QImage::Format format, std::int32_t maxSide) {
+  const int bits = format == QImage::Format_Invalid
+                       ? WidestPixelBits
+                       : std::max<int>(NarrowestDecodedBits, QImage::toPixelFormat(format).bitsPerPixel());
+  const std::int64_t side = std::max<std::int64_t>(maxSide, 1);
+  const std::int64_t w = size.isEmpty() ? side : size.width(), h = size.isEmpty() ? side : size.height();
+  const std::int64_t bytes = h * (w * bits / 8 + 4);  // rows are padded to 4 bytes
+  return static_cast<int>(std::min<std::int64_t>(bytes / MiB + 1, INT_MAX));
+}
+
 class AllocationLimit {
  public:
-  AllocationLimit(QSize size, QImage::Format format, std::int32_t maxSide)
-      : previous_(QImageReader::allocationLimit()) {
-    const int bits = format == QImage::Format_Invalid
-                         ? WidestPixelBits
-                         : std::max<int>(NarrowestDecodedBits, QImage::toPixelFormat(format).bitsPerPixel());
-    const std::int64_t side = std::max<std::int64_t>(maxSide, 1);
-    const std::int64_t w = size.isEmpty() ? side : size.width(), h = size.isEmpty() ? side : size.height();
-    const std::int64_t bytes = h * (w * bits / 8 + 4);  // rows are padded to 4 bytes
-    QImageReader::setAllocationLimit(static_cast<int>(std::min<std::int64_t>(bytes / MiB + 1, INT_MAX)));
+  explicit AllocationLimit(int neededMiB) {
+    const std::lock_guard<std::mutex> lock(limiting);
+    if (limitedReads++ == 0) {
+      limitBefore = QImageReader::allocationLimit();
+      QImageReader::setAllocationLimit(neededMiB);
+    } else {
+      QImageReader::setAllocationLimit(std::max(neededMiB, QImageReader::allocationLimit()));
+    }
   }
-  ~AllocationLimit() { QImageReader::setAllocationLimit(previous_); }
+  ~AllocationLimit() {
+    const std::lock_guard<std::mutex> lock(limiting);
+    if (--limitedReads == 0) QImageReader::setAllocationLimit(limitBefore);
+  }
   AllocationLimit(const AllocationLimit&) = delete;
   AllocationLimit& operator=(const AllocationLimit&) = delete;
-
- private:
-  int previous_;
 };
 
 // The RGB32 pixels a reader wrote into `rows` (4 bytes each, top row first)
@@ -198,64 +150,62 @@ bool CopyAsBgrBottomFirst(QImage& image, Picture& out) {
   return true;
 }
 
-bool Decode(const std::string& path, std::int32_t maxSide, Picture& out, std::string& error) {
-  std::optional<Files::RegularFile> file = Files::OpenRegularFile(path, error);
-  if (!file) return false;
-  QFile qfile;
-  if (!qfile.open(file->descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-    error = "cannot be opened: " + qfile.errorString().toStdString();
-    return false;
-  }
-  EndWatcher device(qfile);
-  DecoderMessages messages;
-  QImageReader reader(&device);
+// What a picture's header says, read before any pixel is decoded.
+struct Header {
+  bool jpeg = false;
+  QSize size;  // empty when the header does not say
+  QImage::Format format = QImage::Format_Invalid;
+};
 
+// The header's size is checked first: a picture GL cannot take is refused
+// without the memory and time it would cost.
+bool ReadHeader(QImageReader& reader, std::int32_t maxSide, Header& header, std::string& error) {
   // Asked first: once a header fails to read, the reader no longer says.
-  const bool jpeg = reader.format() == "jpeg";
-  // The header's size, before any pixel is decoded: a picture GL cannot take
-  // is refused without the memory and time it would cost.
-  const QSize size = reader.size();
-  if (!size.isEmpty() && !TextureFits(size.width(), size.height(), maxSide, error)) return false;
-  const QImage::Format format = size.isEmpty() ? QImage::Format_Invalid : reader.imageFormat();
-  const AllocationLimit limit(size, format, maxSide);
+  header.jpeg = reader.format() == "jpeg";
+  header.size = reader.size();
+  if (!header.size.isEmpty() && !TextureFits(header.size.width(), header.size.height(), maxSide, error)) return false;
+  header.format = header.size.isEmpty() ? QImage::Format_Invalid : reader.imageFormat();
+  return true;
+}
 
-  // An RGB32 picture is decoded straight into the buffer GL is handed, and
-  // packed there; anything else is converted from the reader's own image.
-  std::vector<std::uint8_t> rows;
-  QImage image;
-  if (format == QImage::Format_RGB32) {
-    rows.assign(4 * static_cast<std::size_t>(size.width()) * size.height(), 0);
-    image = QImage(rows.data(), size.width(), size.height(), 4 * size.width(), QImage::Format_RGB32);
+// Decodes the pixels: an RGB32 picture straight into `rows`, the buffer GL is
+// handed, anything else into the reader's own image. Whether the reader says
+// it decoded a picture.
+bool ReadPixels(QImageReader& reader, const Header& header, std::int32_t maxSide, std::vector<std::uint8_t>& rows,
+                QImage& image) {
+  const AllocationLimit limit(NeededMiB(header.size, header.format, maxSide));
+  if (header.format == QImage::Format_RGB32) {
+    const int w = header.size.width(), h = header.size.height();
+    rows.assign(4 * static_cast<std::size_t>(w) * h, 0);
+    image = QImage(rows.data(), w, h, 4 * w, QImage::Format_RGB32);
   }
-  const bool read = reader.read(&image) && !image.isNull();
+  return reader.read(&image) && !image.isNull();
+}
 
-  if (!device.readProblem().empty()) {
-    error = device.readProblem();
-    return false;
-  }
-  if (jpeg && device.askedPastEnd()) {
-    error = "is cut short: its JPEG data has no end marker";
-    return false;
-  }
+// Why a read is refused, whatever the reader made of it; empty when it is not.
+std::string Refusal(bool read, const EndWatcher& device, const Header& header, const QImageReader& reader,
+                    const ReaderWarnings& warnings) {
+  if (!device.readProblem().empty()) return device.readProblem();
+  if (header.jpeg && device.askedPastEnd()) return "is cut short: its JPEG data has no end marker";
   if (!read) {
-    const std::string said = messages.last();
-    error = "cannot be decoded as a picture: " + reader.errorString().toStdString() +
-            (said.empty() ? std::string() : " (" + said + ")");
-    return false;
+    const std::string said = warnings.last();
+    return "cannot be decoded as a picture: " + reader.errorString().toStdString() +
+           (said.empty() ? std::string() : " (" + said + ")");
   }
-  if (const std::string damage = messages.damage(); !damage.empty()) {
-    error = "is damaged: " + damage;
-    return false;
-  }
-  // The header may not have given the size.
-  if (!TextureFits(image.width(), image.height(), maxSide, error)) return false;
+  if (const std::string damage = warnings.damage(); !damage.empty()) return "is damaged: " + damage;
+  return {};
+}
 
-  if (!rows.empty() && image.constBits() == rows.data() && image.size() == size &&
+// The decoded picture in the GL layout: packed where it was decoded, or
+// converted from the reader's own image.
+bool ToGlLayout(QImage& image, std::vector<std::uint8_t>& rows, const Header& header, Picture& out,
+                std::string& error) {
+  if (!rows.empty() && image.constBits() == rows.data() && image.size() == header.size &&
       image.format() == QImage::Format_RGB32) {
     image = QImage();  // lets go of the buffer
-    PackRgb32InPlace(rows, size.width(), size.height());
-    out.width = size.width();
-    out.height = size.height();
+    PackRgb32InPlace(rows, header.size.width(), header.size.height());
+    out.width = header.size.width();
+    out.height = header.size.height();
     out.rows = std::move(rows);
     return true;
   }
@@ -265,6 +215,31 @@ bool Decode(const std::string& path, std::int32_t maxSide, Picture& out, std::st
     return false;
   }
   return true;
+}
+
+bool Decode(const std::string& path, std::int32_t maxSide, Picture& out, std::string& error) {
+  std::optional<Files::RegularFile> file = Files::OpenRegularFile(path, error);
+  if (!file) return false;
+  QFile qfile;
+  if (!qfile.open(file->descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+    error = "cannot be opened: " + qfile.errorString().toStdString();
+    return false;
+  }
+  EndWatcher device(qfile);
+  const ReaderWarnings warnings;
+  QImageReader reader(&device);
+  Header header;
+  if (!ReadHeader(reader, maxSide, header, error)) return false;
+  std::vector<std::uint8_t> rows;
+  QImage image;
+  const bool read = ReadPixels(reader, header, maxSide, rows, image);
+  if (std::string refused = Refusal(read, device, header, reader, warnings); !refused.empty()) {
+    error = std::move(refused);
+    return false;
+  }
+  // The header may not have given the size.
+  if (!TextureFits(image.width(), image.height(), maxSide, error)) return false;
+  return ToGlLayout(image, rows, header, out, error);
 }
 
 }  // namespace

@@ -78,20 +78,45 @@ void SendTerrainHead() {
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[OGL1::GroundTextureSlot]));
 }
 
-void BeginTerrainList() {
-  OGL1::TerrainBands.clear();
-  glNewList(TerrainList, GL_COMPILE);
-  SendTerrainHead();
-}
-
 namespace {
 
-// The strips in a band, and the quads a strip has in a chunk, for `perSide`.
-int StripsPerBand(int perSide) { return (StripCount + perSide - 1) / perSide; }
-int QuadsPerChunk(int perSide) { return (StripCount - 1 + perSide - 1) / perSide; }
+// How the build cuts the mesh: `perSide` bands of strips north to south,
+// each cut into `perSide` chunks west to east.
+struct BandPlan {
+  int perSide;
+  int stripsPerBand;      // the last band may have fewer
+  int quadsPerChunk;      // of each strip; the last chunk may have fewer
+  unsigned listsPerBand;  // the band's own list, then one a chunk
+  unsigned firstList;     // of the first band; the others follow
+};
 
-// The list numbers of one band: its own list, then one a chunk.
-unsigned ListsPerBand(int perSide) { return static_cast<unsigned>(perSide) + 1; }
+// The plan for `chunksPerSide`, its lists numbered from a free run. GL.
+BandPlan PlanBands(int chunksPerSide) {
+  BandPlan plan{};
+  plan.perSide = std::max(1, chunksPerSide);
+  plan.stripsPerBand = (StripCount + plan.perSide - 1) / plan.perSide;
+  plan.quadsPerChunk = (StripCount - 1 + plan.perSide - 1) / plan.perSide;
+  plan.listsPerBand = static_cast<unsigned>(plan.perSide) + 1;
+  plan.firstList = OGL1::FreeListRun(static_cast<unsigned>(plan.perSide) * plan.listsPerBand);
+  return plan;
+}
+
+// Reads the heightmap into HeightMap; the loading bar starts from nothing
+// once the file is read. A file that cannot be read ends start-up. No GL.
+void LoadHeights(Form1::Panel& p, const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadHeightMapFile(path);
+  p.SetShape2Width(0.0f);
+  StoreHeightMap(bytes);
+}
+
+// Shows strip `row` on the loading bar and lets the window's events run,
+// between strips, never inside one; the toolkit may make another context
+// current meanwhile, so the view's is made current again.
+void ShowProgress(Form1::Panel& p, int row) {
+  p.SetShape2Width(static_cast<float>(8175.0 / 1947.0 * row));
+  p.Yield();
+  OGL1::MakeViewCurrent();
+}
 
 // Compiles the chunks of one band from its strips (`strips` of them, one
 // after another in `vertices`), each a piece of every strip between two
@@ -124,55 +149,61 @@ std::vector<OGL1::TerrainChunk> CompileChunks(const std::vector<MeshVertex>& ver
   return chunks;
 }
 
-}  // namespace
+// Appends the next band to the table and opens its list: what is compiled
+// until CloseBand, the window's commands included, lands ahead of its chunks. GL.
+void OpenBand(const BandPlan& plan, std::vector<OGL1::TerrainBand>& bands) {
+  bands.push_back({plan.firstList + static_cast<unsigned>(bands.size()) * plan.listsPerBand, {}});
+  glNewList(bands.back().list, GL_COMPILE);
+}
 
-void BuildTerrain(const std::string& path) {
-  Form1::Panel& p = Form1::panel();
-  {
-    const std::vector<std::uint8_t> bytes = ReadHeightMapFile(path);  // ends start-up on failure
-    p.SetShape2Width(0.0f);
-    StoreHeightMap(bytes);
-  }
-
-  const int perSide = std::max(1, ChunksPerSide);
-  const int stripsPerBand = StripsPerBand(perSide);
-  const unsigned bandLists = ListsPerBand(perSide);
-  const unsigned base = OGL1::FreeListRun(static_cast<unsigned>(perSide) * bandLists);
-  std::vector<OGL1::TerrainBand>& bands = OGL1::TerrainBands;
-  bands.clear();
-
-  // A band's strips wait here until the band is complete; meanwhile the
-  // band's own list is open, so what the window's events issue during the
-  // yields lands ahead of the band's chunks.
-  std::vector<MeshVertex> band;
-  band.reserve(static_cast<std::size_t>(stripsPerBand) * StripVertices);
-  auto openBand = [&] {
-    bands.push_back({base + static_cast<unsigned>(bands.size()) * bandLists, {}});
-    glNewList(bands.back().list, GL_COMPILE);
-  };
-  openBand();
+// Opens the first band, OGL1::TerrainHeadBand, with the terrain's head: the
+// one list of the table that holds it. GL.
+void OpenHeadBand(const BandPlan& plan, std::vector<OGL1::TerrainBand>& bands) {
+  OpenBand(plan, bands);
   SendTerrainHead();
-  ForEachStrip([&](int r, const MeshVertex* vertices, int count) {
-    p.SetShape2Width(static_cast<float>(8175.0 / 1947.0 * r));
-    // The window's events run between strips, never inside one; the toolkit
-    // may make another context current meanwhile.
-    p.Yield();
-    OGL1::MakeViewCurrent();
-    band.insert(band.end(), vertices, vertices + count);
-    const int strips = static_cast<int>(band.size() / StripVertices);
-    if (strips < stripsPerBand && r != LastStrip) return;
-    glEndList();
-    bands.back().chunks = CompileChunks(band, strips, bands.back().list + 1, QuadsPerChunk(perSide));
-    band.clear();
-    if (r != LastStrip) openBand();
-  });
+}
 
+// Closes the band's list and compiles its chunks from its strips, which
+// `strips` holds one after another; `strips` is emptied. GL.
+void CloseBand(const BandPlan& plan, std::vector<MeshVertex>& strips, OGL1::TerrainBand& band) {
+  glEndList();
+  const int count = static_cast<int>(strips.size() / StripVertices);
+  band.chunks = CompileChunks(strips, count, band.list + 1, plan.quadsPerChunk);
+  strips.clear();
+}
+
+// List 1: every band's list and then its chunks, in the table's order. GL.
+void CompileTerrainList(const std::vector<OGL1::TerrainBand>& bands) {
   glNewList(TerrainList, GL_COMPILE);
   for (const OGL1::TerrainBand& b : bands) {
     glCallList(b.list);
     for (const OGL1::TerrainChunk& chunk : b.chunks) glCallList(chunk.list);
   }
   glEndList();
+}
+
+}  // namespace
+
+void BuildTerrain(const std::string& path) {
+  Form1::Panel& p = Form1::panel();
+  LoadHeights(p, path);
+  const BandPlan plan = PlanBands(ChunksPerSide);
+  std::vector<OGL1::TerrainBand>& bands = OGL1::TerrainBands;
+  bands.clear();
+
+  // A band's strips wait here until the band is complete, while its list is open.
+  std::vector<MeshVertex> strips;
+  const std::size_t bandVertices = static_cast<std::size_t>(plan.stripsPerBand) * StripVertices;
+  strips.reserve(bandVertices);
+  OpenHeadBand(plan, bands);
+  ForEachStrip([&](int r, const MeshVertex* vertices, int count) {
+    ShowProgress(p, r);
+    strips.insert(strips.end(), vertices, vertices + count);
+    if (strips.size() < bandVertices && r != LastStrip) return;
+    CloseBand(plan, strips, bands.back());
+    if (r != LastStrip) OpenBand(plan, bands);
+  });
+  CompileTerrainList(bands);
   OGL1::ApplyHeldViewport();  // a resize during the build acts now
 }
 

@@ -32,10 +32,12 @@ struct DemRequest {
 };
 
 // The exit status: 0 written, 2 a bad input (nothing written), 1 the output
-// could not be written.
+// could not be made or written. Each step of the import returns one too.
 struct DemOutcome {
   int status = 0;
   std::string error;
+
+  bool ok() const { return status == 0; }
 };
 
 // The resampling names accepted, as GDAL spells them.

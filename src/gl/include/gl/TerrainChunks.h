@@ -6,6 +6,7 @@
 // picture whether it calls list 1 whole or only the chunks in view.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace OGL1 {
@@ -22,12 +23,17 @@ struct TerrainChunk {
 };
 
 // One band of strips across the map: its list holds the state the chunks
-// after it draw with (the first band's list the terrain's colour, polygon
-// mode, face culling and ground texture), then its chunks west to east.
+// after it draw with, then its chunks west to east.
 struct TerrainBand {
   unsigned list;
   std::vector<TerrainChunk> chunks;
 };
+
+// The band whose list holds the terrain's head: its colour, filled polygons,
+// face culling and ground texture. No other list of the table sets them, so
+// every chunk draws with them only because the layer calls this band's list
+// before any chunk, whether or not a chunk of its own is in view.
+constexpr std::size_t TerrainHeadBand = 0;
 
 // The terrain as list 1 draws it, bands north to south; empty when list 1
 // holds its strips itself.

@@ -50,11 +50,9 @@ std::vector<MeshVertex> VertexStream();
 // texture coordinates and position, glEnd.
 void SendStrip(const MeshVertex* vertices, int count);
 // The terrain's head: the colour, filled polygons, face culling and the
-// ground texture of its slot. GL.
+// ground texture of its slot. The build compiles it into the list of band
+// OGL1::TerrainHeadBand and no other. GL.
 void SendTerrainHead();
-// Opens display list 1 for compiling and issues its head, for a list 1 that
-// holds its strips itself (the chunk table is emptied). GL.
-void BeginTerrainList();
 
 // The chunks a side the build cuts the mesh into: bands of strips north to
 // south, each band cut west to east at shared columns.
@@ -63,9 +61,10 @@ extern int ChunksPerSide;
 
 // Loads the heightmap at `path`, then compiles the terrain while the loading
 // bar Shape2 grows, yielding to the window once a strip: each band of strips
-// into a list of chunk lists with their boxes (OGL1::TerrainBands), and
-// display list 1 calling them all. A command the window's events issue
-// during a yield is compiled into the band's own list, ahead of its chunks.
+// into a list of its own and chunk lists with their boxes
+// (OGL1::TerrainBands), the head into the first band's list, and display list
+// 1 calling them all. A command the window's events issue during a yield is
+// compiled into the band's own list, ahead of its chunks.
 void BuildTerrain(const std::string& path);
 
 }  // namespace Terrain
