@@ -1,12 +1,15 @@
 // The culled terrain layer: the same picture as list 1 whole, from every camera
-// of the shared table, and chunk lists numbered clear of every other list.
+// of the shared table and in every frame from the first, and chunk lists
+// numbered clear of every other list.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "TerrainCameras.h"
 #include "engine/Motor.h"
@@ -27,9 +30,6 @@ class CullTest : public ::testing::Test {
     if (!test::HaveDefaultData()) GTEST_SKIP() << "no default data at " << QUARVEL_DEFAULT_DATA;
     test::StartUpOnDefaultData(panel);
     ASSERT_TRUE(panel.reports.empty()) << panel.reports[0].file << ": " << panel.reports[0].problem;
-    // NOTE: the first frame after start-up differs from the second under the
-    // same camera, culled or not; the comparisons start from the second.
-    Frame(false);
   }
   void TearDown() override {
     OGL1::CullTerrain = true;
@@ -43,20 +43,35 @@ class CullTest : public ::testing::Test {
     OGL1::RenderFrame();
     return panel.frame;
   }
+
+  static std::size_t BytesThatDiffer(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    std::size_t differ = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) differ += a[i] != b[i];
+    return differ;
+  }
 };
+
+// Consecutive frames under the same camera are the same picture from the
+// first after start-up on: a frame depends on nothing the one before left.
+TEST_F(CullTest, ConsecutiveFramesAreTheSameFromTheFirst) {
+  OGL1::RenderFrame();
+  const std::vector<std::uint8_t> first = panel.frame;
+  for (int frame = 2; frame <= 3; ++frame) {
+    OGL1::RenderFrame();
+    EXPECT_EQ(BytesThatDiffer(panel.frame, first), 0u) << "frame " << frame << " against frame 1";
+  }
+}
 
 // Culling leaves out only what could not be seen: byte for byte the same
 // frame, at every camera, and where the view misses part of the map it is
-// left out indeed.
+// left out indeed. The first camera's first frame is the first after start-up.
 TEST_F(CullTest, EveryCameraDrawsTheSamePictureCulledAsWhole) {
   for (const test::TerrainCamera& camera : test::TerrainCameras()) {
     test::ApplyCamera(panel, camera);
     const std::vector<std::uint8_t> whole = Frame(false), culled = Frame(true);
     ASSERT_EQ(whole.size(), static_cast<std::size_t>(camera.width) * camera.height * 3) << camera.name;
     ASSERT_EQ(culled.size(), whole.size()) << camera.name;
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < whole.size(); ++i) differ += whole[i] != culled[i];
-    EXPECT_EQ(differ, 0u) << camera.name << ": bytes that differ";
+    EXPECT_EQ(BytesThatDiffer(whole, culled), 0u) << camera.name << ": bytes that differ";
 
     const std::vector<bool> inView = OGL1::ChunksInView();  // under the frame's matrices, still loaded
     const auto drawn = static_cast<std::size_t>(std::count(inView.begin(), inView.end(), true));
