@@ -81,6 +81,7 @@ TEST_F(CullTest, EveryCameraDrawsTheSamePictureCulledAsWhole) {
   // The culled frames waited on fences between their batches (llvmpipe has
   // them; without, every batch of a frame may be held at once).
   EXPECT_TRUE(OGL1::ContextHasFences());
+  EXPECT_TRUE(OGL1::ViewHasFences) << "as found when the context was made";
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

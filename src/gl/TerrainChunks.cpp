@@ -18,6 +18,7 @@ namespace OGL1 {
 std::vector<TerrainBand> TerrainBands;
 bool CullTerrain = true;
 bool FenceTerrainBatches = true;
+bool ViewHasFences = false;
 
 namespace {
 
@@ -158,7 +159,7 @@ void DrawTerrainLayer() {
     glCallList(TerrainList);
     return;
   }
-  Batches batches(FenceTerrainBatches && ContextHasFences());
+  Batches batches(FenceTerrainBatches && ViewHasFences);
   std::size_t k = 0;
   int drawn = 0;
   for (const TerrainBand& band : TerrainBands) {

@@ -42,12 +42,17 @@ extern bool CullTerrain;
 // fences), or only flushes (false). The picture is the same either way.
 extern bool FenceTerrainBatches;
 
+// Whether the view's context has fence objects, as CreateGLContext found
+// when it made the context (ContextHasFences); false while there is none.
+// Without them the layer's batches are flushed only.
+extern bool ViewHasFences;
+
 // Chunk lists are numbered from a multiple of this, far above the layer
 // lists the frame calls, which glGenLists would also hand out.
 constexpr unsigned ChunkListStep = 1000;
 
 // Whether the current context has fence objects (OpenGL 3.2, or
-// GL_ARB_sync); without them the layer's batches are flushed only. GL.
+// GL_ARB_sync), from its version and extension strings. GL.
 bool ContextHasFences();
 
 // The first multiple of ChunkListStep from which `count` list numbers are
