@@ -1,13 +1,15 @@
 // The culled terrain layer: the same picture as list 1 whole, from every camera
-// of the shared table and in every frame from the first, and chunk lists
-// numbered clear of every other list.
+// of the shared table and in every frame from the first; which boxes the view
+// test leaves out; and chunk lists numbered clear of every other list.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <numbers>
 #include <set>
 #include <vector>
 
@@ -84,6 +86,65 @@ TEST_F(CullTest, EveryCameraDrawsTheSamePictureCulledAsWhole) {
   EXPECT_TRUE(OGL1::ViewHasFences) << "as found when the context was made";
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+// --- the view test on made-up boxes ---
+
+// The viewer's projection (55 degrees, 553 x 417, near 1, far 32000) and its
+// start view (the eye 172 up at the origin, looking north along -z), both
+// column-major.
+constexpr double HalfHeight = 27.5 * std::numbers::pi / 180;  // half the field of view, up and down
+struct StartViewMatrices {
+  double projection[16] = {}, modelView[16] = {};
+  StartViewMatrices() {
+    const double f = 1 / std::tan(HalfHeight), aspect = 553.0 / 417.0, n = 1, far = 32000;
+    projection[0] = f / aspect;
+    projection[5] = f;
+    projection[10] = (far + n) / (n - far);
+    projection[11] = -1;
+    projection[14] = 2 * far * n / (n - far);
+    for (int k = 0; k < 4; ++k) modelView[k * 5] = 1;
+    modelView[13] = -172;
+  }
+};
+
+// A box is left out only when it lies wholly outside a plane by more than one
+// world unit: 1.5 outside it is skipped; 0.5 outside, or reaching 0.5 inside,
+// it is drawn. Each box reaches `reach` into the view past the plane
+// (negative: it stays that far outside) with one corner, and the rest of it
+// lies farther out, at places that every other plane has well inside.
+TEST(ChunkViewTest, ABoxIsLeftOutOnlyWhenItLiesMoreThanAUnitOutsideAPlane) {
+  const StartViewMatrices m;
+  const OGL1::ViewVolume view = OGL1::ViewVolumeOf(m.projection, m.modelView);
+  // Each plane as a point on it, 100 or 32000 ahead of the eye along the
+  // view's axis or beside it, in the eye's frame, and its inward normal.
+  const double halfWidth = std::atan(553.0 / 417.0 * std::tan(HalfHeight));
+  const struct {
+    const char* plane;
+    double on[3], inward[3];
+  } planes[] = {
+      {"far", {0, 0, -32000}, {0, 0, 1}},
+      {"right", {100 * std::tan(halfWidth), 0, -100}, {-std::cos(halfWidth), 0, -std::sin(halfWidth)}},
+      {"bottom", {0, -100 * std::tan(HalfHeight), -100}, {0, std::cos(HalfHeight), -std::sin(HalfHeight)}},
+  };
+  const struct {
+    double reach;
+    bool drawn;
+  } boxes[] = {{-1.5, false}, {-0.5, true}, {0.5, true}};
+  for (const auto& p : planes)
+    for (const auto& b : boxes) {
+      constexpr float Side = 4;
+      OGL1::ChunkBox box{};
+      for (int k = 0; k < 3; ++k) {
+        const auto corner = static_cast<float>(p.on[k] + b.reach * p.inward[k] + (k == 1 ? 172 : 0));
+        const bool inwardUp = p.inward[k] >= 0;  // the box reaches down from the corner, or up
+        box.min[k] = inwardUp ? corner - Side : corner;
+        box.max[k] = inwardUp ? corner : corner + Side;
+      }
+      EXPECT_EQ(OGL1::CanMeetView(view, box), b.drawn) << p.plane << " plane, " << b.reach << " inside";
+    }
+}
+
+// --- the chunk lists' numbers ---
 
 // The chunk lists and the band lists are numbered apart from the lists the
 // frame calls (which glGenLists hands out too), from each other, and from

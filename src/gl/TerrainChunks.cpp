@@ -40,40 +40,7 @@ constexpr int ChunksPerFlush = 8;
 constexpr std::size_t BatchesInFlight = 1;
 constexpr GLuint64 BatchWaitLimitNs = 1'000'000'000;  // then go on regardless
 
-// A plane a x + b y + c z + d = 0, its normal of unit length, pointing into
-// the view volume.
-using Plane = std::array<double, 4>;
-
-// The six planes of the view volume in world coordinates, from the rows of
-// projection x model-view.
-std::array<Plane, 6> ViewPlanes() {
-  GLdouble p[16], m[16];
-  glGetDoublev(GL_PROJECTION_MATRIX, p);
-  glGetDoublev(GL_MODELVIEW_MATRIX, m);
-  double clip[16];  // column-major, as GL keeps matrices
-  for (int col = 0; col < 4; ++col)
-    for (int row = 0; row < 4; ++row) {
-      double sum = 0;
-      for (int k = 0; k < 4; ++k) sum += p[k * 4 + row] * m[col * 4 + k];
-      clip[col * 4 + row] = sum;
-    }
-  auto row = [&](int r) { return Plane{clip[r], clip[4 + r], clip[8 + r], clip[12 + r]}; };
-  const Plane w = row(3);
-  std::array<Plane, 6> planes;
-  for (int axis = 0; axis < 3; ++axis) {
-    const Plane a = row(axis);
-    for (int k = 0; k < 4; ++k) {
-      planes[2 * axis][k] = w[k] + a[k];      // left, bottom, near
-      planes[2 * axis + 1][k] = w[k] - a[k];  // right, top, far
-    }
-  }
-  for (Plane& plane : planes) {
-    const double length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
-    if (length > 0)
-      for (double& v : plane) v /= length;
-  }
-  return planes;
-}
+using Plane = ViewVolume::value_type;
 
 // Whether the box lies wholly on the outer side of a plane, past the margin:
 // its corner farthest along the plane's normal is outside.
@@ -135,15 +102,47 @@ unsigned FreeListRun(unsigned count) {
   }
 }
 
+ViewVolume ViewVolumeOf(const double projection[16], const double modelView[16]) {
+  // The planes come from the rows of projection x model-view (column-major).
+  double clip[16];
+  for (int col = 0; col < 4; ++col)
+    for (int row = 0; row < 4; ++row) {
+      double sum = 0;
+      for (int k = 0; k < 4; ++k) sum += projection[k * 4 + row] * modelView[col * 4 + k];
+      clip[col * 4 + row] = sum;
+    }
+  auto row = [&](int r) { return Plane{clip[r], clip[4 + r], clip[8 + r], clip[12 + r]}; };
+  const Plane w = row(3);
+  ViewVolume planes;
+  for (int axis = 0; axis < 3; ++axis) {
+    const Plane a = row(axis);
+    for (int k = 0; k < 4; ++k) {
+      planes[2 * axis][k] = w[k] + a[k];      // left, bottom, near
+      planes[2 * axis + 1][k] = w[k] - a[k];  // right, top, far
+    }
+  }
+  for (Plane& plane : planes) {
+    const double length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+    if (length > 0)
+      for (double& v : plane) v /= length;
+  }
+  return planes;
+}
+
+bool CanMeetView(const ViewVolume& view, const ChunkBox& box) {
+  for (const Plane& plane : view)
+    if (OutsideOf(plane, box)) return false;
+  return true;
+}
+
 std::vector<bool> ChunksInView() {
-  const std::array<Plane, 6> planes = ViewPlanes();
+  GLdouble projection[16], modelView[16];
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+  const ViewVolume view = ViewVolumeOf(projection, modelView);
   std::vector<bool> inView;
   for (const TerrainBand& band : TerrainBands)
-    for (const TerrainChunk& chunk : band.chunks) {
-      bool outside = false;
-      for (const Plane& plane : planes) outside = outside || OutsideOf(plane, chunk.box);
-      inView.push_back(!outside);
-    }
+    for (const TerrainChunk& chunk : band.chunks) inView.push_back(CanMeetView(view, chunk.box));
   return inView;
 }
 

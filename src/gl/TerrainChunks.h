@@ -6,6 +6,7 @@
 // picture whether it calls list 1 whole or only the chunks in view.
 #pragma once
 
+#include <array>
 #include <vector>
 
 namespace OGL1 {
@@ -59,10 +60,21 @@ bool ContextHasFences();
 // all unused. GL.
 unsigned FreeListRun(unsigned count);
 
+// The six planes a x + b y + c z + d = 0 that bound a view in world
+// coordinates, each normal of unit length and pointing into the view.
+using ViewVolume = std::array<std::array<double, 4>, 6>;
+
+// The view volume of projection x model-view, both column-major as GL keeps
+// them. No GL.
+ViewVolume ViewVolumeOf(const double projection[16], const double modelView[16]);
+
+// Whether a box can meet the view: false only when it lies wholly outside one
+// of the planes by more than a margin (a chunk in doubt is drawn). No GL.
+bool CanMeetView(const ViewVolume& view, const ChunkBox& box);
+
 // Which chunks can meet the view of the current projection and model-view
-// matrices (read from GL), one flag a chunk in the table's order. A chunk
-// is left out only when its box lies wholly outside one of the six planes
-// by more than a margin. GL (reads only).
+// matrices (read from GL), one flag a chunk in the table's order
+// (CanMeetView). GL (reads only).
 std::vector<bool> ChunksInView();
 
 // The terrain layer: with CullTerrain, the band lists and the chunks in
