@@ -1,6 +1,7 @@
 // The culled terrain layer: the same picture as list 1 whole, from every camera
 // of the shared table and in every frame from the first; which boxes the view
-// test leaves out; and chunk lists numbered clear of every other list.
+// test leaves out; the chunk lists it calls; and chunk lists numbered clear of
+// every other list.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <numbers>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "TerrainCameras.h"
@@ -85,6 +87,22 @@ TEST_F(CullTest, EveryCameraDrawsTheSamePictureCulledAsWhole) {
   EXPECT_TRUE(OGL1::ContextHasFences());
   EXPECT_TRUE(OGL1::ViewHasFences) << "as found when the context was made";
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The layer calls the chunk lists in view and no other; at a low camera that
+// is fewer than the map has (the pictures alone would not tell a layer that
+// draws every chunk apart).
+TEST_F(CullTest, TheLayerCallsTheChunkListsInViewAndNoOther) {
+  const std::set<std::string> low = {"start", "down", "north edge out", "corner"};
+  for (const test::TerrainCamera& camera : test::TerrainCameras()) {
+    if (!low.count(camera.name)) continue;
+    test::ApplyCamera(panel, camera);
+    Frame(true);
+    const std::vector<bool> inView = OGL1::ChunksInView();
+    EXPECT_EQ(OGL1::ChunkListsCalled, static_cast<std::size_t>(std::count(inView.begin(), inView.end(), true)))
+        << camera.name;
+    EXPECT_LT(OGL1::ChunkListsCalled, inView.size()) << camera.name;
+  }
 }
 
 // --- the view test on made-up boxes ---

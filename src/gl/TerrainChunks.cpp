@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,7 @@ std::vector<TerrainBand> TerrainBands;
 bool CullTerrain = true;
 bool FenceTerrainBatches = true;
 bool ViewHasFences = false;
+std::size_t ChunkListsCalled = 0;
 
 namespace {
 
@@ -147,26 +149,35 @@ std::vector<bool> ChunksInView() {
 }
 
 void DrawTerrainLayer() {
-  if (!CullTerrain || !TableIsCurrent()) {
+  // List 1 whole calls every chunk list, or none when it holds its strips itself.
+  auto whole = [](std::size_t chunks) {
+    ChunkListsCalled = chunks;
     glCallList(TerrainList);
+  };
+  if (!TableIsCurrent()) {
+    whole(0);
+    return;
+  }
+  if (!CullTerrain) {
+    std::size_t chunks = 0;
+    for (const TerrainBand& band : TerrainBands) chunks += band.chunks.size();
+    whole(chunks);
     return;
   }
   const std::vector<bool> inView = ChunksInView();
-  bool all = true;
-  for (bool v : inView) all = all && v;
-  if (all) {  // nothing to skip: one call, as cheap as the whole list
-    glCallList(TerrainList);
+  if (std::find(inView.begin(), inView.end(), false) == inView.end()) {
+    whole(inView.size());  // nothing to skip: one call, as cheap as the whole list
     return;
   }
   Batches batches(FenceTerrainBatches && ViewHasFences);
   std::size_t k = 0;
-  int drawn = 0;
+  ChunkListsCalled = 0;
   for (const TerrainBand& band : TerrainBands) {
     glCallList(band.list);  // its state holds for the chunks after it, drawn or not
     for (const TerrainChunk& chunk : band.chunks)
       if (inView[k++]) {
         glCallList(chunk.list);
-        if (++drawn % ChunksPerFlush == 0) batches.HandOn();
+        if (++ChunkListsCalled % ChunksPerFlush == 0) batches.HandOn();
       }
   }
 }

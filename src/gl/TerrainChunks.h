@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace OGL1 {
@@ -47,6 +48,10 @@ extern bool FenceTerrainBatches;
 // when it made the context (ContextHasFences); false while there is none.
 // Without them the layer's batches are flushed only.
 extern bool ViewHasFences;
+
+// The chunk lists that the latest terrain layer called, itself or through
+// list 1 (every chunk then); 0 when list 1 holds its strips itself.
+extern std::size_t ChunkListsCalled;
 
 // Chunk lists are numbered from a multiple of this, far above the layer
 // lists the frame calls, which glGenLists would also hand out.
