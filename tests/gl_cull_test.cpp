@@ -1,14 +1,16 @@
 // The culled terrain layer: the same picture as list 1 whole, from every camera
 // of the shared table and in every frame from the first; which boxes the view
-// test leaves out; the chunk lists it calls; and chunk lists numbered clear of
-// every other list.
+// test leaves out; the chunk lists it calls; its waits on the batches' fences;
+// and chunk lists numbered clear of every other list.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <numbers>
 #include <set>
@@ -160,6 +162,101 @@ TEST(ChunkViewTest, ABoxIsLeftOutOnlyWhenItLiesMoreThanAUnitOutsideAPlane) {
       }
       EXPECT_EQ(OGL1::CanMeetView(view, box), b.drawn) << p.plane << " plane, " << b.reach << " inside";
     }
+}
+
+// --- the batches' fences ---
+
+// The fences of the culled layer as it sets, waits on and removes them,
+// through the layer's real fence calls; a wait may be given another result.
+struct FenceWatch {
+  static inline FenceWatch* current = nullptr;
+  static inline OGL1::BatchFenceCalls real{};
+
+  std::deque<void*> out;  // set and not yet removed, oldest first
+  std::set<void*> waitedOn;
+  std::size_t fences = 0, mostOutAtAHandOn = 0, waits = 0, waitsOnTheOldest = 0;
+  std::set<std::uint64_t> limits;
+  unsigned result = 0;  // 0: the real wait's
+
+  FenceWatch() {
+    current = this;
+    real = OGL1::BatchFences;
+    OGL1::BatchFences = {Fence, Wait, Remove};
+  }
+  ~FenceWatch() {
+    OGL1::BatchFences = real;
+    current = nullptr;
+  }
+  FenceWatch(const FenceWatch&) = delete;
+  FenceWatch& operator=(const FenceWatch&) = delete;
+
+  // A hand-on's fence: what is out now is what the hand-on before left.
+  static void* Fence() {
+    FenceWatch& w = *current;
+    w.mostOutAtAHandOn = std::max(w.mostOutAtAHandOn, w.out.size());
+    ++w.fences;
+    w.out.push_back(real.fence());
+    return w.out.back();
+  }
+  static unsigned Wait(void* fence, std::uint64_t limitNs) {
+    FenceWatch& w = *current;
+    ++w.waits;
+    w.waitsOnTheOldest += !w.out.empty() && fence == w.out.front();
+    w.waitedOn.insert(fence);
+    w.limits.insert(limitNs);
+    const unsigned got = real.wait(fence, limitNs);
+    return w.result != 0 ? w.result : got;
+  }
+  // At the end of the layer, what the last hand-on left is removed unwaited.
+  static void Remove(void* fence) {
+    FenceWatch& w = *current;
+    if (!w.waitedOn.count(fence)) w.mostOutAtAHandOn = std::max(w.mostOutAtAHandOn, w.out.size());
+    w.out.erase(std::remove(w.out.begin(), w.out.end(), fence), w.out.end());
+    real.remove(fence);
+  }
+};
+
+// Each wait is on the oldest fence still out, for at most a second, and after
+// each hand-on at most one batch is out; every fence is removed by the end of
+// the layer.
+TEST_F(CullTest, EachWaitIsOnTheOldestBatchWithItsLimit) {
+  test::ApplyCamera(panel, test::TerrainCameras().front());
+  FenceWatch watch;
+  Frame(true);
+  EXPECT_GE(watch.waits, 3u) << "too few batches to judge";
+  EXPECT_EQ(watch.waitsOnTheOldest, watch.waits);
+  EXPECT_EQ(watch.limits, (std::set<std::uint64_t>{1'000'000'000}));
+  EXPECT_EQ(watch.mostOutAtAHandOn, 1u);
+  EXPECT_EQ(watch.waits, watch.fences - 1) << "every batch but the last waited on";
+  EXPECT_TRUE(watch.out.empty()) << watch.out.size() << " fences left";
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A wait that gives up before its batch is drawn (timed out, or failed) is
+// counted, and the layer goes on to the same picture; one that saw its batch
+// drawn is not counted.
+TEST_F(CullTest, AWaitThatGivesUpIsCountedAndTheLayerGoesOn) {
+  test::ApplyCamera(panel, test::TerrainCameras().front());
+  const std::vector<std::uint8_t> picture = Frame(true);
+  const struct {
+    unsigned result;
+    const char* what;
+    bool counted;
+  } cases[] = {
+      {GL_TIMEOUT_EXPIRED, "timed out", true},
+      {GL_WAIT_FAILED, "failed", true},
+      {GL_CONDITION_SATISFIED, "drawn meanwhile", false},
+      {GL_ALREADY_SIGNALED, "drawn already", false},
+  };
+  for (const auto& c : cases) {
+    FenceWatch watch;
+    watch.result = c.result;
+    const std::uint64_t before = OGL1::BatchWaitsTimedOut;
+    EXPECT_EQ(BytesThatDiffer(Frame(true), picture), 0u) << c.what;
+    ASSERT_GT(watch.waits, 0u) << c.what;
+    EXPECT_EQ(OGL1::BatchWaitsTimedOut - before, c.counted ? watch.waits : 0u) << c.what;
+    EXPECT_TRUE(watch.out.empty()) << c.what << ": " << watch.out.size() << " fences left";
+  }
 }
 
 // --- the chunk lists' numbers ---

@@ -21,6 +21,7 @@ bool CullTerrain = true;
 bool FenceTerrainBatches = true;
 bool ViewHasFences = false;
 std::size_t ChunkListsCalled = 0;
+std::uint64_t BatchWaitsTimedOut = 0;
 
 namespace {
 
@@ -56,6 +57,10 @@ bool OutsideOf(const Plane& plane, const ChunkBox& box) {
 // left from an earlier context names lists that do not exist here.
 bool TableIsCurrent() { return !TerrainBands.empty() && glIsList(TerrainBands.front().list) == GL_TRUE; }
 
+void* FenceNow() { return glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0); }
+unsigned WaitOn(void* fence, std::uint64_t limitNs) { return glClientWaitSync(static_cast<GLsync>(fence), 0, limitNs); }
+void Remove(void* fence) { glDeleteSync(static_cast<GLsync>(fence)); }
+
 // The batches of one terrain layer handed on and not yet known to be drawn.
 class Batches {
  public:
@@ -64,25 +69,30 @@ class Batches {
   Batches& operator=(const Batches&) = delete;
   // Whatever is still in flight is drawn before the frame is shown anyway.
   ~Batches() {
-    for (GLsync fence : inFlight_) glDeleteSync(fence);
+    for (void* fence : inFlight_) BatchFences.remove(fence);
   }
 
+  // Hands the commands so far on; then, while more than BatchesInFlight are
+  // out, waits on the oldest until it is drawn or the limit has passed.
   void HandOn() {
-    if (fenced_) inFlight_.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    if (fenced_) inFlight_.push_back(BatchFences.fence());
     glFlush();
     while (inFlight_.size() > BatchesInFlight) {
-      glClientWaitSync(inFlight_.front(), 0, BatchWaitLimitNs);
-      glDeleteSync(inFlight_.front());
+      const unsigned result = BatchFences.wait(inFlight_.front(), BatchWaitLimitNs);
+      if (result != GL_ALREADY_SIGNALED && result != GL_CONDITION_SATISFIED) ++BatchWaitsTimedOut;
+      BatchFences.remove(inFlight_.front());
       inFlight_.pop_front();
     }
   }
 
  private:
   bool fenced_;
-  std::deque<GLsync> inFlight_;
+  std::deque<void*> inFlight_;
 };
 
 }  // namespace
+
+BatchFenceCalls BatchFences = {FenceNow, WaitOn, Remove};
 
 bool ContextHasFences() {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace OGL1 {
@@ -52,6 +53,21 @@ extern bool ViewHasFences;
 // The chunk lists that the latest terrain layer called, itself or through
 // list 1 (every chunk then); 0 when list 1 holds its strips itself.
 extern std::size_t ChunkListsCalled;
+
+// The waits on a batch's fence, over the run, that gave up before the batch
+// was drawn (timed out, or failed); the layer goes on regardless.
+extern std::uint64_t BatchWaitsTimedOut;
+
+// The fence calls of the culled layer (the handles are GLsync): a fence after
+// the commands so far, a wait on one with a limit (glClientWaitSync's result),
+// and its removal. A test puts its own in to watch the waits or to make one
+// time out.
+struct BatchFenceCalls {
+  void* (*fence)();
+  unsigned (*wait)(void* fence, std::uint64_t limitNs);
+  void (*remove)(void* fence);
+};
+extern BatchFenceCalls BatchFences;
 
 // Chunk lists are numbered from a multiple of this, far above the layer
 // lists the frame calls, which glGenLists would also hand out.
