@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -141,8 +142,15 @@ BENCHMARK(BM_CulledAgainstWhole)->Unit(benchmark::kSecond)->Iterations(1);
 void BM_FencedAgainstFlushed(benchmark::State& state) {
   bench::SceneView view(state);
   if (!StartScene(view, Terrain::DefaultChunksPerSide)) return;
+  const std::uint64_t gaveUp = OGL1::BatchWaitsTimedOut;
   CompareCameras(state, view.panel, CamerasNamed({"start", "down", "north edge in", "corner", "near fog"}),
                  "fenced / flushed", FlushedOrFenced);
+  // Each one means the renderer fell more than the wait's limit behind.
+  const std::uint64_t timedOut = OGL1::BatchWaitsTimedOut - gaveUp;
+  std::printf("batch waits that gave up before their batch was drawn: %llu\n",
+              static_cast<unsigned long long>(timedOut));
+  std::fflush(stdout);
+  state.counters["waits_timed_out"] = static_cast<double>(timedOut);
   OGL1::DeleteGLContext();
 }
 BENCHMARK(BM_FencedAgainstFlushed)->Unit(benchmark::kSecond)->Iterations(1);

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "GLTestPanel.h"
 #include "engine/Motor.h"
@@ -93,6 +95,46 @@ TEST_F(FrameTest, LayersDrawInOrderAndGiveBackTheirState) {
   // White: the colour before the layers, not layer 4's green or layer 6's grey,
   // and no leaked blending that would have wiped it to black.
   EXPECT_EQ(Pixel(W / 4, H / 2), (std::array<int, 3>{255, 255, 255})) << "layer 7 drew after it, unspoilt";
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Every frame starts from the material of the first. A lit layer that sets no
+// colour, as the sky, draws the same in every frame, although layer 6 sets a
+// colour, which colour material copies into the material and the layer's
+// attribute restore does not take out again; and the frame's lighting step
+// sets the material that start-up left.
+TEST_F(FrameTest, ALitLayerWithoutAColourDrawsTheSameInEveryFrame) {
+  auto material = [] {
+    std::array<GLfloat, 8> ambientDiffuse{};
+    glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambientDiffuse.data());
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, ambientDiffuse.data() + 4);
+    return ambientDiffuse;
+  };
+  const std::array<GLfloat, 8> startUp = material();
+  EXPECT_EQ(startUp, (std::array<GLfloat, 8>{1, 1, 1, 1, 0, 0, 0, 1})) << "ambient from the white current colour";
+
+  glNewList(OGL1::SkyList, GL_COMPILE);  // layer 1: the whole view, facing away from the light
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_TEXTURE_2D);
+  glNormal3f(0, 0, 1);
+  Rect(-1, 1);
+  EndOverlay();
+
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (int frame = 1; frame <= 3; ++frame) {
+    OGL1::RenderFrame();
+    frames.push_back(panel.lastFrame);
+    // Ambient light only: light 0's 0.8 and the scene's 0.2 on the material's white.
+    EXPECT_EQ(Pixel(W / 2, H / 2), (std::array<int, 3>{255, 255, 255})) << "frame " << frame;
+    EXPECT_TRUE(frames.back() == frames.front()) << "frame " << frame << " differs from frame 1";
+  }
+  OGL1::ApplyLighting();
+  EXPECT_EQ(material(), startUp) << "the lighting step after a frame";
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

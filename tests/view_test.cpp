@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/Form1.h"
 #include "app/Platform.h"
@@ -89,6 +90,16 @@ std::array<GLubyte, 3> BackBufferPixel(int x, int y) {
   std::array<GLubyte, 3> rgb{};
   glReadBuffer(GL_BACK);
   glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  return rgb;
+}
+
+// The whole view's back buffer, RGB rows bottom first.
+std::vector<GLubyte> BackBuffer(QSize size) {
+  std::vector<GLubyte> rgb(static_cast<std::size_t>(size.width()) * size.height() * 3);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, size.width(), size.height(), GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
   return rgb;
 }
 
@@ -241,6 +252,9 @@ void ViewTest::firstTickStartsTheEngineAndDrawsTheScene() {
   if (Started != 0) QSKIP("an earlier case took the first tick; this case checks it first or alone");
   MoveMouse(w->Pic1, QPointF(10, 10));
   QVERIFY(Motor::Obj[0].angleY != 0.0f);
+  std::vector<std::vector<GLubyte>> frames;  // each as the tick drew it, just before it is shown
+  w->beforeSwap = [&] { frames.push_back(BackBuffer(w->Pic1->size())); };
+  const auto unprobe = qScopeGuard([&] { w->beforeSwap = nullptr; });
   Timer1_Timer();
   QCOMPARE(Started, std::int16_t{1});
   QVERIFY(OGL1::GLhRC != 0);
@@ -273,6 +287,12 @@ void ViewTest::firstTickStartsTheEngineAndDrawsTheScene() {
   QVERIFY2(lightBlue < samples / 10,
            qPrintable(QStringLiteral("%1 of %2 samples light blue").arg(lightBlue).arg(samples)));
   QVERIFY(screen.pixelColor(276, 40) != screen.pixelColor(276, 400));  // sky above, ground below
+
+  // The second frame, under the same camera, is the first again, byte for byte.
+  QCOMPARE(frames.size(), std::size_t{2});
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < frames[0].size(); ++i) differ += frames[0][i] != frames[1][i];
+  QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 bytes of the first and second frames differ").arg(differ)));
 }
 
 void ViewTest::resizeAfterTheContextMovesTheViewport() {

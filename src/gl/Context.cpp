@@ -3,6 +3,7 @@
 #include <GL/glu.h>
 
 #include "gl/OGL1.h"
+#include "gl/TerrainChunks.h"
 
 namespace OGL1 {
 
@@ -47,6 +48,7 @@ Handle CreateGLContext(Handle dc, std::int16_t doubleBuffer) {
   // nothing, so these count as no context too.
   if (GLhRC == 0) NoContext("the GL context could not be created");
   if (!p.MakeCurrent(GLhDC, GLhRC)) NoContext("the GL context could not be made current on the view");
+  ViewHasFences = ContextHasFences();  // asked once: the frame only reads the answer
   return GLhRC;
 }
 
@@ -55,6 +57,7 @@ void DeleteGLContext() {
   Form1::panel().MakeCurrent(0, 0);
   Form1::panel().DeleteContext(GLhRC);
   GLhRC = 0;
+  ViewHasFences = false;
 }
 
 void ResizeViewport(std::int32_t width, std::int32_t& height) {

@@ -33,6 +33,13 @@ void ApplyLighting() {
   glShadeModel(GL_SMOOTH);
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT0);
+  // Colour material goes off while the material is set and on again after, as
+  // at the first call, so that every frame starts from the same material:
+  // while it is on, the diffuse colour set here would be ignored and the
+  // material would keep the colour that the frame before left in it (a
+  // layer's attribute restore gives back the current colour, not what colour
+  // material copied from it).
+  glDisable(GL_COLOR_MATERIAL);
   glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, black);
   glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);  // so the specular bar adds no highlight
   glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 128.0f);

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,9 @@ namespace OGL1 {
 std::vector<TerrainBand> TerrainBands;
 bool CullTerrain = true;
 bool FenceTerrainBatches = true;
+bool ViewHasFences = false;
+std::size_t ChunkListsCalled = 0;
+std::uint64_t BatchWaitsTimedOut = 0;
 
 namespace {
 
@@ -39,40 +43,7 @@ constexpr int ChunksPerFlush = 8;
 constexpr std::size_t BatchesInFlight = 1;
 constexpr GLuint64 BatchWaitLimitNs = 1'000'000'000;  // then go on regardless
 
-// A plane a x + b y + c z + d = 0, its normal of unit length, pointing into
-// the view volume.
-using Plane = std::array<double, 4>;
-
-// The six planes of the view volume in world coordinates, from the rows of
-// projection x model-view.
-std::array<Plane, 6> ViewPlanes() {
-  GLdouble p[16], m[16];
-  glGetDoublev(GL_PROJECTION_MATRIX, p);
-  glGetDoublev(GL_MODELVIEW_MATRIX, m);
-  double clip[16];  // column-major, as GL keeps matrices
-  for (int col = 0; col < 4; ++col)
-    for (int row = 0; row < 4; ++row) {
-      double sum = 0;
-      for (int k = 0; k < 4; ++k) sum += p[k * 4 + row] * m[col * 4 + k];
-      clip[col * 4 + row] = sum;
-    }
-  auto row = [&](int r) { return Plane{clip[r], clip[4 + r], clip[8 + r], clip[12 + r]}; };
-  const Plane w = row(3);
-  std::array<Plane, 6> planes;
-  for (int axis = 0; axis < 3; ++axis) {
-    const Plane a = row(axis);
-    for (int k = 0; k < 4; ++k) {
-      planes[2 * axis][k] = w[k] + a[k];      // left, bottom, near
-      planes[2 * axis + 1][k] = w[k] - a[k];  // right, top, far
-    }
-  }
-  for (Plane& plane : planes) {
-    const double length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
-    if (length > 0)
-      for (double& v : plane) v /= length;
-  }
-  return planes;
-}
+using Plane = ViewVolume::value_type;
 
 // Whether the box lies wholly on the outer side of a plane, past the margin:
 // its corner farthest along the plane's normal is outside.
@@ -86,6 +57,10 @@ bool OutsideOf(const Plane& plane, const ChunkBox& box) {
 // left from an earlier context names lists that do not exist here.
 bool TableIsCurrent() { return !TerrainBands.empty() && glIsList(TerrainBands.front().list) == GL_TRUE; }
 
+void* FenceNow() { return glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0); }
+unsigned WaitOn(void* fence, std::uint64_t limitNs) { return glClientWaitSync(static_cast<GLsync>(fence), 0, limitNs); }
+void Remove(void* fence) { glDeleteSync(static_cast<GLsync>(fence)); }
+
 // The batches of one terrain layer handed on and not yet known to be drawn.
 class Batches {
  public:
@@ -94,25 +69,30 @@ class Batches {
   Batches& operator=(const Batches&) = delete;
   // Whatever is still in flight is drawn before the frame is shown anyway.
   ~Batches() {
-    for (GLsync fence : inFlight_) glDeleteSync(fence);
+    for (void* fence : inFlight_) BatchFences.remove(fence);
   }
 
+  // Hands the commands so far on; then, while more than BatchesInFlight are
+  // out, waits on the oldest until it is drawn or the limit has passed.
   void HandOn() {
-    if (fenced_) inFlight_.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    if (fenced_) inFlight_.push_back(BatchFences.fence());
     glFlush();
     while (inFlight_.size() > BatchesInFlight) {
-      glClientWaitSync(inFlight_.front(), 0, BatchWaitLimitNs);
-      glDeleteSync(inFlight_.front());
+      const unsigned result = BatchFences.wait(inFlight_.front(), BatchWaitLimitNs);
+      if (result != GL_ALREADY_SIGNALED && result != GL_CONDITION_SATISFIED) ++BatchWaitsTimedOut;
+      BatchFences.remove(inFlight_.front());
       inFlight_.pop_front();
     }
   }
 
  private:
   bool fenced_;
-  std::deque<GLsync> inFlight_;
+  std::deque<void*> inFlight_;
 };
 
 }  // namespace
+
+BatchFenceCalls BatchFences = {FenceNow, WaitOn, Remove};
 
 bool ContextHasFences() {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -134,39 +114,80 @@ unsigned FreeListRun(unsigned count) {
   }
 }
 
+ViewVolume ViewVolumeOf(const double projection[16], const double modelView[16]) {
+  // The planes come from the rows of projection x model-view (column-major).
+  double clip[16];
+  for (int col = 0; col < 4; ++col)
+    for (int row = 0; row < 4; ++row) {
+      double sum = 0;
+      for (int k = 0; k < 4; ++k) sum += projection[k * 4 + row] * modelView[col * 4 + k];
+      clip[col * 4 + row] = sum;
+    }
+  auto row = [&](int r) { return Plane{clip[r], clip[4 + r], clip[8 + r], clip[12 + r]}; };
+  const Plane w = row(3);
+  ViewVolume planes;
+  for (int axis = 0; axis < 3; ++axis) {
+    const Plane a = row(axis);
+    for (int k = 0; k < 4; ++k) {
+      planes[2 * axis][k] = w[k] + a[k];      // left, bottom, near
+      planes[2 * axis + 1][k] = w[k] - a[k];  // right, top, far
+    }
+  }
+  for (Plane& plane : planes) {
+    const double length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+    if (length > 0)
+      for (double& v : plane) v /= length;
+  }
+  return planes;
+}
+
+bool CanMeetView(const ViewVolume& view, const ChunkBox& box) {
+  for (const Plane& plane : view)
+    if (OutsideOf(plane, box)) return false;
+  return true;
+}
+
 std::vector<bool> ChunksInView() {
-  const std::array<Plane, 6> planes = ViewPlanes();
+  GLdouble projection[16], modelView[16];
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+  const ViewVolume view = ViewVolumeOf(projection, modelView);
   std::vector<bool> inView;
   for (const TerrainBand& band : TerrainBands)
-    for (const TerrainChunk& chunk : band.chunks) {
-      bool outside = false;
-      for (const Plane& plane : planes) outside = outside || OutsideOf(plane, chunk.box);
-      inView.push_back(!outside);
-    }
+    for (const TerrainChunk& chunk : band.chunks) inView.push_back(CanMeetView(view, chunk.box));
   return inView;
 }
 
 void DrawTerrainLayer() {
-  if (!CullTerrain || !TableIsCurrent()) {
+  // List 1 whole calls every chunk list, or none when it holds its strips itself.
+  auto whole = [](std::size_t chunks) {
+    ChunkListsCalled = chunks;
     glCallList(TerrainList);
+  };
+  if (!TableIsCurrent()) {
+    whole(0);
+    return;
+  }
+  if (!CullTerrain) {
+    std::size_t chunks = 0;
+    for (const TerrainBand& band : TerrainBands) chunks += band.chunks.size();
+    whole(chunks);
     return;
   }
   const std::vector<bool> inView = ChunksInView();
-  bool all = true;
-  for (bool v : inView) all = all && v;
-  if (all) {  // nothing to skip: one call, as cheap as the whole list
-    glCallList(TerrainList);
+  if (std::find(inView.begin(), inView.end(), false) == inView.end()) {
+    whole(inView.size());  // nothing to skip: one call, as cheap as the whole list
     return;
   }
-  Batches batches(FenceTerrainBatches && ContextHasFences());
+  Batches batches(FenceTerrainBatches && ViewHasFences);
   std::size_t k = 0;
-  int drawn = 0;
+  ChunkListsCalled = 0;
   for (const TerrainBand& band : TerrainBands) {
     glCallList(band.list);  // its state holds for the chunks after it, drawn or not
     for (const TerrainChunk& chunk : band.chunks)
       if (inView[k++]) {
         glCallList(chunk.list);
-        if (++drawn % ChunksPerFlush == 0) batches.HandOn();
+        if (++ChunkListsCalled % ChunksPerFlush == 0) batches.HandOn();
       }
   }
 }
