@@ -140,12 +140,14 @@ class WindowTest : public QObject {
   void rightShiftIsTheFastKey();
   void focusedScrollBarStillGetsTheKey();
   void deactivationReleasesHeldKeys();
+  void autoRepeatLeavesAHeldKeyDown();
   void keysFromTheXServer();
 
   // The tick.
   void readouts_data();
   void readouts();
   void readoutsShowTheirBeginning();
+  void readoutsShowTheMoveOfTheirTick();
   void unchangedReadoutsAreNotWritten();
   void fixHeight();
   void groundQueryReadsTheShownMapPosition();
@@ -675,6 +677,26 @@ void WindowTest::deactivationReleasesHeldKeys() {
   QCOMPARE(Motor::Obj[0].z, 0.5f);
 }
 
+// A held key repeats as pairs of a release and a press, both marked as
+// repeats, and a tick may fall between the two: the key stays down.
+void WindowTest::autoRepeatLeavesAHeldKeyDown() {
+  const auto repeat = [](bool press) {
+    QTest::simulateEvent(QApplication::focusWidget(), press, Qt::Key_Up, Qt::NoModifier, QString(), true);
+  };
+  press(Qt::Key_Up);
+  Timer1_Timer();
+  QCOMPARE(Motor::Obj[0].z, 0.5f);
+  repeat(false);
+  Timer1_Timer();
+  QCOMPARE(Motor::Obj[0].z, 1.0f);
+  repeat(true);
+  Timer1_Timer();
+  QCOMPARE(Motor::Obj[0].z, 1.5f);
+  release(Qt::Key_Up);
+  Timer1_Timer();
+  QCOMPARE(Motor::Obj[0].z, 1.5f);
+}
+
 // Real key events through the X server: right Shift and the keypad as the
 // platform delivers them.
 void WindowTest::keysFromTheXServer() {
@@ -789,6 +811,18 @@ void WindowTest::readoutsShowTheirBeginning() {
   Motor::Obj[0] = {93345.67f, -172.0f, 98765.43f, 0.0f, 0.0f, 0.0f, 0.05f};
   Timer1_Timer();
   check({{w->Text8, "-437.1741"}, {w->Text9, "-497.3937"}});
+}
+
+// The keys are polled first: the read-outs of a tick show where its keys
+// moved the viewer.
+void WindowTest::readoutsShowTheMoveOfTheirTick() {
+  press(Qt::Key_Up);      // heading 0: z + 0.5
+  press(Qt::Key_PageUp);  // y - 0.5
+  Timer1_Timer();
+  release(Qt::Key_PageUp);
+  release(Qt::Key_Up);
+  const QStringList shown = {w->Text3->text(), w->Text4->text(), w->Text6->text(), w->Text8->text(), w->Text9->text()};
+  QCOMPARE(shown, (QStringList{"-172.5", "0.5", "-172.5", "600", "599.9944"}));
 }
 
 // A read-out is written only when its text changes: assistive technology
