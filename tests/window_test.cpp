@@ -680,8 +680,9 @@ void WindowTest::deactivationReleasesHeldKeys() {
 // A held key repeats as pairs of a release and a press, both marked as
 // repeats, and a tick may fall between the two: the key stays down.
 void WindowTest::autoRepeatLeavesAHeldKeyDown() {
-  const auto repeat = [](bool press) {
-    QTest::simulateEvent(QApplication::focusWidget(), press, Qt::Key_Up, Qt::NoModifier, QString(), true);
+  const auto repeat = [this](bool press) {
+    QWidget* focused = QApplication::focusWidget();
+    QTest::simulateEvent(focused ? focused : w->Pic1, press, Qt::Key_Up, Qt::NoModifier, QString(), true);
   };
   press(Qt::Key_Up);
   Timer1_Timer();
@@ -1015,6 +1016,10 @@ void WindowTest::messageBoxIsModalOkOnly() {
   closer.start();
   Platform::MessageBox("OpenGL window not created!", "Quarvel");
   Platform::TestHooks.messageBox = hook;
+  // The box took the activation, and without a window manager nothing hands
+  // it back: the cases after this one expect the window active, as it opened.
+  w->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(w.get()));
   QCOMPARE(title, QStringLiteral("Quarvel"));
   QCOMPARE(text, QStringLiteral("OpenGL window not created!"));
   QVERIFY(modal && okOnly && noIcon);
