@@ -76,6 +76,22 @@ TEST_F(FilesTest, AnythingButARegularFileIsRefusedAtOnceSayingWhatItIs) {
   ::close(fd);
 }
 
+// The open after the first look, as when a FIFO took the file's place in
+// between: it must not wait for a writer. In a child that an alarm ends after
+// a second, so an open that waits fails the test instead of hanging the run.
+TEST_F(FilesTest, TheOpenAndCheckStepRefusesAFifoWithNoWriterWithinASecond) {
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  constexpr unsigned PatienceSeconds = 1;
+  SCOPED_TRACE("a child ended by SIGALRM (status 14) was still waiting in the open");
+  EXPECT_EQ(test::RunInChild([&] {
+              ::alarm(PatienceSeconds);
+              std::string problem;
+              return Files::OpenAndCheck(fifo, problem) ? std::string("opened") : problem;
+            }),
+            std::string("is not a regular file (it is a FIFO)"));
+}
+
 TEST_F(FilesTest, AFileItsUserMayNotReadCannotBeOpened) {
   const std::string secret = Write("secret", Pattern(10));
   fs::permissions(secret, fs::perms::none);

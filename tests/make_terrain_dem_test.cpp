@@ -221,6 +221,32 @@ TEST_F(DemImport, RoundHillAtSixtyNorthStaysRound) {
   EXPECT_NEAR(row, 1027, 4);
 }
 
+TEST_F(DemImport, GeographicRasterIsProjectedAboutItsCentre) {
+  // Wider than high, so the centre is told apart from every edge and corner;
+  // one in each hemisphere, so are the signs.
+  const struct {
+    double west, north;
+    const char* centre;
+  } cases[] = {
+      {7.0, 46.8, "centred on 46.5000 N, 7.5000 E"},
+      {-71.0, -33.4, "centred on 33.7000 S, 70.5000 W"},
+  };
+  for (const auto& c : cases) {
+    test::Raster area;
+    area.width = 40;
+    area.height = 24;
+    area.transform = std::array<double, 6>{c.west, 0.025, 0, c.north, 0, -0.025};
+    area.epsg = 4326;
+    area.value = [](int, int column, int row) { return 100 + column + row; };
+    const fs::path dem = dir / "area.tif";
+    test::WriteRaster(area, "GTiff", dem);
+    const ToolRun run = Import(dem, "--force");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(std::string("azimuthal equidistant projection ") + c.centre), std::string::npos)
+        << run.output;
+  }
+}
+
 TEST_F(DemImport, ImageIsWarpedByGeoreferenceOrElseStretched) {
   const fs::path dem = dir / "cone.tif";
   test::WriteRaster(test::Cone(201, 200, 1000), "GTiff", dem);

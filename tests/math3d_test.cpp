@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ios>
 #include <limits>
 
 #include "base/HeightMap.h"
@@ -129,6 +130,35 @@ TEST_F(GroundHeightTest, OffTheGridClampsToTheNearestEdgeAndReadsNothingOutside)
   const float nan = std::numeric_limits<float>::quiet_NaN();
   EXPECT_FALSE(std::isnan(Math3D::GroundHeight(nan, nan)));
   EXPECT_FALSE(std::isnan(Math3D::GroundHeight(std::numeric_limits<float>::infinity(), 3)));
+}
+
+// At exactly 2047 the truncated cell would be 2047, whose far side lies off
+// the grid: the query takes the last cell's far edge, where the answer is the
+// edge sample's own height exactly. Steep samples sit where a cell 2047 would
+// read: column 2048 of a row is column 0 of the next row in the store, and
+// row 2048 lies past its end (AddressSanitizer's build reports that read), so
+// a wrong read changes the answer as well.
+TEST_F(GroundHeightTest, AtTheLastSampleTheLastCellsFarEdgeIsReadAndNothingPastIt) {
+  Terrain::HeightAt(2047, 10) = 3;  // 0.15, beside 7.85 the sums do not round back to it
+  Terrain::HeightAt(0, 11) = 157;   // "column 2048" of rows 10 and 11
+  Terrain::HeightAt(0, 12) = 157;
+  Terrain::HeightAt(3, 2047) = 3;
+  Terrain::HeightAt(4, 2047) = 157;  // the other corner of the would-be cell (3, 2047)
+  Terrain::HeightAt(2047, 2047) = 60;
+  Terrain::HeightAt(2047, 2046) = 60;
+  Terrain::HeightAt(2046, 2046) = 157;
+  struct Case {
+    float x, z, expected;
+    const char* what;
+  } cases[] = {
+      {2047, 10, -0.15f, "x at the last column"},
+      {3, 2047, -0.15f, "z at the last row"},
+      {2047, 2047, -3.0f, "both: the last sample"},
+  };
+  for (const Case& c : cases) {
+    const float got = Math3D::GroundHeight(c.x, c.z);
+    EXPECT_EQ(got, c.expected) << c.what << ": " << std::hexfloat << got << " not " << c.expected;
+  }
 }
 
 TEST_F(GroundHeightTest, LastCellUsesTheFarCorner) {

@@ -140,12 +140,14 @@ class WindowTest : public QObject {
   void rightShiftIsTheFastKey();
   void focusedScrollBarStillGetsTheKey();
   void deactivationReleasesHeldKeys();
+  void autoRepeatLeavesAHeldKeyDown();
   void keysFromTheXServer();
 
   // The tick.
   void readouts_data();
   void readouts();
   void readoutsShowTheirBeginning();
+  void readoutsShowTheMoveOfTheirTick();
   void unchangedReadoutsAreNotWritten();
   void fixHeight();
   void groundQueryReadsTheShownMapPosition();
@@ -675,6 +677,27 @@ void WindowTest::deactivationReleasesHeldKeys() {
   QCOMPARE(Motor::Obj[0].z, 0.5f);
 }
 
+// A held key repeats as pairs of a release and a press, both marked as
+// repeats, and a tick may fall between the two: the key stays down.
+void WindowTest::autoRepeatLeavesAHeldKeyDown() {
+  const auto repeat = [this](bool press) {
+    QWidget* focused = QApplication::focusWidget();
+    QTest::simulateEvent(focused ? focused : w->Pic1, press, Qt::Key_Up, Qt::NoModifier, QString(), true);
+  };
+  press(Qt::Key_Up);
+  Timer1_Timer();
+  QCOMPARE(Motor::Obj[0].z, 0.5f);
+  repeat(false);
+  Timer1_Timer();
+  QCOMPARE(Motor::Obj[0].z, 1.0f);
+  repeat(true);
+  Timer1_Timer();
+  QCOMPARE(Motor::Obj[0].z, 1.5f);
+  release(Qt::Key_Up);
+  Timer1_Timer();
+  QCOMPARE(Motor::Obj[0].z, 1.5f);
+}
+
 // Real key events through the X server: right Shift and the keypad as the
 // platform delivers them.
 void WindowTest::keysFromTheXServer() {
@@ -789,6 +812,18 @@ void WindowTest::readoutsShowTheirBeginning() {
   Motor::Obj[0] = {93345.67f, -172.0f, 98765.43f, 0.0f, 0.0f, 0.0f, 0.05f};
   Timer1_Timer();
   check({{w->Text8, "-437.1741"}, {w->Text9, "-497.3937"}});
+}
+
+// The keys are polled first: the read-outs of a tick show where its keys
+// moved the viewer.
+void WindowTest::readoutsShowTheMoveOfTheirTick() {
+  press(Qt::Key_Up);      // heading 0: z + 0.5
+  press(Qt::Key_PageUp);  // y - 0.5
+  Timer1_Timer();
+  release(Qt::Key_PageUp);
+  release(Qt::Key_Up);
+  const QStringList shown = {w->Text3->text(), w->Text4->text(), w->Text6->text(), w->Text8->text(), w->Text9->text()};
+  QCOMPARE(shown, (QStringList{"-172.5", "0.5", "-172.5", "600", "599.9944"}));
 }
 
 // A read-out is written only when its text changes: assistive technology
@@ -981,6 +1016,10 @@ void WindowTest::messageBoxIsModalOkOnly() {
   closer.start();
   Platform::MessageBox("OpenGL window not created!", "Quarvel");
   Platform::TestHooks.messageBox = hook;
+  // The box took the activation, and without a window manager nothing hands
+  // it back: the cases after this one expect the window active, as it opened.
+  w->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(w.get()));
   QCOMPARE(title, QStringLiteral("Quarvel"));
   QCOMPARE(text, QStringLiteral("OpenGL window not created!"));
   QVERIFY(modal && okOnly && noIcon);

@@ -90,6 +90,10 @@ std::string NotARegularFile(const std::string& path) {
 std::optional<RegularFile> OpenRegularFile(const std::string& path, std::string& problem) {
   problem = NotARegularFile(path);
   if (!problem.empty()) return std::nullopt;
+  return OpenAndCheck(path, problem);
+}
+
+std::optional<RegularFile> OpenAndCheck(const std::string& path, std::string& problem) {
   // O_NONBLOCK: should a FIFO take the file's place after the check, opening
   // it returns at once instead of waiting for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

@@ -33,7 +33,7 @@ class RegularFile {
   bool ReadAt(std::uint64_t offset, void* into, std::size_t count, std::string& problem) const;
 
  private:
-  friend std::optional<RegularFile> OpenRegularFile(const std::string& path, std::string& problem);
+  friend std::optional<RegularFile> OpenAndCheck(const std::string& path, std::string& problem);
   RegularFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
 
   int fd_ = -1;
@@ -50,6 +50,12 @@ std::string NotARegularFile(const std::string& path);
 // in its place meanwhile is caught by a second look at what was opened).
 // Returns nothing and says why in `problem` on failure.
 std::optional<RegularFile> OpenRegularFile(const std::string& path, std::string& problem);
+
+// The open-and-check step of OpenRegularFile alone: opens `path` without
+// waiting for a writer, whatever it is, and keeps it only when what was
+// opened is a regular file (a FIFO is refused at once, as "is not a regular
+// file (it is a FIFO)").
+std::optional<RegularFile> OpenAndCheck(const std::string& path, std::string& problem);
 
 // The first min(size, maxBytes) bytes of the regular file `path`, in one
 // buffer of exactly that size. Returns nothing and says why on failure.
