@@ -14,8 +14,10 @@ VIEW_SIZE_PLUS="664 500"
 VIEW_SIZE_PLUS_TWICE="797 600"
 # Device pixels per unscaled pixel; a case at another scale sets it.
 SCALE=1
-# A window manager closes the window and the viewer ends within this time.
-WM_CLOSE_SECONDS=2
+# A window manager closes the window and the viewer ends within this time. The
+# close is handled after the frame in progress, which on two busy cores of
+# llvmpipe can take over a second by itself.
+WM_CLOSE_SECONDS=10
 # A screen that holds the window, and its enlarged view, at scale 2.
 LARGE_SCREEN=2600x2000x24
 
