@@ -402,6 +402,60 @@ for entry in "${FOLDER_CASES[@]}"; do
   eval "case_${entry%%|*}() { folder_case ${entry%%|*}; }"
 done
 
+# --- no display -------------------------------------------------------------------
+
+# refused_without_window WHAT LINE VAR...: the viewer, started with these
+# changes to its environment and allowed to dump core, ends within 30 s with
+# status 1 and the one LINE on stderr, and leaves no core behind.
+refused_without_window() {
+  local what=$1 line=$2
+  shift 2
+  rm -f "$WORK"/core*
+  (cd "$WORK" && { ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"; } &&
+    exec env "$@" "$WORK/quarvel" >"$ART/stdout.txt" 2>"$ART/stderr.txt") &
+  APP_PID=$!
+  wait_exit 30
+  [ "$EXIT_STATUS" -eq 1 ] || fail "expected exit status 1 $what; it was $EXIT_STATUS (stderr: $(cat "$ART/stderr.txt"))"
+  local lines cores
+  lines=$(wc -l <"$ART/stderr.txt")
+  [ "$lines" -eq 1 ] || fail "expected one line on stderr $what; there were $lines: $(cat "$ART/stderr.txt")"
+  expect_stderr_is "$line"
+  cores=$(find "$WORK" -maxdepth 1 -name 'core*' | wc -l)
+  [ "$cores" -eq 0 ] || fail "expected no core file $what; there are $cores in $WORK"
+  expect_no_process_left
+}
+
+# Without DISPLAY: told before Qt is started, whether the X platform is named
+# (as the test command names it) or left to Qt's default.
+case_no_display() {
+  make_folder
+  refused_without_window "without DISPLAY" 'quarvel: no display to open the window on (DISPLAY is not set)' \
+    -u DISPLAY -u WAYLAND_DISPLAY
+  pass "no DISPLAY, the X platform named: one line, status 1, no core"
+  refused_without_window "without DISPLAY" 'quarvel: no display to open the window on (DISPLAY is not set)' \
+    -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM
+  pass "no DISPLAY, Qt's default platform: one line, status 1, no core"
+  # A platform without a display is Qt's to open, and is not refused.
+  (cd "$WORK" && exec env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$WORK/quarvel" \
+    >"$ART/stdout.txt" 2>"$ART/stderr.txt") &
+  APP_PID=$!
+  sleep 3
+  viewer_running || fail "expected the viewer to run on the offscreen platform without DISPLAY; it ended (stderr: $(cat "$ART/stderr.txt"))"
+  ! grep -q 'no display' "$ART/stderr.txt" || fail "expected no refusal on the offscreen platform; stderr: $(cat "$ART/stderr.txt")"
+  pass "QT_QPA_PLATFORM=offscreen without DISPLAY: not refused"
+}
+
+# A display that no server answers: Qt's abort becomes the one line.
+case_unreachable_display() {
+  make_folder
+  # Far above the numbers the test servers take, lowest first.
+  local n=4242
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  refused_without_window "on DISPLAY :$n, which no server answers" \
+    "quarvel: no display to open the window on (could not connect to display :$n)" -u WAYLAND_DISPLAY DISPLAY=":$n"
+  pass "DISPLAY :$n, no server: one line, status 1, no core"
+}
+
 # The viewer on the default data peaks near 300 MB; a sky file read whole, or
 # a picture allocated as its header declares it, goes far past this.
 PEAK_MEMORY_KB=600000
