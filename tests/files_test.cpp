@@ -173,4 +173,61 @@ TEST_F(FilesTest, AFileThatShrinksAfterOpeningEndsTheReadSayingWhere) {
   EXPECT_EQ(problem, "ended at byte 50, before the 100 bytes from offset 0");
 }
 
+// --- the data folder ---
+
+TEST_F(FilesTest, AFolderIsUsableOnlyWhenItIsOneSayingWhatItIsElse) {
+  const std::string file = Write("file", Pattern(10)), fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  fs::create_directory_symlink(dir / "folder", dir / "link-to-folder");
+  fs::create_symlink(dir / "nowhere", dir / "dangling");
+  fs::create_symlink(dir / "itself", dir / "itself");
+  fs::create_symlink(dir / "there", dir / "here");
+  fs::create_symlink(dir / "here", dir / "there");
+  const struct {
+    std::string path, problem;
+  } cases[] = {
+      {(dir / "folder").string(), ""},
+      {(dir / "link-to-folder").string(), ""},
+      {(dir / "missing").string(), "does not exist"},
+      {(dir / "dangling").string(), "does not exist"},
+      {file, "is not a folder (it is a regular file)"},
+      {fifo, "is not a folder (it is a FIFO)"},
+      {"/dev/null", "is not a folder (it is a character device)"},
+      {(dir / "itself").string(), "cannot be opened: Too many levels of symbolic links"},
+      {(dir / "here").string(), "cannot be opened: Too many levels of symbolic links"},
+      {file + "/terrain", "cannot be opened: Not a directory"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Files::NotAUsableFolder(c.path), c.problem) << c.path;
+}
+
+// Its files are opened by name: that takes the right to search the folder,
+// which a user without it lacks even when the folder may be listed, and which
+// is enough without the right to list it. As a user whom the modes bind (not
+// root), in a child.
+TEST_F(FilesTest, AFolderItsUserMayNotSearchCannotBeOpened) {
+  const fs::path searchable = dir / "searchable", readable = dir / "readable", closed = dir / "closed";
+  for (const fs::path& f : {searchable, readable, closed / "terrain"}) fs::create_directories(f);
+  const std::string inside = folder.WriteFile("searchable/heightmap.raw", Pattern(10));
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  const fs::perms search = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  const fs::perms read = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(inside, read);
+  fs::permissions(searchable, search);
+  fs::permissions(readable, read);
+  fs::permissions(closed, fs::perms::none);
+  const std::optional<std::string> said = test::RunInChild([&] {
+    if (!test::BecomeUnprivileged()) return std::string("cannot give up root");
+    std::string opened;
+    const bool open = Files::OpenRegularFile(inside, opened).has_value();
+    return Files::NotAUsableFolder(searchable.string()) + "|" + (open ? "opened" : opened) + "|" +
+           Files::NotAUsableFolder(readable.string()) + "|" + Files::NotAUsableFolder(closed.string()) + "|" +
+           Files::NotAUsableFolder((closed / "terrain").string());
+  });
+  for (const fs::path& f : {searchable, readable, closed}) fs::permissions(f, fs::perms::owner_all);
+  EXPECT_EQ(said,
+            "|opened|cannot be opened: Permission denied|cannot be opened: Permission denied|"
+            "cannot be opened: Permission denied");
+}
+
 }  // namespace

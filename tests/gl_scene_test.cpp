@@ -197,11 +197,55 @@ TEST_F(SceneTest, ABrokenSkyIsReportedWithWhatIsWrongAndLeavesItsSlotAlone) {
 TEST_F(SceneTest, AMissingTerrainPictureEndsBeforeAnyList) {
   fs::remove("terrain/ba.jpg");
   EXPECT_EQ(StartExpectingEnd(), 1);
-  EXPECT_TRUE(panel.boxes.empty());
   ASSERT_EQ(panel.reports.size(), 1u);
   EXPECT_EQ(panel.reports[0].file, "terrain/ba.jpg");
-  EXPECT_FALSE(panel.reports[0].box);
+  EXPECT_EQ(panel.reports[0].problem, "the terrain picture does not exist");
+  EXPECT_TRUE(panel.reports[0].box);
   EXPECT_FALSE(glIsList(Terrain::TerrainList));
+}
+
+// The folder itself is told once, by its full path, before any file in it is
+// looked for: not as a missing ground picture.
+TEST_F(SceneTest, AnUnusableDataFolderEndsStartUpNamingTheFolder) {
+  const std::string full = (fs::current_path() / "terrain").string();
+  const struct {
+    const char* what;
+    void (*make)();
+    std::string problem;
+  } cases[] = {
+      {"a file", [] { WriteBytes("terrain", SmallSky()); }, "is not a folder (it is a regular file)"},
+      {"a link to itself", [] { fs::create_symlink("terrain", "terrain"); },
+       "cannot be opened: Too many levels of symbolic links"},
+      {"nothing", [] {}, "does not exist"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all("terrain");
+    c.make();
+    panel.reports.clear();
+    EXPECT_EQ(StartExpectingEnd(), 1) << c.what;
+    ASSERT_EQ(panel.reports.size(), 1u) << c.what;
+    EXPECT_EQ(panel.reports[0].file, full) << c.what;
+    EXPECT_EQ(panel.reports[0].problem, c.problem) << c.what;
+    EXPECT_TRUE(panel.reports[0].box) << c.what;
+    EXPECT_EQ(OGL1::TexSlot[OGL1::GroundTextureSlot], 0) << c.what;
+    EXPECT_FALSE(glIsList(Terrain::TerrainList)) << c.what;
+    OGL1::DeleteGLContext();
+  }
+}
+
+// The sky is read from the folder beside the executable: without it the sky
+// is drawn untextured, as without the sky itself, and the folder is named.
+TEST_F(SceneTest, WithoutTheSkysFolderTheFolderIsToldAndStartUpGoesOnUntextured) {
+  panel.folder = (fs::current_path() / "elsewhere").string();
+  Motor::InitEngine();
+  ASSERT_EQ(panel.reports.size(), 1u);
+  EXPECT_EQ(panel.reports[0].file, panel.folder + "/terrain");
+  EXPECT_EQ(panel.reports[0].problem, "does not exist");
+  EXPECT_TRUE(panel.reports[0].box);
+  EXPECT_TRUE(panel.boxes.empty());
+  EXPECT_EQ(OGL1::TexSlot[OGL1::SkyTextureSlot], 0);
+  EXPECT_NE(OGL1::TexSlot[OGL1::GroundTextureSlot], 0);
+  EXPECT_TRUE(glIsList(Terrain::TerrainList));
 }
 
 TEST_F(SceneTest, AMissingShortOrFolderHeightmapEndsWithAReportAndNoList) {

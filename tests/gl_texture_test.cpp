@@ -520,13 +520,13 @@ TEST_F(TextureTest, WhatIsNotARegularReadableFileIsReportedForWhatItIs) {
   }
 }
 
-TEST_F(TextureTest, AMissingPictureEndsAtOnceWithoutABox) {
+// In a box too: a viewer started from a desktop menu has no terminal.
+TEST_F(TextureTest, AMissingPictureEndsStartUpWithABox) {
   const std::int32_t before = OGL1::TexSlot[1];
   const std::string dangling = dir.filePath("dangling.jpg").toStdString();
   std::filesystem::create_symlink(dir.filePath("nowhere").toStdString(), dangling);
   for (const std::string& path : {dir.filePath("nowhere.jpg").toStdString(), dangling}) {
-    EXPECT_EQ(Outcome(path), "1 " + path + ": the terrain picture does not exist");
-    EXPECT_TRUE(panel.boxes.empty());
+    EXPECT_EQ(Outcome(path), "1 " + path + ": the terrain picture does not exist (box)");
     EXPECT_EQ(OGL1::TexSlot[1], before);
   }
 }

@@ -193,6 +193,7 @@ class ViewTest : public QObject {
   void collapsedViewLeavesTheAnglesAlone();
   void zoomButtons();
   void zoomStopsAtTheScreen();
+  void zoomOutStopsWhereItCanComeBack();
   void viewportCountsDevicePixels();
   void viewBound_data();
   void viewBound();
@@ -427,6 +428,26 @@ void ViewTest::zoomStopsAtTheScreen() {
   QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 1147, 864}));
   // "-" still works from there and retraces the steps.
   for (int i = 0; i < steps; ++i) QTest::mouseClick(w->Command2, Qt::LeftButton);
+  QCOMPARE(w->Pic1->size(), QSize(553, 417));
+  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
+}
+
+// Thirty clicks on "-" take the view down 28 steps, to 3 x 2 pixels, where a
+// side would no longer shrink; 28 clicks on "+" bring back the start exactly,
+// and the viewport follows all the way.
+void ViewTest::zoomOutStopsWhereItCanComeBack() {
+  EnsureStarted();
+  const auto restore = qScopeGuard([&] { w->Pic1->resize(553, 417); });
+  int steps = 0;
+  for (int i = 0; i < 30; ++i) {
+    const QSize before = w->Pic1->size();
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    steps += w->Pic1->size() != before;
+  }
+  QCOMPARE(steps, 28);
+  QCOMPARE(w->Pic1->size(), QSize(3, 2));
+  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 3, 2}));
+  for (int i = 0; i < steps; ++i) QTest::mouseClick(w->Command1, Qt::LeftButton);
   QCOMPARE(w->Pic1->size(), QSize(553, 417));
   QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
 }

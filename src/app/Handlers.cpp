@@ -16,6 +16,7 @@
 #include "app/ReadOut.h"
 #include "app/ViewBound.h"
 #include "app/Window.h"
+#include "app/Zoom.h"
 #include "engine/Motor.h"
 #include "engine/Movement.h"
 #include "gl/OGL1.h"
@@ -156,15 +157,8 @@ void pic1_Resize() {
 
 namespace {
 
-constexpr double ZoomFactor = 1.2;
-
-// One side after a "+" or "-": its size is kept in twips as a 32-bit float,
-// as the panel has always sized it, and shown in whole pixels.
-int ScaledSide(int pixels, bool enlarge) {
-  const float twips = static_cast<float>(pixels * TwipsPerPixel);
-  const float scaled = static_cast<float>(enlarge ? twips * ZoomFactor : twips / ZoomFactor);
-  return static_cast<int>(std::lrint(scaled / TwipsPerPixel));
-}
+// Where the view stands on the ladder of sizes the zoom buttons step along.
+ZoomLadder ViewZoom;
 
 // The view grows or shrinks to the right and downwards from its corner. "+"
 // stops where the next size would not fit on the screen or in a GL viewport:
@@ -172,13 +166,14 @@ int ScaledSide(int pixels, bool enlarge) {
 // window, until the window system gives up.
 void ScaleView(bool enlarge) {
   ViewWidget* view = View(Form());
-  const QSize next(ScaledSide(view->width(), enlarge), ScaledSide(view->height(), enlarge));
-  if (enlarge) {
+  const auto fits = [view](QSize next) {
     const QScreen* screen = view->screen();
     const QSize screenSize = screen != nullptr ? screen->geometry().size() : QSize();
     const OGL1::ViewportSize limit = OGL1::MaxViewportSize();
-    if (!ViewFits(next, screenSize, QSize(limit.width, limit.height), view->devicePixelRatioF())) return;
-  }
+    return ViewFits(next, screenSize, QSize(limit.width, limit.height), view->devicePixelRatioF());
+  };
+  const QSize next = ZoomStep(ViewZoom, view->size(), enlarge, fits);
+  if (next == view->size()) return;
   // Two size changes, width first, as the view has always been resized.
   view->resize(next.width(), view->height());
   view->resize(view->width(), next.height());

@@ -13,14 +13,22 @@
 namespace Files {
 namespace {
 
+// What a file of this mode is, for a report that it is not what was looked for.
+std::string KindName(mode_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return {};
+}
+
 std::string KindProblem(mode_t mode) {
   if (S_ISREG(mode)) return {};
   if (S_ISDIR(mode)) return "is a directory";
-  if (S_ISFIFO(mode)) return "is not a regular file (it is a FIFO)";
-  if (S_ISCHR(mode)) return "is not a regular file (it is a character device)";
-  if (S_ISBLK(mode)) return "is not a regular file (it is a block device)";
-  if (S_ISSOCK(mode)) return "is not a regular file (it is a socket)";
-  return "is not a regular file";
+  const std::string kind = KindName(mode);
+  return kind.empty() ? "is not a regular file" : "is not a regular file (it is " + kind + ")";
 }
 
 std::string SystemProblem(const char* what, int error) {
@@ -85,6 +93,19 @@ std::string NotARegularFile(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return SystemProblem("cannot be examined", errno);
   return KindProblem(st.st_mode);
+}
+
+std::string NotAUsableFolder(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return SystemProblem("cannot be opened", errno);
+  if (!S_ISDIR(st.st_mode)) {
+    const std::string kind = KindName(st.st_mode);
+    return kind.empty() ? "is not a folder" : "is not a folder (it is " + kind + ")";
+  }
+  // Its files are opened by name, which takes the right to search it, not to
+  // list it; AT_EACCESS asks for the rights the open itself would have.
+  if (::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) return SystemProblem("cannot be opened", errno);
+  return {};
 }
 
 std::optional<RegularFile> OpenRegularFile(const std::string& path, std::string& problem) {

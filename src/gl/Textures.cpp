@@ -50,11 +50,8 @@ void UploadTexture(std::int16_t slot, const std::string& file, std::int32_t widt
 
 void LoadPictureTexture(std::int16_t slot, const std::string& path, std::int16_t mipmap) {
   Form1::Panel& p = Form1::panel();
-  if (!p.FileExists(path)) {
-    // No box: the program ends at once, but says why and fails.
-    p.ReportError(path, "the terrain picture does not exist", false);
-    Form1::EndProgram(1);
-  }
+  // In a box too: a viewer started from a desktop menu has no terminal.
+  if (!p.FileExists(path)) Form1::FailStartup(path, "the terrain picture does not exist");
   Picture picture;
   std::string error;
   if (!DecodePicture(path, MaxTextureSize(), picture, error)) Form1::FailStartup(path, error);

@@ -229,20 +229,27 @@ expect_stderr_line() {
     fail "expected a line on stderr matching \"$1\"; stderr was: $(cat "$ART/stderr.txt")"
 }
 
+# expect_stderr_is LINE: that very line on stderr.
+expect_stderr_is() {
+  grep -Fxq -- "$1" "$ART/stderr.txt" || fail "expected the line \"$1\" on stderr; stderr was: $(cat "$ART/stderr.txt")"
+}
+
 case_no_picture() {
   make_folder
   rm "$WORK/terrain/ba.jpg"
   start_viewer
-  # No input at all: a box would hold it up until the timeout.
-  wait_exit 60
+  # A viewer started from a desktop menu has no terminal: the box tells it.
+  wait_dialog 60
+  expect_box_says "ba.jpg" "does not exist"
+  press_ok
+  wait_exit 30 "Return on the box"
   [ "$EXIT_STATUS" -eq 1 ] || fail "expected exit status 1 without terrain/ba.jpg; it was $EXIT_STATUS"
   local lines
   lines=$(wc -l <"$ART/stderr.txt")
   [ "$lines" -eq 1 ] || fail "expected one line on stderr; there were $lines: $(cat "$ART/stderr.txt")"
-  grep -q 'terrain/ba\.jpg' "$ART/stderr.txt" ||
-    fail "expected stderr to name terrain/ba.jpg; it says: $(cat "$ART/stderr.txt")"
+  expect_stderr_is 'quarvel: terrain/ba.jpg: the terrain picture does not exist'
   expect_no_process_left
-  pass "without the terrain picture: status 1, one line naming it"
+  pass "without the terrain picture: a box naming it, one line, status 1"
 }
 
 case_no_sky() {
@@ -342,6 +349,112 @@ fatal_case() {
 for entry in "${FATAL_CASES[@]}"; do
   eval "case_${entry%%|*}() { fatal_case ${entry%%|*}; }"
 done
+
+# --- the data folder itself -------------------------------------------------------
+
+# The folder's problem is told once, by its full path, before any file in it
+# is looked for: CASE|HOW|what the box says (lower case)|the report's problem.
+FOLDER_CASES=(
+  "terrain_file|file|not a folder|is not a folder (it is a regular file)"
+  "terrain_loop|loop|symbolic links|cannot be opened: Too many levels of symbolic links"
+  "terrain_unreadable|unreadable|permission denied|cannot be opened: Permission denied"
+  "terrain_missing|missing|does not exist|does not exist"
+)
+
+# spoil_folder HOW: puts something else in place of terrain/.
+spoil_folder() {
+  local f=$WORK/terrain
+  case $1 in
+    file) rm -r "$f"; cp "$E2E_DATA/ba.jpg" "$f" ;;
+    loop) rm -r "$f"; ln -s terrain "$f" ;;
+    # Given back at the end, so that the case's folder can be removed.
+    unreadable) chmod 000 "$f"; at_exit "chmod 755 '$f'"; run_as_other_user ;;
+    missing) rm -r "$f" ;;
+    *) fail "spoil_folder: no way \"$1\"" ;;
+  esac
+}
+
+# folder_case NAME: a box naming the folder and its problem, one line on
+# stderr, and status 1 after Return.
+folder_case() {
+  local entry how word phrase
+  for entry in "${FOLDER_CASES[@]}"; do
+    [ "${entry%%|*}" = "$1" ] && break
+  done
+  IFS='|' read -r _ how word phrase <<<"$entry"
+  make_folder
+  spoil_folder "$how"
+  start_viewer
+  wait_dialog 60
+  expect_box_says "terrain" "$word"
+  press_ok
+  wait_exit 30 "Return on the box"
+  [ "$EXIT_STATUS" -eq 1 ] || fail "expected exit status 1 after Return; it was $EXIT_STATUS"
+  local lines
+  lines=$(wc -l <"$ART/stderr.txt")
+  [ "$lines" -eq 1 ] || fail "expected one line on stderr; there were $lines: $(cat "$ART/stderr.txt")"
+  expect_stderr_is "quarvel: $WORK/terrain: $phrase"
+  expect_no_process_left
+  pass "terrain ($how): a box (\"$word\"), stderr \"$WORK/terrain: $phrase\", status 1"
+}
+
+for entry in "${FOLDER_CASES[@]}"; do
+  eval "case_${entry%%|*}() { folder_case ${entry%%|*}; }"
+done
+
+# --- no display -------------------------------------------------------------------
+
+# refused_without_window WHAT LINE VAR...: the viewer, started with these
+# changes to its environment and allowed to dump core, ends within 30 s with
+# status 1 and the one LINE on stderr, and leaves no core behind.
+refused_without_window() {
+  local what=$1 line=$2
+  shift 2
+  rm -f "$WORK"/core*
+  (cd "$WORK" && { ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"; } &&
+    exec env "$@" "$WORK/quarvel" >"$ART/stdout.txt" 2>"$ART/stderr.txt") &
+  APP_PID=$!
+  wait_exit 30
+  [ "$EXIT_STATUS" -eq 1 ] || fail "expected exit status 1 $what; it was $EXIT_STATUS (stderr: $(cat "$ART/stderr.txt"))"
+  local lines cores
+  lines=$(wc -l <"$ART/stderr.txt")
+  [ "$lines" -eq 1 ] || fail "expected one line on stderr $what; there were $lines: $(cat "$ART/stderr.txt")"
+  expect_stderr_is "$line"
+  cores=$(find "$WORK" -maxdepth 1 -name 'core*' | wc -l)
+  [ "$cores" -eq 0 ] || fail "expected no core file $what; there are $cores in $WORK"
+  expect_no_process_left
+}
+
+# Without DISPLAY: told before Qt is started, whether the X platform is named
+# (as the test command names it) or left to Qt's default.
+case_no_display() {
+  make_folder
+  refused_without_window "without DISPLAY" 'quarvel: no display to open the window on (DISPLAY is not set)' \
+    -u DISPLAY -u WAYLAND_DISPLAY
+  pass "no DISPLAY, the X platform named: one line, status 1, no core"
+  refused_without_window "without DISPLAY" 'quarvel: no display to open the window on (DISPLAY is not set)' \
+    -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM
+  pass "no DISPLAY, Qt's default platform: one line, status 1, no core"
+  # A platform without a display is Qt's to open, and is not refused.
+  (cd "$WORK" && exec env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$WORK/quarvel" \
+    >"$ART/stdout.txt" 2>"$ART/stderr.txt") &
+  APP_PID=$!
+  sleep 3
+  viewer_running || fail "expected the viewer to run on the offscreen platform without DISPLAY; it ended (stderr: $(cat "$ART/stderr.txt"))"
+  ! grep -q 'no display' "$ART/stderr.txt" || fail "expected no refusal on the offscreen platform; stderr: $(cat "$ART/stderr.txt")"
+  pass "QT_QPA_PLATFORM=offscreen without DISPLAY: not refused"
+}
+
+# A display that no server answers: Qt's abort becomes the one line.
+case_unreachable_display() {
+  make_folder
+  # Far above the numbers the test servers take, lowest first.
+  local n=4242
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  refused_without_window "on DISPLAY :$n, which no server answers" \
+    "quarvel: no display to open the window on (could not connect to display :$n)" -u WAYLAND_DISPLAY DISPLAY=":$n"
+  pass "DISPLAY :$n, no server: one line, status 1, no core"
+}
 
 # The viewer on the default data peaks near 300 MB; a sky file read whole, or
 # a picture allocated as its header declares it, goes far past this.

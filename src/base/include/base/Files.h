@@ -3,7 +3,8 @@
 //
 // The file readers of the terrain and GL units go through here, so a FIFO, a
 // directory or a device named like a data file is refused with a reason
-// instead of hanging or exhausting memory. No Qt, no GL.
+// instead of hanging or exhausting memory; so is a data folder that is none.
+// No Qt, no GL.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +45,14 @@ class RegularFile {
 // exist", "is a directory", "is not a regular file (it is a FIFO)", ... The
 // empty string for a regular file (links are followed).
 std::string NotARegularFile(const std::string& path);
+
+// What `path` is, when it is not a folder whose files can be opened by name:
+// "does not exist", "is not a folder (it is a regular file)", "cannot be
+// opened: Too many levels of symbolic links", "cannot be opened: Permission
+// denied", ... The empty string for such a folder (links are followed). A
+// folder that may be searched but not listed is usable: only its listing is
+// refused.
+std::string NotAUsableFolder(const std::string& path);
 
 // Opens `path` for reading when it names a regular file. Anything else is
 // refused before it is opened, and the open itself cannot block (a FIFO put

@@ -118,10 +118,10 @@ void UploadTexture(std::int16_t slot, const std::string& file, std::int32_t widt
                    const std::uint8_t* pixels, std::int16_t mipmap);
 
 // Decodes the picture at `path` (relative to the working directory) into
-// TexSlot[slot]. A missing file ends the program at once (one line on
-// standard error); anything else that is not a regular readable file, a
-// picture that cannot be decoded, and one that GL cannot take end it with an
-// error report that says what is wrong.
+// TexSlot[slot]. A missing file, anything else that is not a regular
+// readable file, a picture that cannot be decoded, and one that GL cannot
+// take end the program with an error report (a line on standard error and a
+// box) that says what is wrong.
 void LoadPictureTexture(std::int16_t slot, const std::string& path, std::int16_t mipmap);
 
 }  // namespace OGL1
