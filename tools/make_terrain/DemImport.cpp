@@ -218,6 +218,11 @@ std::string Number(double value) { return CPLSPrintf("%.17g", value); }
 // minX, minY, maxX, maxY in a frame's coordinates.
 using Extent = std::array<double, 4>;
 
+// Samples of a raster: the first column and row, how many of each.
+struct Window {
+  int xOff = 0, yOff = 0, xSize = 0, ySize = 0;
+};
+
 // --- the steps' results ---
 
 // The elevation raster as opened, and the image to lay on it if one was given.
@@ -258,10 +263,10 @@ struct Placement {
 // has no data: its nodata value, or not a finite number.
 struct Reading {
   Dataset grid;
-  int xOff = 0, yOff = 0, xSize = 0, ySize = 0;  // the window of the raster read
-  int width = 0, height = 0;                     // the grid's samples
-  std::size_t holes = 0;                         // of the grid's
-  bool reduced() const { return width < xSize || height < ySize; }
+  Window window;              // of the raster
+  int width = 0, height = 0;  // the grid's samples
+  std::size_t holes = 0;      // of the grid's
+  bool reduced() const { return width < window.xSize || height < window.ySize; }
 };
 
 // The heights warped onto the area, the placement's size, north up.
@@ -495,45 +500,60 @@ DemOutcome MakeFrame(const Source& s, Frame& f) {
   return {};
 }
 
-// The window of the raster under the area: the area's edges taken back into
-// the raster's samples, with a margin for the resampling; all of the raster
+// How many times fewer samples each way a window is read at: none up to
+// kMostSamplesRead, beyond it as many as make that many.
+double Thinning(double xSize, double ySize) { return std::sqrt(std::max(1.0, xSize * ySize / kMostSamplesRead)); }
+
+// The window of a raster of width x height samples under `area`, whose
+// coordinates `transformer` takes back to the raster's samples: the area's
+// edges taken back, with a margin for the resampling; all of the raster
 // when they cannot be.
-void FindWindow(const Source& s, const Frame& f, const Placement& p, Reading& r) {
-  std::vector<double> x, y, z;
+Window WindowUnder(void* transformer, const Extent& area, int width, int height) {
+  std::vector<double> x, y;
   for (int i = 0; i <= kEdgePoints; ++i) {
     const double t = static_cast<double>(i) / kEdgePoints;
-    const double ax = p.area[0] + t * (p.area[2] - p.area[0]), ay = p.area[1] + t * (p.area[3] - p.area[1]);
-    for (const auto& [px, py] : {std::pair{ax, p.area[1]}, {ax, p.area[3]}, {p.area[0], ay}, {p.area[2], ay}}) {
+    const double ax = area[0] + t * (area[2] - area[0]), ay = area[1] + t * (area[3] - area[1]);
+    for (const auto& [px, py] : {std::pair{ax, area[1]}, {ax, area[3]}, {area[0], ay}, {area[2], ay}}) {
       x.push_back(px);
       y.push_back(py);
     }
   }
-  z.assign(x.size(), 0);
+  std::vector<double> z(x.size(), 0);
   std::vector<int> ok(x.size(), FALSE);
-  r.xOff = r.yOff = 0;
-  r.xSize = s.width;
-  r.ySize = s.height;
-  if (!GDALGenImgProjTransform(f.transformer.get(), TRUE, static_cast<int>(x.size()), x.data(), y.data(), z.data(),
+  const Window whole{0, 0, width, height};
+  if (!GDALGenImgProjTransform(transformer, TRUE, static_cast<int>(x.size()), x.data(), y.data(), z.data(),
                                ok.data()) ||
       !std::all_of(ok.begin(), ok.end(), [](int v) { return v != FALSE; })) {
-    return;
+    return whole;
   }
   const auto [left, right] = std::minmax_element(x.begin(), x.end());
   const auto [top, bottom] = std::minmax_element(y.begin(), y.end());
-  if (!std::isfinite(*left + *right + *top + *bottom)) return;
+  if (!std::isfinite(*left + *right + *top + *bottom)) return whole;
   // The margin is in samples of the grid read, which may be thinned.
-  const double thinned = std::sqrt(std::max(1.0, (*right - *left) * (*bottom - *top) / kMostSamplesRead));
-  const double margin = kWindowMargin * thinned;
+  const double margin = kWindowMargin * Thinning(*right - *left, *bottom - *top);
   const auto clampTo = [](double v, int most) {
     return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(most)));
   };
-  const int x0 = clampTo(std::floor(*left - margin), s.width), x1 = clampTo(std::ceil(*right + margin), s.width);
-  const int y0 = clampTo(std::floor(*top - margin), s.height), y1 = clampTo(std::ceil(*bottom + margin), s.height);
-  if (x1 - x0 < 2 || y1 - y0 < 2) return;
-  r.xOff = x0;
-  r.yOff = y0;
-  r.xSize = x1 - x0;
-  r.ySize = y1 - y0;
+  const int x0 = clampTo(std::floor(*left - margin), width), x1 = clampTo(std::ceil(*right + margin), width);
+  const int y0 = clampTo(std::floor(*top - margin), height), y1 = clampTo(std::ceil(*bottom + margin), height);
+  if (x1 - x0 < 2 || y1 - y0 < 2) return whole;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The window of `raster` in memory as `type`, thinned by `resampling` to
+// width x height samples when it has more; empty when GDAL cannot read it.
+Dataset ReadWindow(GDALDatasetH raster, const Window& w, int width, int height, const char* type,
+                   const char* resampling, SlowStep& step) {
+  CPLStringList args;
+  for (const char* a : {"-of", "MEM", "-ot", type, "-srcwin"}) args.AddString(a);
+  for (int v : {w.xOff, w.yOff, w.xSize, w.ySize}) args.AddString(std::to_string(v).c_str());
+  if (width < w.xSize || height < w.ySize) {
+    for (const std::string& a : {std::string("-outsize"), std::to_string(width), std::to_string(height),
+                                 std::string("-r"), std::string(resampling)}) {
+      args.AddString(a.c_str());
+    }
+  }
+  return Translate(raster, args, &step);
 }
 
 // The samples of the reading in metres, NaN where there is no data, counted.
@@ -568,26 +588,16 @@ DemOutcome MarkHoles(const Source& s, Reading& r) {
 // samples than a full reading; a window that holds no height is refused.
 DemOutcome ReadSource(const DemRequest& request, const Source& s, const Frame& f, const Placement& p,
                       std::FILE* progress, Reading& r) {
-  FindWindow(s, f, p, r);
-  const double samples = static_cast<double>(r.xSize) * r.ySize;
-  const double thinned = std::sqrt(std::max(1.0, samples / kMostSamplesRead));
-  r.width = std::max(2, static_cast<int>(std::lround(r.xSize / thinned)));
-  r.height = std::max(2, static_cast<int>(std::lround(r.ySize / thinned)));
-  CPLStringList args;
-  for (const char* a : {"-of", "MEM", "-ot", "Float32", "-srcwin"}) args.AddString(a);
-  for (int v : {r.xOff, r.yOff, r.xSize, r.ySize}) args.AddString(std::to_string(v).c_str());
-  if (r.reduced()) {
-    for (const std::string& a : {std::string("-outsize"), std::to_string(r.width), std::to_string(r.height),
-                                 std::string("-r"), std::string(ReducedReading(request.resampling))}) {
-      args.AddString(a.c_str());
-    }
-  }
+  r.window = WindowUnder(f.transformer.get(), p.area, s.width, s.height);
+  const double thinned = Thinning(r.window.xSize, r.window.ySize);
+  r.width = std::max(2, static_cast<int>(std::lround(r.window.xSize / thinned)));
+  r.height = std::max(2, static_cast<int>(std::lround(r.window.ySize / thinned)));
   SlowStep step{progress, "reading"};
-  r.grid = Translate(s.one.get(), args, &step);
+  r.grid = ReadWindow(s.one.get(), r.window, r.width, r.height, "Float32", ReducedReading(request.resampling), step);
   if (!r.grid) return Refusal(s.name + ": GDAL cannot read it: " + Reason());
   if (DemOutcome o = MarkHoles(s, r); !o.ok()) return o;
   if (r.holes < static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height)) return {};
-  const bool whole = r.xSize == s.width && r.ySize == s.height;
+  const bool whole = r.window.xSize == s.width && r.window.ySize == s.height;
   std::string error = s.name + ": " + (whole ? "band " : "the area imported of band ") + std::to_string(request.band) +
                       " holds no data: every sample" + (r.reduced() ? " read" : "") + " is ";
   if (s.hasNoData) error += std::string("the nodata value ") + CPLSPrintf("%g", s.noData) + ", ";
@@ -759,8 +769,19 @@ Dataset ImageAsRgb(GDALDatasetH image) {
   return Translate(image, args);
 }
 
-// The image warped onto the 2048-square map by both georeferences; the
-// area's part of it goes into `ground`, the padding stays as it is.
+// The image's window in memory, thinned by averaging when it holds more
+// samples than a full reading, as the heights are.
+Dataset ReadImageWindow(GDALDatasetH rgb, const Window& w, std::FILE* progress) {
+  const double thinned = Thinning(w.xSize, w.ySize);
+  const int width = std::max(2, static_cast<int>(std::lround(w.xSize / thinned)));
+  const int height = std::max(2, static_cast<int>(std::lround(w.ySize / thinned)));
+  SlowStep step{progress, "reading the image"};
+  return ReadWindow(rgb, w, width, height, "Byte", "average", step);
+}
+
+// The image warped onto the 2048-square map by both georeferences, from its
+// window under the area; the area's part of it goes into `ground`, the
+// padding stays as it is.
 DemOutcome WarpImageOnto(const std::string& name, GDALDatasetH rgb, const Working& w, const Placement& p,
                          std::FILE* progress, QImage& ground) {
   GDALDriverH mem = GDALGetDriverByName("MEM");
@@ -770,10 +791,17 @@ DemOutcome WarpImageOnto(const std::string& name, GDALDatasetH rgb, const Workin
       GDALSetSpatialRef(onto.get(), GDALGetSpatialRef(w.dataset.get())) != CE_None) {
     return NotWritten(name + ": GDAL cannot make the map's picture to warp it onto: " + Reason());
   }
+  const Transformer onMap(GDALCreateGenImgProjTransformer2(rgb, onto.get(), nullptr));
+  if (!onMap) return Refusal(name + ": GDAL cannot find where it lies on the area: " + Reason());
+  const Extent area{static_cast<double>(p.column), static_cast<double>(p.row), static_cast<double>(p.column + p.width),
+                    static_cast<double>(p.row + p.height)};
+  const Dataset part = ReadImageWindow(
+      rgb, WindowUnder(onMap.get(), area, GDALGetRasterXSize(rgb), GDALGetRasterYSize(rgb)), progress);
+  if (!part) return Refusal(name + ": GDAL cannot read it: " + Reason());
   CPLStringList args;
   for (const char* a : {"-r", "bilinear", "-wo", "NUM_THREADS=ALL_CPUS"}) args.AddString(a);
   SlowStep step{progress, "warping the image onto the area"};
-  onto = Warp(std::move(onto), rgb, args, step);
+  onto = Warp(std::move(onto), part.get(), args, step);
   if (!onto) return Refusal(name + ": GDAL cannot warp it onto the area: " + Reason());
   QImage whole(kMapSize, kMapSize, QImage::Format_RGB888);
   if (whole.isNull()) return NotWritten(name + ": there is no memory for the warped picture");
@@ -789,13 +817,17 @@ DemOutcome WarpImageOnto(const std::string& name, GDALDatasetH rgb, const Workin
 
 // The whole image resampled over the area, for an image or a raster without
 // a georeference.
-DemOutcome StretchImageOver(const std::string& name, GDALDatasetH rgb, const Placement& p, QImage& ground) {
+DemOutcome StretchImageOver(const std::string& name, GDALDatasetH rgb, const Placement& p, std::FILE* progress,
+                            QImage& ground) {
+  const Dataset all = ReadImageWindow(rgb, {0, 0, GDALGetRasterXSize(rgb), GDALGetRasterYSize(rgb)}, progress);
+  if (!all) return Refusal(name + ": GDAL cannot read it: " + Reason());
   GDALRasterIOExtraArg extra;
   INIT_RASTERIO_EXTRA_ARG(extra);
   extra.eResampleAlg = GRIORA_Bilinear;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 3);
-  if (GDALDatasetRasterIOEx(rgb, GF_Read, 0, 0, GDALGetRasterXSize(rgb), GDALGetRasterYSize(rgb), pixels.data(),
-                            p.width, p.height, GDT_Byte, 3, nullptr, 3, 3 * p.width, 1, &extra) != CE_None) {
+  if (GDALDatasetRasterIOEx(all.get(), GF_Read, 0, 0, GDALGetRasterXSize(all.get()), GDALGetRasterYSize(all.get()),
+                            pixels.data(), p.width, p.height, GDT_Byte, 3, nullptr, 3, 3 * p.width, 1,
+                            &extra) != CE_None) {
     return Refusal(name + ": GDAL cannot read it: " + Reason());
   }
   for (int r = 0; r < p.height; ++r) {
@@ -825,7 +857,7 @@ DemOutcome PaintGroundPicture(const DemRequest& request, const Source& s, const 
   }
   ground.how = name + ", stretched over the whole area (" +
                (HasGeoreference(s.image.get()) ? "the elevation raster" : "the image") + " has no georeference)";
-  return StretchImageOver(name, rgb.get(), p, ground.picture);
+  return StretchImageOver(name, rgb.get(), p, progress, ground.picture);
 }
 
 // heightmap.raw and ba.jpg, and sky.bmp unless the folder has one, all
@@ -850,12 +882,13 @@ void Report(std::FILE* report, const DemRequest& request, const Source& s, const
   if (!f.turned.empty()) std::fprintf(report, "  %s\n", f.turned.c_str());
   if (r.reduced()) {
     std::fprintf(report, "  read at %d x %d samples, thinned from %d x %d (%s): more than the map shows\n", r.width,
-                 r.height, r.xSize, r.ySize, ReducedReading(request.resampling));
+                 r.height, r.window.xSize, r.window.ySize, ReducedReading(request.resampling));
   }
   if (r.holes > 0 && !r.reduced()) {
     std::fprintf(report, "  filled %zu samples without data by interpolation\n", r.holes);
   } else if (r.holes > 0) {
-    const double share = static_cast<double>(r.xSize) * r.ySize / (static_cast<double>(r.width) * r.height);
+    const double share = static_cast<double>(r.window.xSize) * r.window.ySize /
+                         (static_cast<double>(r.width) * r.height);
     std::fprintf(report,
                  "  filled about %.0f samples without data by interpolation (%zu of the thinned reading's, counted "
                  "there)\n",
