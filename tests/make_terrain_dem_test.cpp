@@ -297,6 +297,22 @@ TEST_F(DemImport, NonSquareAsciiGridIsFittedOrCroppedNorthUp) {
       << run.output;
   EXPECT_GT(At(bytes, 500, 105), At(bytes, 500, 1940));
   EXPECT_LT(At(bytes, 1940, kCentre), At(bytes, 500, kCentre) + 10);  // the bump is cropped away
+
+  // A strip far longer than wide (under one step of the map high) still
+  // keeps two rows of its own heights.
+  grid.width = 4000;
+  grid.height = 2;
+  grid.value = [](int, int c, int) { return 100 + c / 40.0; };
+  test::WriteRaster(grid, "AAIGrid", dem);
+  run = Import(dem, "--fit --force");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("fitted whole: 1847 x 2 samples at columns 100..1946, rows 1022..1023"), std::string::npos)
+      << run.output;
+  bytes = Heights();
+  for (int row : {1022, 1023}) {
+    EXPECT_EQ(At(bytes, 100, row), 0) << row;  // the ramp's west end, and its east
+    EXPECT_EQ(At(bytes, 1946, row), 255) << row;
+  }
 }
 
 TEST_F(DemImport, RoundHillAtSixtyNorthStaysRound) {
@@ -439,7 +455,7 @@ TEST_F(DemImport, BadInputsSayWhyWithStatusTwoAndWriteNothing) {
        "all-nan.tif: band 1 holds no data: every sample is NaN or infinite"},
       {"--dem '" + (dir / "complex.tif").string() + "'", 2,
        "complex.tif: band 1 holds complex numbers (CFloat32), not heights"},
-      {"--dem '" + (dir / "line.tif").string() + "'", 2, "does not spread the samples over an area"},
+      {"--dem '" + (dir / "line.tif").string() + "'", 2, "puts the samples on a line or a point"},
       {"--dem '" + (dir / "one-strip.tif").string() + "'", 2,
        "one-strip.tif: it is stored in blocks of 30000 x 30000 samples"},
       {"--dem '" + (dir / "self.vrt").string() + "'", 2, "self.vrt: GDAL cannot read it: Recursion"},

@@ -293,8 +293,7 @@ struct Ground {
   std::string how;  // for the report
 };
 
-// The area fitted whole into the drawn square, or its central square, with
-// the step the same both ways.
+// The area fitted whole into the drawn square, or its central square.
 Placement Place(const Frame& f, bool crop) {
   Placement p;
   const double across = (f.extent[2] - f.extent[0]) * f.metresPerUnit;
@@ -305,7 +304,9 @@ Placement Place(const Frame& f, bool crop) {
   p.height = std::clamp(static_cast<int>(std::lround(std::min(down, side) / p.step)), 2, kDrawnSide);
   p.column = kDrawnFirst + (kDrawnSide - p.width) / 2;
   p.row = kDrawnFirst + (kDrawnSide - p.height) / 2;
-  const double halfX = p.width * p.step / f.metresPerUnit / 2, halfY = p.height * p.step / f.metresPerUnit / 2;
+  // The area's edges are the raster's (or the square's) own, so that no
+  // sample lies beyond them however few the samples across.
+  const double halfX = std::min(across, side) / f.metresPerUnit / 2, halfY = std::min(down, side) / f.metresPerUnit / 2;
   const double x = (f.extent[0] + f.extent[2]) / 2, y = (f.extent[1] + f.extent[3]) / 2;
   p.area = {x - halfX, y - halfY, x + halfX, y + halfY};
   return p;
@@ -362,11 +363,11 @@ DemOutcome MakeOneBand(const DemRequest& request, Source& s) {
   s.hasTransform = GDALGetGeoTransform(s.dataset.get(), gt.data()) == CE_None;
   if (s.hasTransform) {
     const double det = gt[1] * gt[5] - gt[2] * gt[4];
-    if (!std::all_of(gt.begin(), gt.end(), [](double v) { return std::isfinite(v); }) || !std::isfinite(det) ||
-        det == 0) {
-      return Refusal(s.name + ": its geotransform (" +
-                     CPLSPrintf("%g, %g, %g, %g, %g, %g", gt[0], gt[1], gt[2], gt[3], gt[4], gt[5]) +
-                     ") does not spread the samples over an area");
+    const std::string named = s.name + ": its geotransform (" +
+                              CPLSPrintf("%g, %g, %g, %g, %g, %g", gt[0], gt[1], gt[2], gt[3], gt[4], gt[5]) + ")";
+    if (det == 0) return Refusal(named + " puts the samples on a line or a point, not over an area");
+    if (!std::all_of(gt.begin(), gt.end(), [](double v) { return std::isfinite(v); }) || !std::isfinite(det)) {
+      return Refusal(named + " spreads the samples over an area too large to measure");
     }
   }
   CPLStringList args;
