@@ -157,11 +157,12 @@ struct SlowStep {
     if (!terminal) return;
     if (ticks < 0) {
       if (Clock::now() - start < std::chrono::seconds(1)) return;
-      std::fprintf(to, "%s: ", label);
+      std::fprintf(to, "%s: 0", label);
       ticks = 0;
     }
     constexpr int kTicks = 40;
-    for (const int upTo = std::clamp(static_cast<int>(done * kTicks), 0, kTicks); ticks < upTo;) {
+    const double part = done > 0 ? std::min(done, 1.0) : 0.0;  // NaN too
+    for (const int upTo = static_cast<int>(part * kTicks); ticks < upTo;) {
       ++ticks;
       if (ticks % 4 == 0) std::fprintf(to, "%d", ticks / 4 * 10);
       else std::fputc('.', to);
