@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,17 @@ class DemImport : public ::testing::Test {
     std::ifstream raw(out / "heightmap.raw", std::ios::binary);
     return {std::istreambuf_iterator<char>(raw), {}};
   }
+  // The report and nothing else: none of GDAL's words, no progress where
+  // standard error is no terminal.
+  static void ExpectReportOnly(const ToolRun& run, const fs::path& dem) {
+    std::istringstream lines(run.output);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line.rfind(dem.string() + ": ", 0), 0u) << run.output;
+    while (std::getline(lines, line)) {
+      EXPECT_TRUE(line.rfind("  ", 0) == 0 || line.rfind("wrote ", 0) == 0) << line;
+    }
+  }
   static int At(const std::vector<std::uint8_t>& bytes, int column, int row) {
     return bytes[static_cast<std::size_t>(row) * kMapSize + static_cast<std::size_t>(column)];
   }
@@ -154,6 +168,107 @@ TEST_F(DemImport, SrtmTileWithHolesIsFilled) {
   }
 }
 
+TEST_F(DemImport, HugeSparseRasterIsReadThinnedInBoundedMemory) {
+  // 40000 x 40000 samples declared, 6.4 GB as floats, in a file of a few
+  // hundred KB: a cone of 512 samples in the middle, nothing elsewhere.
+  const fs::path dem = dir / "sparse.tif";
+  test::WriteSparseGeoTiff(dem, 40000, 40000, 512, 1000);
+  const test::MeasuredRun measured = test::RunMakeTerrainMeasured({"--dem", dem.string(), "--out", out.string()});
+  const ToolRun& run = measured.run;
+  ASSERT_EQ(run.status, 0) << run.output;
+  ExpectReportOnly(run, dem);
+  constexpr long kGenerousPeak = 1024 * 1024;  // kB; the reading alone is 64 MB
+  EXPECT_LT(measured.peakKilobytes, kGenerousPeak);
+  EXPECT_NE(run.output.find("read at 4096 x 4096 samples, thinned from 40000 x 40000 (average)"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("one step is 649.70 m"), std::string::npos) << run.output;  // 1200 km over 1847
+  // The cone is 24 of the map's samples across, at its middle.
+  const auto bytes = Heights();
+  const auto peak = static_cast<int>(std::max_element(bytes.begin(), bytes.end()) - bytes.begin());
+  EXPECT_EQ(bytes[static_cast<std::size_t>(peak)], 255);
+  EXPECT_NEAR(peak % kMapSize, kCentre, 1);
+  EXPECT_NEAR(peak / kMapSize, kCentre, 1);
+  for (int off : {-20, 20}) {
+    EXPECT_EQ(At(bytes, kCentre + off, kCentre), 0) << off;
+    EXPECT_EQ(At(bytes, kCentre, kCentre + off), 0) << off;
+  }
+}
+
+TEST_F(DemImport, NonFiniteSamplesAreHolesCountedAndFilled) {
+  // A cone of 101 samples with a 9 x 9 hole on its north-west flank and one
+  // in the corner: filled, the flank nearly matches the cone's other side.
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* name;
+    GDALDataType type;
+    std::optional<double> nodata;
+    double hole, corner;
+  } cases[] = {
+      {"nan", GDT_Float32, std::nullopt, nan, nan},
+      {"infinities", GDT_Float32, std::nullopt, inf, -inf},
+      {"nodata and nan", GDT_Float32, -9999.0, -9999, nan},
+      {"beyond a float", GDT_Float64, std::nullopt, 1e300, -1e300},
+  };
+  for (const auto& c : cases) {
+    test::Raster cone = test::Cone(101, 100, 1000);
+    cone.type = c.type;
+    cone.nodata = c.nodata;
+    const auto height = cone.value;
+    cone.value = [&, height](int b, int column, int row) {
+      if (column == 0 && row == 0) return c.corner;
+      return std::abs(column - 40) <= 4 && std::abs(row - 40) <= 4 ? c.hole : height(b, column, row);
+    };
+    const fs::path dem = dir / "holes.tif";
+    test::WriteRaster(cone, "GTiff", dem);
+    const ToolRun run = Import(dem, "--force");
+    ASSERT_EQ(run.status, 0) << c.name << "\n" << run.output;
+    ExpectReportOnly(run, dem);
+    EXPECT_NE(run.output.find("heights 100.0 to 1000.0 m"), std::string::npos) << c.name << "\n" << run.output;
+    EXPECT_NE(run.output.find("filled 82 samples without data"), std::string::npos) << c.name << "\n" << run.output;
+    const auto bytes = Heights();
+    EXPECT_EQ(At(bytes, kCentre, kCentre), 255) << c.name;
+    // Sample 40 of 101 lies at map sample 841, its mirror 60 at 1205; the
+    // interpolation across 165 samples misses the cone's curve by a few levels.
+    EXPECT_NEAR(At(bytes, 841, 841), At(bytes, 1205, 1205), 10) << c.name;
+  }
+}
+
+TEST_F(DemImport, TurnedRastersAreWarpedNorthUp) {
+  // 101 x 101 samples of 30 m, each the northing of its centre: warped north
+  // up, each row of the map is one height and the northern rows are higher.
+  const double cos30 = 30 * std::cos(M_PI / 6), sin30 = 30 * std::sin(M_PI / 6);
+  const struct {
+    std::array<double, 6> gt;
+    const char* says;
+    const char* step;  // the bounding box's side over 1847
+  } cases[] = {
+      {{400000, cos30, sin30, 5200000, sin30, -cos30}, "turned 30.0 degrees anticlockwise from north up", "2.24 m"},
+      {{400000, cos30, -sin30, 5200000, -sin30, -cos30}, "turned 30.0 degrees clockwise from north up", "2.24 m"},
+      {{400000, 0, 30, 5200000, 30, 0}, "turned 90.0 degrees anticlockwise from north up", "1.64 m"},
+      {{400000, 30, 0, 5200000, 0, 30}, "turned 180.0 degrees from north up, and mirrored", "1.64 m"},  // south up
+  };
+  for (const auto& c : cases) {
+    test::Raster grid;
+    grid.width = grid.height = 101;
+    grid.transform = c.gt;
+    grid.epsg = 32632;
+    grid.value = [gt = c.gt](int, int column, int row) { return gt[4] * (column + 0.5) + gt[5] * (row + 0.5); };
+    const fs::path dem = dir / "turned.tif";
+    test::WriteRaster(grid, "GTiff", dem);
+    const ToolRun run = Import(dem, "--force");
+    ASSERT_EQ(run.status, 0) << c.says << "\n" << run.output;
+    ExpectReportOnly(run, dem);
+    EXPECT_NE(run.output.find(std::string("its grid is ") + c.says + ": warped north up"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(std::string("one step is ") + c.step), std::string::npos) << run.output;
+    const auto bytes = Heights();
+    for (int row : {kCentre - 300, kCentre, kCentre + 300}) {
+      EXPECT_NEAR(At(bytes, kCentre - 300, row), At(bytes, kCentre + 300, row), 1) << c.says << ", row " << row;
+    }
+    EXPECT_GT(At(bytes, kCentre, kCentre - 300), At(bytes, kCentre, kCentre + 300) + 50) << c.says;
+  }
+}
+
 TEST_F(DemImport, NonSquareAsciiGridIsFittedOrCroppedNorthUp) {
   // 50 x 30 cells of 10 m, the northern rows highest, a bump in the east.
   test::Raster grid;
@@ -182,6 +297,22 @@ TEST_F(DemImport, NonSquareAsciiGridIsFittedOrCroppedNorthUp) {
       << run.output;
   EXPECT_GT(At(bytes, 500, 105), At(bytes, 500, 1940));
   EXPECT_LT(At(bytes, 1940, kCentre), At(bytes, 500, kCentre) + 10);  // the bump is cropped away
+
+  // A strip far longer than wide (under one step of the map high) still
+  // keeps two rows of its own heights.
+  grid.width = 4000;
+  grid.height = 2;
+  grid.value = [](int, int c, int) { return 100 + c / 40.0; };
+  test::WriteRaster(grid, "AAIGrid", dem);
+  run = Import(dem, "--fit --force");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("fitted whole: 1847 x 2 samples at columns 100..1946, rows 1022..1023"), std::string::npos)
+      << run.output;
+  bytes = Heights();
+  for (int row : {1022, 1023}) {
+    EXPECT_EQ(At(bytes, 100, row), 0) << row;  // the ramp's west end, and its east
+    EXPECT_EQ(At(bytes, 1946, row), 255) << row;
+  }
 }
 
 TEST_F(DemImport, RoundHillAtSixtyNorthStaysRound) {
@@ -294,6 +425,20 @@ TEST_F(DemImport, BadInputsSayWhyWithStatusTwoAndWriteNothing) {
   empty.nodata = -9999;
   empty.value = [](int, int, int) { return -9999; };
   test::WriteRaster(empty, "GTiff", dir / "empty.tif");
+  test::Raster allNan = test::Cone(20, 0, 10);
+  allNan.value = [](int, int, int) { return std::numeric_limits<double>::quiet_NaN(); };
+  test::WriteRaster(allNan, "GTiff", dir / "all-nan.tif");
+  test::Raster complex = test::Cone(20, 0, 10);
+  complex.type = GDT_CFloat32;
+  test::WriteRaster(complex, "GTiff", dir / "complex.tif");
+  test::Raster line = test::Cone(20, 0, 10);
+  line.transform = std::array<double, 6>{400000, 30, 0, 5200000, 60, 0};  // every row on the first one
+  test::WriteRaster(line, "GTiff", dir / "line.tif");
+  test::WriteOneStripGeoTiff(dir / "one-strip.tif", 30000);  // 3.4 GB in one block
+  std::ofstream(dir / "self.vrt")
+      << "<VRTDataset rasterXSize='20' rasterYSize='20'><VRTRasterBand dataType='Float32' "
+         "band='1'><SimpleSource><SourceFilename relativeToVRT='1'>self.vrt</SourceFilename>"
+         "<SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>\n";
   std::ofstream(dir / "plain-file") << "x";
 
   const struct {
@@ -306,6 +451,14 @@ TEST_F(DemImport, BadInputsSayWhyWithStatusTwoAndWriteNothing) {
       {"--dem '" + cone.string() + "' --band 2", 2, "cone.tif: has no band 2 (it has 1)"},
       {"--dem '" + (dir / "dot.tif").string() + "'", 2, "dot.tif: is 1 x 1 samples"},
       {"--dem '" + (dir / "empty.tif").string() + "'", 2, "empty.tif: band 1 holds no data"},
+      {"--dem '" + (dir / "all-nan.tif").string() + "'", 2,
+       "all-nan.tif: band 1 holds no data: every sample is NaN or infinite"},
+      {"--dem '" + (dir / "complex.tif").string() + "'", 2,
+       "complex.tif: band 1 holds complex numbers (CFloat32), not heights"},
+      {"--dem '" + (dir / "line.tif").string() + "'", 2, "puts the samples on a line or a point"},
+      {"--dem '" + (dir / "one-strip.tif").string() + "'", 2,
+       "one-strip.tif: it is stored in blocks of 30000 x 30000 samples"},
+      {"--dem '" + (dir / "self.vrt").string() + "'", 2, "self.vrt: GDAL cannot read it: Recursion"},
       {"--dem '" + cone.string() + "' --vertical-exaggeration 1000", 2, "at most"},
       {"--dem '" + cone.string() + "' --image '" + (dir / "notes.tif").string() + "'", 2,
        "notes.tif: GDAL cannot open it: "},

@@ -16,8 +16,11 @@
 #include <gdal_utils.h>
 #include <ogr_srs_api.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -40,6 +43,29 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBadInput = 2;    // nothing written
 constexpr int kNotWritten = 1;  // the output could not be made or written
 
+// A window of the raster up to this many samples is read at full resolution,
+// a larger one at the resolution that makes it this many: about twice the
+// drawn square's resolution each way, so the warp still has samples to
+// spare, and 64 MB of floats however large the raster declares itself.
+constexpr double kMostSamplesRead = 4096.0 * 4096.0;
+// GDAL's cache of the raster's blocks while they are read and warped.
+constexpr GIntBig kBlockCacheBytes = 64 << 20;
+// A raster stored in larger blocks than this is refused: GDAL reads a block
+// whole whatever the cache holds.
+constexpr GIntBig kLargestBlockBytes = 256 << 20;
+// Points on each edge of the area that are taken back into the raster to
+// find the window it is read from, and the samples added around that
+// window for the resampling's reach.
+constexpr int kEdgePoints = 64;
+constexpr double kWindowMargin = 4;
+constexpr float kHole = std::numeric_limits<float>::quiet_NaN();
+// GDAL's filling costs its reach for every hole, and a sea of nodata or the
+// corners beyond a turned raster are holes by the million: it reaches this
+// far, and samples farther from any data are filled from a grid this many
+// times coarser.
+constexpr double kNearReach = 32;
+constexpr int kCoarseStep = 16;
+
 DemOutcome Refusal(std::string error) { return {kBadInput, std::move(error)}; }
 DemOutcome NotWritten(std::string error) { return {kNotWritten, std::move(error)}; }
 
@@ -49,6 +75,13 @@ struct CloseDataset {
   }
 };
 using Dataset = std::unique_ptr<void, CloseDataset>;
+
+struct DestroyTransformer {
+  void operator()(void* transformer) const {
+    if (transformer) GDALDestroyGenImgProjTransformer(transformer);
+  }
+};
+using Transformer = std::unique_ptr<void, DestroyTransformer>;
 
 struct DestroySrs {
   void operator()(OGRSpatialReferenceH srs) const { OSRDestroySpatialReference(srs); }
@@ -61,72 +94,104 @@ struct FreeOptions {
 };
 
 // Where GDAL's own words go instead of standard error: into the messages
-// that name the file.
-struct QuietGdal {
-  QuietGdal() {
+// that name the file. The handler is set for every thread too, as the warp's
+// workers report from their own; and the block cache is bounded, so that a
+// huge raster costs no more memory than a small one.
+class GdalSession {
+ public:
+  GdalSession() {
     GDALAllRegister();
+    before_ = CPLSetErrorHandler(CPLQuietErrorHandler);
     CPLPushErrorHandler(CPLQuietErrorHandler);
+    cacheBefore_ = GDALGetCacheMax64();
+    GDALSetCacheMax64(kBlockCacheBytes);
     CPLErrorReset();
   }
-  ~QuietGdal() { CPLPopErrorHandler(); }
-  QuietGdal(const QuietGdal&) = delete;
-  QuietGdal& operator=(const QuietGdal&) = delete;
+  ~GdalSession() {
+    GDALSetCacheMax64(cacheBefore_);
+    CPLPopErrorHandler();
+    CPLSetErrorHandler(before_);
+  }
+  GdalSession(const GdalSession&) = delete;
+  GdalSession& operator=(const GdalSession&) = delete;
+
+ private:
+  CPLErrorHandler before_ = nullptr;
+  GIntBig cacheBefore_ = 0;
 };
 
+// GDAL's last error on one line: some of its messages run over several.
 std::string Reason() {
   const char* message = CPLGetLastErrorMsg();
-  return message && *message ? message : "no reason given";
-}
-
-struct Resampling {
-  const char* name;
-  GDALRIOResampleAlg alg;
-};
-constexpr std::array<Resampling, 8> kResamplings{{{"nearest", GRIORA_NearestNeighbour},
-                                                  {"bilinear", GRIORA_Bilinear},
-                                                  {"cubic", GRIORA_Cubic},
-                                                  {"cubicspline", GRIORA_CubicSpline},
-                                                  {"lanczos", GRIORA_Lanczos},
-                                                  {"average", GRIORA_Average},
-                                                  {"mode", GRIORA_Mode},
-                                                  {"gauss", GRIORA_Gauss}}};
-
-GDALRIOResampleAlg ResampleAlg(const std::string& name) {
-  for (const Resampling& r : kResamplings) {
-    if (name == r.name) return r.alg;
+  if (message == nullptr || *message == '\0') return "no reason given";
+  std::string line;
+  for (const char* c = message; *c; ++c) {
+    const bool space = std::isspace(static_cast<unsigned char>(*c)) != 0;
+    if (!space) line += *c;
+    else if (!line.empty() && line.back() != ' ') line += ' ';
   }
-  return GRIORA_Bilinear;
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
 }
 
-// GDAL's terminal progress, shown only once a step has taken a second.
+// The resamplings that both GDAL's warp and its thinned reading know.
+constexpr std::array<const char*, 7> kResamplings{"nearest", "bilinear", "cubic", "cubicspline",
+                                                  "lanczos", "average",  "mode"};
+
+// How a raster larger than a full reading is thinned: nearest and mode keep
+// to values that are there, every other resampling starts from the average.
+const char* ReducedReading(const std::string& resampling) {
+  return resampling == "nearest" || resampling == "mode" ? resampling.c_str() : "average";
+}
+
+// Progress of a slow step on a terminal, shown once the step has taken a
+// second; where standard error is a file or a pipe, only the messages go.
 struct SlowStep {
   std::FILE* to;
   const char* label;
   Clock::time_point start = Clock::now();
-  bool shown = false;
+  bool terminal = to != nullptr && isatty(fileno(to));
+  int ticks = -1;  // of 40; -1 while nothing is shown
 
-  void Finish() {
-    if (shown) GDALTermProgress(1.0, nullptr, nullptr);
+  void Show(double done) {
+    if (!terminal) return;
+    if (ticks < 0) {
+      if (Clock::now() - start < std::chrono::seconds(1)) return;
+      std::fprintf(to, "%s: 0", label);
+      ticks = 0;
+    }
+    constexpr int kTicks = 40;
+    const double part = done > 0 ? std::min(done, 1.0) : 0.0;  // NaN too
+    for (const int upTo = static_cast<int>(part * kTicks); ticks < upTo;) {
+      ++ticks;
+      if (ticks % 4 == 0) std::fprintf(to, "%d", ticks / 4 * 10);
+      else std::fputc('.', to);
+    }
+    std::fflush(to);
+  }
+  // A step that fails after showing its progress ends the line, so the
+  // message that says why stands on a line of its own.
+  void Finish(bool done) {
+    if (ticks < 0) return;
+    if (done) Show(1.0);
+    std::fputs(done ? " - done.\n" : "\n", to);
   }
 };
 
 int CPL_STDCALL ShowWhenSlow(double done, const char*, void* data) {
-  auto& step = *static_cast<SlowStep*>(data);
-  if (!step.shown) {
-    if (Clock::now() - step.start < std::chrono::seconds(1)) return TRUE;
-    std::fprintf(step.to, "%s: ", step.label);
-    std::fflush(step.to);
-    step.shown = true;
-  }
-  return GDALTermProgress(std::min(done, 1.0), nullptr, nullptr);
+  static_cast<SlowStep*>(data)->Show(done);
+  return TRUE;
 }
 
 // gdal_translate with `args` into a new dataset; empty when it fails.
-Dataset Translate(GDALDatasetH source, const CPLStringList& args) {
+Dataset Translate(GDALDatasetH source, const CPLStringList& args, SlowStep* step = nullptr) {
   std::unique_ptr<GDALTranslateOptions, FreeOptions> options(
       GDALTranslateOptionsNew(const_cast<char**>(args.List()), nullptr));
   if (!options) return {};
-  return Dataset(GDALTranslate("", source, options.get(), nullptr));
+  if (step) GDALTranslateOptionsSetProgress(options.get(), ShowWhenSlow, step);
+  Dataset made(GDALTranslate("", source, options.get(), nullptr));
+  if (step) step->Finish(made != nullptr);
+  return made;
 }
 
 // gdalwarp with `args` from `source` into a new dataset when `into` is empty,
@@ -138,7 +203,7 @@ Dataset Warp(Dataset into, GDALDatasetH source, const CPLStringList& args, SlowS
   GDALWarpAppOptionsSetProgress(options.get(), ShowWhenSlow, &step);
   int usageError = FALSE;
   GDALDatasetH warped = GDALWarp(into ? nullptr : "", into.get(), 1, &source, options.get(), &usageError);
-  step.Finish();
+  step.Finish(warped != nullptr);
   if (warped == nullptr) return {};
   if (into) into.release();  // GDAL hands back `into` itself
   return Dataset(warped);
@@ -148,6 +213,16 @@ bool HasGeoreference(GDALDatasetH dataset) {
   std::array<double, 6> gt{};
   return GDALGetGeoTransform(dataset, gt.data()) == CE_None && GDALGetSpatialRef(dataset) != nullptr;
 }
+
+std::string Number(double value) { return CPLSPrintf("%.17g", value); }
+
+// minX, minY, maxX, maxY in a frame's coordinates.
+using Extent = std::array<double, 4>;
+
+// Samples of a raster: the first column and row, how many of each.
+struct Window {
+  int xOff = 0, yOff = 0, xSize = 0, ySize = 0;
+};
 
 // --- the steps' results ---
 
@@ -160,33 +235,52 @@ struct Source {
   int hasNoData = FALSE;
   double noData = 0;
   double valueScale = 1, valueOffset = 0;  // metres = value * scale + offset
+  bool hasTransform = false;
+  // The band alone, with the georeference the import goes by: the raster's,
+  // or without one a grid of one metre a sample, north up.
+  Dataset one;
   Dataset image;
 };
 
-// The heights' grid as it is resampled: its georeference, its size and the
-// ground distance of one of its pixels.
-struct Working {
-  Dataset dataset;
-  GDALRasterBandH band = nullptr;
-  std::array<double, 6> gt{0, 1, 0, 0, 0, 1};
+// The north-up coordinates the heights are warped into, and where the whole
+// raster lies in them.
+struct Frame {
+  std::string wkt;  // its coordinate system; empty: the raster's own
   double metresPerUnit = 1;
-  int width = 0, height = 0;
-  std::string how;  // what was done to get it, for the report
-  bool warped = false;
+  Transformer transformer;  // raster samples to frame coordinates and back
+  Extent extent{};          // all of the raster
+  std::string how;          // for the report
+  std::string turned;       // how the raster's grid lies when it is not north up
 };
 
 // Where the area lies in the 2048-square map, padding elsewhere.
 struct Placement {
-  int column = 0, row = 0, width = 0, height = 0;  // where the area lies in the map
-  int xOff = 0, yOff = 0, xSize = 0, ySize = 0;    // the window of the working grid it shows
-  double step = 0;                                 // metres of ground per sample step
+  int column = 0, row = 0, width = 0, height = 0;
+  double step = 0;  // metres of ground per sample step
+  Extent area{};    // the part of the frame the area shows
+};
+
+// The part of the raster under the area, read as metres, NaN where a sample
+// has no data: its nodata value, or not a finite number.
+struct Reading {
+  Dataset grid;
+  Window window;              // of the raster
+  int width = 0, height = 0;  // the grid's samples
+  std::size_t holes = 0;      // of the grid's
+  bool reduced() const { return width < window.xSize || height < window.ySize; }
+};
+
+// The heights warped onto the area, the placement's size, north up.
+struct Working {
+  Dataset dataset;
+  GDALRasterBandH band = nullptr;
+  std::array<double, 6> gt{};
 };
 
 // The area's heights in metres, row after row, at the placement's size.
 struct Heights {
   std::vector<float> metres;
   double lowest = 0, highest = 0;
-  std::size_t missing = 0;  // samples of the raster without data, filled
 };
 
 // The heights on the byte scale, and which samples are the area's.
@@ -200,29 +294,49 @@ struct Ground {
   std::string how;  // for the report
 };
 
-Placement Place(const Working& w, bool crop) {
+// The area fitted whole into the drawn square, or its central square.
+Placement Place(const Frame& f, bool crop) {
   Placement p;
-  const double across = w.width * std::abs(w.gt[1]) * w.metresPerUnit;
-  const double down = w.height * std::abs(w.gt[5]) * w.metresPerUnit;
+  const double across = (f.extent[2] - f.extent[0]) * f.metresPerUnit;
+  const double down = (f.extent[3] - f.extent[1]) * f.metresPerUnit;
   const double side = crop ? std::min(across, down) : std::max(across, down);
   p.step = side / kDrawnSide;
-  p.xSize = crop ? std::clamp(static_cast<int>(std::lround(side / across * w.width)), 1, w.width) : w.width;
-  p.ySize = crop ? std::clamp(static_cast<int>(std::lround(side / down * w.height)), 1, w.height) : w.height;
-  p.xOff = (w.width - p.xSize) / 2;
-  p.yOff = (w.height - p.ySize) / 2;
-  p.width = std::clamp(static_cast<int>(std::lround(across * p.xSize / w.width / p.step)), 2, kDrawnSide);
-  p.height = std::clamp(static_cast<int>(std::lround(down * p.ySize / w.height / p.step)), 2, kDrawnSide);
+  p.width = std::clamp(static_cast<int>(std::lround(std::min(across, side) / p.step)), 2, kDrawnSide);
+  p.height = std::clamp(static_cast<int>(std::lround(std::min(down, side) / p.step)), 2, kDrawnSide);
   p.column = kDrawnFirst + (kDrawnSide - p.width) / 2;
   p.row = kDrawnFirst + (kDrawnSide - p.height) / 2;
+  // The area's edges are the raster's (or the square's) own, so that no
+  // sample lies beyond them however few the samples across.
+  const double halfX = std::min(across, side) / f.metresPerUnit / 2, halfY = std::min(down, side) / f.metresPerUnit / 2;
+  const double x = (f.extent[0] + f.extent[2]) / 2, y = (f.extent[1] + f.extent[3]) / 2;
+  p.area = {x - halfX, y - halfY, x + halfX, y + halfY};
   return p;
 }
 
-// The map's georeference in the working grid's coordinates: pixel (c, r) of
-// the 2048-square picture.
+// The map's georeference in the frame: pixel (c, r) of the 2048-square picture.
 std::array<double, 6> MapTransform(const Working& w, const Placement& p) {
-  const double sx = w.gt[1] * p.xSize / p.width, sy = w.gt[5] * p.ySize / p.height;
-  const double x0 = w.gt[0] + p.xOff * w.gt[1], y0 = w.gt[3] + p.yOff * w.gt[5];
-  return {x0 - p.column * sx, sx, 0, y0 - p.row * sy, 0, sy};
+  return {w.gt[0] - p.column * w.gt[1], w.gt[1], 0, w.gt[3] - p.row * w.gt[5], 0, w.gt[5]};
+}
+
+// How a geotransform's grid lies against north up, for the report; empty
+// when it is north up.
+std::string Turned(const std::array<double, 6>& gt) {
+  if (gt[2] == 0 && gt[4] == 0 && gt[1] > 0 && gt[5] < 0) return {};
+  // The bearing of the grid's top, 0 north and 90 east; a grid whose columns
+  // run the other way round than north up's is mirrored too.
+  const double bearing = std::atan2(-gt[2] + 0.0, -gt[5] + 0.0) * 180 / M_PI;
+  const bool mirrored = gt[1] * gt[5] - gt[2] * gt[4] > 0;
+  const double turn = std::abs(bearing);
+  std::string text = "its grid is ";
+  if (turn < 0.05) {
+    text += "mirrored";
+  } else {
+    text += CPLSPrintf("turned %.1f degrees", turn);
+    if (turn < 179.95) text += bearing > 0 ? " clockwise" : " anticlockwise";
+    text += " from north up";
+    if (mirrored) text += ", and mirrored";
+  }
+  return text + ": warped north up";
 }
 
 // --- the steps ---
@@ -243,7 +357,36 @@ Dataset OpenRaster(const fs::path& file) {
                             nullptr, nullptr));
 }
 
-// The raster and its band, refused when it has no such band or is not an area.
+// Band N alone as a VRT, with the georeference the import goes by. A grid
+// that maps its samples onto a line or a point is refused.
+DemOutcome MakeOneBand(const DemRequest& request, Source& s) {
+  std::array<double, 6> gt{};
+  s.hasTransform = GDALGetGeoTransform(s.dataset.get(), gt.data()) == CE_None;
+  if (s.hasTransform) {
+    const double det = gt[1] * gt[5] - gt[2] * gt[4];
+    const std::string named = s.name + ": its geotransform (" +
+                              CPLSPrintf("%g, %g, %g, %g, %g, %g", gt[0], gt[1], gt[2], gt[3], gt[4], gt[5]) + ")";
+    if (det == 0) return Refusal(named + " puts the samples on a line or a point, not over an area");
+    if (!std::all_of(gt.begin(), gt.end(), [](double v) { return std::isfinite(v); }) || !std::isfinite(det)) {
+      return Refusal(named + " spreads the samples over an area too large to measure");
+    }
+  }
+  CPLStringList args;
+  for (const char* a : {"-of", "VRT", "-b"}) args.AddString(a);
+  args.AddString(std::to_string(request.band).c_str());
+  s.one = Translate(s.dataset.get(), args);
+  if (!s.one) return Refusal(s.name + ": GDAL cannot read band " + std::to_string(request.band) + ": " + Reason());
+  if (!s.hasTransform) {
+    gt = {0, 1, 0, 0, 0, -1};
+    if (GDALSetGeoTransform(s.one.get(), gt.data()) != CE_None || GDALSetSpatialRef(s.one.get(), nullptr) != CE_None) {
+      return Refusal(s.name + ": GDAL cannot lay it out: " + Reason());
+    }
+  }
+  return {};
+}
+
+// The raster and its band, refused when it has no such band, is not an area
+// or holds no heights.
 DemOutcome OpenSource(const DemRequest& request, Source& s) {
   s.name = request.dem.string();
   s.dataset = OpenRaster(request.dem);
@@ -261,9 +404,35 @@ DemOutcome OpenSource(const DemRequest& request, Source& s) {
   }
   s.band = GDALGetRasterBand(s.dataset.get(), request.band);
   if (s.band == nullptr) return Refusal(s.name + ": GDAL cannot read band " + std::to_string(request.band));
+  // A height is one real number; what a complex band holds (a radar's
+  // echoes, a transform) is not, and its real part alone would be a guess.
+  const GDALDataType type = GDALGetRasterDataType(s.band);
+  if (GDALDataTypeIsComplex(type)) {
+    return Refusal(s.name + ": band " + std::to_string(request.band) + " holds complex numbers (" +
+                   GDALGetDataTypeName(type) + "), not heights");
+  }
+  // GDAL holds a whole block of the file to read any of it: one the size
+  // of the raster (a compressed TIFF in a single strip) costs all of it.
+  int blockWidth = 0, blockHeight = 0;
+  GDALGetBlockSize(s.band, &blockWidth, &blockHeight);
+  const double blockBytes = static_cast<double>(blockWidth) * blockHeight * GDALGetDataTypeSizeBytes(type);
+  if (blockBytes > kLargestBlockBytes) {
+    return Refusal(s.name + ": it is stored in blocks of " + std::to_string(blockWidth) + " x " +
+                   std::to_string(blockHeight) + " samples, " + CPLSPrintf("%.0f", blockBytes / (1 << 20)) +
+                   " MB each, and GDAL reads a whole block at a time; at most " +
+                   std::to_string(kLargestBlockBytes >> 20) + " MB is read at once");
+  }
+  // One sample read at once: a raster that cannot be read at all (a VRT
+  // that names itself) is refused with GDAL's first words on it, before
+  // later steps bury them under their own.
+  float first = 0;
+  if (GDALRasterIO(s.band, GF_Read, 0, 0, 1, 1, &first, 1, 1, GDT_Float32, 0, 0) != CE_None) {
+    return Refusal(s.name + ": GDAL cannot read it: " + Reason());
+  }
   s.noData = GDALGetRasterNoDataValue(s.band, &s.hasNoData);
   s.valueScale = GDALGetRasterScale(s.band, nullptr);
   s.valueOffset = GDALGetRasterOffset(s.band, nullptr);
+  if (DemOutcome o = MakeOneBand(request, s); !o.ok()) return o;
   if (!request.image.empty()) {
     CPLErrorReset();
     s.image = OpenRaster(request.image);
@@ -287,126 +456,270 @@ std::string MetricProjection(OGRSpatialReferenceH geographic, double lat, double
   return text;
 }
 
-// The band warped from degrees into the metric projection centred on the
-// raster's centre, where a step is the same ground distance both ways.
-DemOutcome WarpToMetric(const DemRequest& request, const Source& s, GDALDatasetH band, const std::array<double, 6>& gt,
-                        std::FILE* progress, Working& w) {
-  const double lon = gt[0] + gt[1] * s.width / 2 + gt[2] * s.height / 2;
-  const double lat = gt[3] + gt[4] * s.width / 2 + gt[5] * s.height / 2;
-  const std::string wkt = MetricProjection(GDALGetSpatialRef(s.dataset.get()), lat, lon);
-  if (wkt.empty()) return Refusal(s.name + ": GDAL cannot make a metric projection centred on it: " + Reason());
-  CPLStringList args;
-  for (const char* a : {"-of", "MEM", "-ot", "Float32", "-t_srs"}) args.AddString(a);
-  args.AddString(wkt.c_str());
-  args.AddString("-r");
-  args.AddString(request.resampling.c_str());
-  // Beyond the tile's curved edges is no data too, filled like its holes.
-  args.AddString("-dstnodata");
-  args.AddString(s.hasNoData ? CPLSPrintf("%.17g", s.noData) : "-3.0e38");
-  for (const char* a : {"-wo", "NUM_THREADS=ALL_CPUS", "-multi"}) args.AddString(a);
-  SlowStep step{progress, "warping to a metric projection"};
-  w.dataset = Warp(Dataset(), band, args, step);
-  if (!w.dataset) return Refusal(s.name + ": GDAL cannot warp it: " + Reason());
-  char text[160];
-  std::snprintf(text, sizeof text,
-                "warped from degrees to an azimuthal equidistant projection centred on %.4f %s, %.4f %s", std::abs(lat),
-                lat < 0 ? "S" : "N", std::abs(lon), lon < 0 ? "W" : "E");
-  w.how = text;
-  w.warped = true;
-  return {};
-}
-
-// The band copied as it is; a projected raster's units say how long a step is.
-DemOutcome TakeAsItIs(const Source& s, GDALDatasetH band, bool hasTransform, Working& w) {
-  CPLStringList args;
-  for (const char* a : {"-of", "MEM"}) args.AddString(a);
-  w.dataset = Translate(band, args);
-  if (!w.dataset) return Refusal(s.name + ": GDAL cannot read it: " + Reason());
-  const OGRSpatialReferenceH srs = GDALGetSpatialRef(s.dataset.get());
-  if (srs != nullptr && OSRIsProjected(srs)) w.metresPerUnit = OSRGetLinearUnits(srs, nullptr);
-  w.how = !hasTransform    ? "no georeference: one sample of the raster is taken as one metre of ground"
-          : srs == nullptr ? "no coordinate system: its units are taken as metres"
-                           : "in its own projection";
-  return {};
-}
-
-// Band N alone, as floats, in a metric grid.
-DemOutcome MakeWorkingGrid(const DemRequest& request, const Source& s, std::FILE* progress, Working& w) {
-  CPLStringList args;
-  for (const char* a : {"-of", "VRT", "-ot", "Float32", "-b"}) args.AddString(a);
-  args.AddString(std::to_string(request.band).c_str());
-  const Dataset one = Translate(s.dataset.get(), args);
-  if (!one) return Refusal(s.name + ": GDAL cannot read band " + std::to_string(request.band) + ": " + Reason());
-  const OGRSpatialReferenceH srs = GDALGetSpatialRef(s.dataset.get());
+// A raster in degrees goes into the metric projection centred on it, where
+// a step is the same ground distance both ways; any other stays in its own
+// coordinates, whose units say how long a step is.
+DemOutcome ChooseFrame(const Source& s, Frame& f) {
   std::array<double, 6> gt{};
-  const bool hasTransform = GDALGetGeoTransform(s.dataset.get(), gt.data()) == CE_None;
-  const DemOutcome made = srs != nullptr && hasTransform && OSRIsGeographic(srs)
-                              ? WarpToMetric(request, s, one.get(), gt, progress, w)
-                              : TakeAsItIs(s, one.get(), hasTransform, w);
-  if (!made.ok()) return made;
-  if (GDALGetGeoTransform(w.dataset.get(), w.gt.data()) != CE_None) w.gt = {0, 1, 0, 0, 0, 1};
-  w.width = GDALGetRasterXSize(w.dataset.get());
-  w.height = GDALGetRasterYSize(w.dataset.get());
-  w.band = GDALGetRasterBand(w.dataset.get(), 1);
-  if (w.band == nullptr) return Refusal(s.name + ": GDAL cannot read it: " + Reason());
+  GDALGetGeoTransform(s.one.get(), gt.data());
+  const OGRSpatialReferenceH srs = s.hasTransform ? GDALGetSpatialRef(s.dataset.get()) : nullptr;
+  if (srs != nullptr && OSRIsGeographic(srs)) {
+    const double lon = gt[0] + gt[1] * s.width / 2 + gt[2] * s.height / 2;
+    const double lat = gt[3] + gt[4] * s.width / 2 + gt[5] * s.height / 2;
+    f.wkt = MetricProjection(srs, lat, lon);
+    if (f.wkt.empty()) return Refusal(s.name + ": GDAL cannot make a metric projection centred on it: " + Reason());
+    f.how = CPLSPrintf("warped from degrees to an azimuthal equidistant projection centred on %.4f %s, %.4f %s",
+                       std::abs(lat), lat < 0 ? "S" : "N", std::abs(lon), lon < 0 ? "W" : "E");
+  } else {
+    if (srs != nullptr && OSRIsProjected(srs)) f.metresPerUnit = OSRGetLinearUnits(srs, nullptr);
+    if (!(f.metresPerUnit > 0) || !std::isfinite(f.metresPerUnit)) f.metresPerUnit = 1;
+    f.how = !s.hasTransform  ? "no georeference: one sample of the raster is taken as one metre of ground"
+            : srs == nullptr ? "no coordinate system: its units are taken as metres"
+                             : "in its own projection";
+  }
+  if (s.hasTransform) f.turned = Turned(gt);
   return {};
 }
 
-// The samples without data, counted in the raster itself; a band that is
-// all holes is refused.
-DemOutcome CountMissing(const DemRequest& request, const Source& s, std::size_t& missing) {
-  missing = 0;
-  if (!s.hasNoData) return {};
-  std::vector<double> row(static_cast<std::size_t>(s.width));
-  for (int r = 0; r < s.height; ++r) {
-    if (GDALRasterIO(s.band, GF_Read, 0, r, s.width, 1, row.data(), s.width, 1, GDT_Float64, 0, 0) != CE_None) {
+// The frame, and where all of the raster lies in it.
+DemOutcome MakeFrame(const Source& s, Frame& f) {
+  if (DemOutcome o = ChooseFrame(s, f); !o.ok()) return o;
+  CPLStringList options;
+  if (!f.wkt.empty()) options.SetNameValue("DST_SRS", f.wkt.c_str());
+  f.transformer.reset(GDALCreateGenImgProjTransformer2(s.one.get(), nullptr, options.List()));
+  if (!f.transformer) return Refusal(s.name + ": GDAL cannot find where it lies: " + Reason());
+  std::array<double, 6> gt{};
+  int pixels = 0, lines = 0;
+  if (GDALSuggestedWarpOutput2(s.one.get(), GDALGenImgProjTransform, f.transformer.get(), gt.data(), &pixels, &lines,
+                               f.extent.data(), 0) != CE_None) {
+    return Refusal(s.name + ": GDAL cannot find where it lies: " + Reason());
+  }
+  const double across = (f.extent[2] - f.extent[0]) * f.metresPerUnit;
+  const double down = (f.extent[3] - f.extent[1]) * f.metresPerUnit;
+  if (!(across > 0 && down > 0) || !std::isfinite(across) || !std::isfinite(down)) {
+    return Refusal(s.name + ": its area has no extent that can be measured");
+  }
+  return {};
+}
+
+// How many times fewer samples each way a window is read at: none up to
+// kMostSamplesRead, beyond it as many as make that many.
+double Thinning(double xSize, double ySize) { return std::sqrt(std::max(1.0, xSize * ySize / kMostSamplesRead)); }
+
+// The window of a raster of width x height samples under `area`, whose
+// coordinates `transformer` takes back to the raster's samples: the area's
+// edges taken back, with a margin for the resampling; all of the raster
+// when they cannot be.
+Window WindowUnder(void* transformer, const Extent& area, int width, int height) {
+  std::vector<double> x, y;
+  for (int i = 0; i <= kEdgePoints; ++i) {
+    const double t = static_cast<double>(i) / kEdgePoints;
+    const double ax = area[0] + t * (area[2] - area[0]), ay = area[1] + t * (area[3] - area[1]);
+    for (const auto& [px, py] : {std::pair{ax, area[1]}, {ax, area[3]}, {area[0], ay}, {area[2], ay}}) {
+      x.push_back(px);
+      y.push_back(py);
+    }
+  }
+  std::vector<double> z(x.size(), 0);
+  std::vector<int> ok(x.size(), FALSE);
+  const Window whole{0, 0, width, height};
+  if (!GDALGenImgProjTransform(transformer, TRUE, static_cast<int>(x.size()), x.data(), y.data(), z.data(),
+                               ok.data()) ||
+      !std::all_of(ok.begin(), ok.end(), [](int v) { return v != FALSE; })) {
+    return whole;
+  }
+  const auto [left, right] = std::minmax_element(x.begin(), x.end());
+  const auto [top, bottom] = std::minmax_element(y.begin(), y.end());
+  if (!std::isfinite(*left + *right + *top + *bottom)) return whole;
+  // The margin is in samples of the grid read, which may be thinned.
+  const double margin = kWindowMargin * Thinning(*right - *left, *bottom - *top);
+  const auto clampTo = [](double v, int most) {
+    return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(most)));
+  };
+  const int x0 = clampTo(std::floor(*left - margin), width), x1 = clampTo(std::ceil(*right + margin), width);
+  const int y0 = clampTo(std::floor(*top - margin), height), y1 = clampTo(std::ceil(*bottom + margin), height);
+  if (x1 - x0 < 2 || y1 - y0 < 2) return whole;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The window of `raster` in memory as `type`, thinned by `resampling` to
+// width x height samples when it has more; empty when GDAL cannot read it.
+Dataset ReadWindow(GDALDatasetH raster, const Window& w, int width, int height, const char* type,
+                   const char* resampling, SlowStep& step) {
+  CPLStringList args;
+  for (const char* a : {"-of", "MEM", "-ot", type, "-srcwin"}) args.AddString(a);
+  for (int v : {w.xOff, w.yOff, w.xSize, w.ySize}) args.AddString(std::to_string(v).c_str());
+  if (width < w.xSize || height < w.ySize) {
+    for (const std::string& a : {std::string("-outsize"), std::to_string(width), std::to_string(height),
+                                 std::string("-r"), std::string(resampling)}) {
+      args.AddString(a.c_str());
+    }
+  }
+  return Translate(raster, args, &step);
+}
+
+// The samples of the reading in metres, NaN where there is no data, counted.
+DemOutcome MarkHoles(const Source& s, Reading& r) {
+  GDALRasterBandH band = GDALGetRasterBand(r.grid.get(), 1);
+  if (band == nullptr) return Refusal(s.name + ": GDAL cannot read it: " + Reason());
+  const auto noData = static_cast<float>(s.noData);
+  std::vector<float> row(static_cast<std::size_t>(r.width));
+  r.holes = 0;
+  for (int y = 0; y < r.height; ++y) {
+    if (GDALRasterIO(band, GF_Read, 0, y, r.width, 1, row.data(), r.width, 1, GDT_Float32, 0, 0) != CE_None) {
       return Refusal(s.name + ": GDAL cannot read it: " + Reason());
     }
-    missing += static_cast<std::size_t>(
-        std::count_if(row.begin(), row.end(), [&](double v) { return v == s.noData || std::isnan(v); }));
+    for (float& v : row) {
+      const double metres = v * s.valueScale + s.valueOffset;
+      // NaN, the infinities and what no float holds are no heights either.
+      const bool hole = (s.hasNoData && v == noData) || !(std::abs(metres) < std::numeric_limits<float>::max());
+      v = hole ? kHole : static_cast<float>(metres);
+      r.holes += hole;
+    }
+    if (GDALRasterIO(band, GF_Write, 0, y, r.width, 1, row.data(), r.width, 1, GDT_Float32, 0, 0) != CE_None) {
+      return NotWritten(s.name + ": GDAL cannot keep its heights: " + Reason());
+    }
   }
-  if (missing == static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height)) {
-    return Refusal(s.name + ": band " + std::to_string(request.band) +
-                   " holds no data: every sample is the nodata value " + CPLSPrintf("%g", s.noData));
+  GDALSetRasterScale(band, 1);
+  GDALSetRasterOffset(band, 0);
+  GDALSetRasterNoDataValue(band, kHole);
+  return {};
+}
+
+// The window under the area read as metres, thinned when it holds more
+// samples than a full reading; a window that holds no height is refused.
+DemOutcome ReadSource(const DemRequest& request, const Source& s, const Frame& f, const Placement& p,
+                      std::FILE* progress, Reading& r) {
+  r.window = WindowUnder(f.transformer.get(), p.area, s.width, s.height);
+  const double thinned = Thinning(r.window.xSize, r.window.ySize);
+  r.width = std::max(2, static_cast<int>(std::lround(r.window.xSize / thinned)));
+  r.height = std::max(2, static_cast<int>(std::lround(r.window.ySize / thinned)));
+  SlowStep step{progress, "reading"};
+  r.grid = ReadWindow(s.one.get(), r.window, r.width, r.height, "Float32", ReducedReading(request.resampling), step);
+  if (!r.grid) return Refusal(s.name + ": GDAL cannot read it: " + Reason());
+  if (DemOutcome o = MarkHoles(s, r); !o.ok()) return o;
+  if (r.holes < static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height)) return {};
+  const bool whole = r.window.xSize == s.width && r.window.ySize == s.height;
+  std::string error = s.name + ": " + (whole ? "band " : "the area imported of band ") + std::to_string(request.band) +
+                      " holds no data: every sample" + (r.reduced() ? " read" : "") + " is ";
+  if (s.hasNoData) error += std::string("the nodata value ") + CPLSPrintf("%g", s.noData) + ", ";
+  return Refusal(error + "NaN or infinite");
+}
+
+// The reading warped onto the area at the placement's size, north up; what
+// lies beyond the raster's edges has no data, filled like its holes.
+DemOutcome WarpOntoArea(const DemRequest& request, const Source& s, const Frame& f, const Placement& p,
+                        const Reading& r, std::FILE* progress, Working& w) {
+  CPLStringList args;
+  for (const char* a : {"-of", "MEM", "-ot", "Float32", "-srcnodata", "nan", "-dstnodata", "nan"}) args.AddString(a);
+  if (!f.wkt.empty()) {
+    args.AddString("-t_srs");
+    args.AddString(f.wkt.c_str());
+  }
+  args.AddString("-te");
+  for (double v : p.area) args.AddString(Number(v).c_str());
+  args.AddString("-ts");
+  args.AddString(std::to_string(p.width).c_str());
+  args.AddString(std::to_string(p.height).c_str());
+  args.AddString("-r");
+  args.AddString(request.resampling.c_str());
+  for (const char* a : {"-wo", "NUM_THREADS=ALL_CPUS", "-multi"}) args.AddString(a);
+  SlowStep step{progress, "warping"};
+  w.dataset = Warp(Dataset(), r.grid.get(), args, step);
+  if (!w.dataset) return Refusal(s.name + ": GDAL cannot warp it: " + Reason());
+  w.band = GDALGetRasterBand(w.dataset.get(), 1);
+  if (w.band == nullptr || GDALGetGeoTransform(w.dataset.get(), w.gt.data()) != CE_None) {
+    return Refusal(s.name + ": GDAL cannot warp it: " + Reason());
   }
   return {};
 }
 
-// The holes filled by GDAL's interpolation in the working grid, together with
-// what a warp left empty at the edges.
-DemOutcome FillHoles(const Source& s, std::size_t missing, std::FILE* progress, Working& w) {
-  int hasNoData = FALSE;
-  GDALGetRasterNoDataValue(w.band, &hasNoData);
-  if (!hasNoData || (missing == 0 && !w.warped)) return {};
-  SlowStep step{progress, "filling the samples without data"};
-  const double reach = std::max(w.width, w.height);
-  const CPLErr filled = GDALFillNodata(w.band, nullptr, reach, 0, 0, nullptr, ShowWhenSlow, &step);
-  step.Finish();
+// The area's heights in metres as the working grid holds them.
+DemOutcome ReadHeights(const Source& s, const Working& w, const Placement& p, Heights& h) {
+  h.metres.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height), 0.0f);
+  if (GDALRasterIO(w.band, GF_Read, 0, 0, p.width, p.height, h.metres.data(), p.width, p.height, GDT_Float32, 0, 0) !=
+      CE_None) {
+    return Refusal(s.name + ": GDAL cannot read it back: " + Reason());
+  }
+  return {};
+}
+
+// The lowest and highest height; returns how many samples have none.
+std::size_t Span(Heights& h) {
+  std::size_t holes = 0;
+  h.lowest = std::numeric_limits<double>::infinity();
+  h.highest = -h.lowest;
+  for (float v : h.metres) {
+    if (std::isnan(v)) {
+      ++holes;
+      continue;
+    }
+    h.lowest = std::min(h.lowest, static_cast<double>(v));
+    h.highest = std::max(h.highest, static_cast<double>(v));
+  }
+  return holes;
+}
+
+// The holes of `band` within `reach` samples of data, filled by GDAL's
+// interpolation; those beyond it stay holes.
+DemOutcome FillNear(const Source& s, GDALRasterBandH band, double reach, SlowStep* step) {
+  CPLStringList options;
+  options.SetNameValue("TEMP_FILE_DRIVER", "MEM");  // nothing written beside the raster
+  const CPLErr filled = GDALFillNodata(band, nullptr, reach, 0, 0, options.List(), step ? ShowWhenSlow : nullptr, step);
+  if (step) step->Finish(filled == CE_None);
   if (filled != CE_None) return Refusal(s.name + ": GDAL cannot fill its holes: " + Reason());
   return {};
 }
 
-// The working grid's window resampled into the drawn square, in metres.
-DemOutcome Resample(const DemRequest& request, const Source& s, const Working& w, const Placement& p,
-                    std::FILE* progress, Heights& h) {
-  h.metres.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height), 0.0f);
+// The holes far from any data given the heights of a grid kCoarseStep times
+// coarser, filled whole and resampled back up.
+DemOutcome FillFar(const Source& s, const Working& w, const Placement& p, Heights& h) {
+  const int width = std::max(2, (p.width + kCoarseStep - 1) / kCoarseStep);
+  const int height = std::max(2, (p.height + kCoarseStep - 1) / kCoarseStep);
+  GDALDriverH mem = GDALGetDriverByName("MEM");
+  const Dataset coarse(mem ? GDALCreate(mem, "", width, height, 1, GDT_Float32, nullptr) : nullptr);
+  GDALRasterBandH band = coarse ? GDALGetRasterBand(coarse.get(), 1) : nullptr;
+  std::vector<float> samples(static_cast<std::size_t>(std::max(width * height, p.width * p.height)));
   GDALRasterIOExtraArg extra;
   INIT_RASTERIO_EXTRA_ARG(extra);
-  extra.eResampleAlg = ResampleAlg(request.resampling);
-  SlowStep step{progress, "resampling"};
-  extra.pfnProgress = ShowWhenSlow;
-  extra.pProgressData = &step;
-  const CPLErr read = GDALRasterIOEx(w.band, GF_Read, p.xOff, p.yOff, p.xSize, p.ySize, h.metres.data(), p.width,
-                                     p.height, GDT_Float32, 0, 0, &extra);
-  step.Finish();
-  if (read != CE_None) return Refusal(s.name + ": GDAL cannot resample it: " + Reason());
-  h.lowest = std::numeric_limits<double>::infinity();
-  h.highest = -h.lowest;
-  for (float& v : h.metres) {
-    const double metres = v * s.valueScale + s.valueOffset;
-    v = static_cast<float>(metres);
-    h.lowest = std::min(h.lowest, metres);
-    h.highest = std::max(h.highest, metres);
+  extra.eResampleAlg = GRIORA_Average;  // of the samples that have data
+  if (band == nullptr || GDALSetRasterNoDataValue(band, kHole) != CE_None ||
+      GDALRasterIOEx(w.band, GF_Read, 0, 0, p.width, p.height, samples.data(), width, height, GDT_Float32, 0, 0,
+                     &extra) != CE_None ||
+      GDALRasterIO(band, GF_Write, 0, 0, width, height, samples.data(), width, height, GDT_Float32, 0, 0) != CE_None) {
+    return Refusal(s.name + ": GDAL cannot make a coarser grid to fill its holes from: " + Reason());
+  }
+  if (DemOutcome o = FillNear(s, band, std::max(width, height), nullptr); !o.ok()) return o;
+  extra.eResampleAlg = GRIORA_Bilinear;
+  if (GDALRasterIOEx(band, GF_Read, 0, 0, width, height, samples.data(), p.width, p.height, GDT_Float32, 0, 0,
+                     &extra) != CE_None) {
+    return Refusal(s.name + ": GDAL cannot read the coarser grid back: " + Reason());
+  }
+  for (std::size_t i = 0; i < h.metres.size(); ++i) {
+    if (std::isnan(h.metres[i])) h.metres[i] = samples[i];
+  }
+  return {};
+}
+
+// The area's heights, its holes filled at the area's own size: those near
+// data by GDAL's interpolation, those farther off from a coarser grid.
+DemOutcome FillHoles(const DemRequest& request, const Source& s, const Working& w, const Placement& p,
+                     std::FILE* progress, Heights& h) {
+  if (DemOutcome o = ReadHeights(s, w, p, h); !o.ok()) return o;
+  const std::size_t holes = Span(h);
+  if (holes == 0) return {};
+  if (holes == h.metres.size()) {
+    return Refusal(s.name + ": band " + std::to_string(request.band) + " holds no data that reaches the area's " +
+                   std::to_string(p.width) + " x " + std::to_string(p.height) + " samples");
+  }
+  SlowStep step{progress, "filling the samples without data"};
+  if (DemOutcome o = FillNear(s, w.band, kNearReach, &step); !o.ok()) return o;
+  if (DemOutcome o = ReadHeights(s, w, p, h); !o.ok()) return o;
+  if (Span(h) > 0) {
+    if (DemOutcome o = FillFar(s, w, p, h); !o.ok()) return o;
+    if (const std::size_t left = Span(h); left > 0) {
+      return Refusal(s.name + ": GDAL left " + std::to_string(left) + " samples of the area without data");
+    }
   }
   return {};
 }
@@ -458,8 +771,19 @@ Dataset ImageAsRgb(GDALDatasetH image) {
   return Translate(image, args);
 }
 
-// The image warped onto the 2048-square map by both georeferences; the
-// area's part of it goes into `ground`, the padding stays as it is.
+// The image's window in memory, thinned by averaging when it holds more
+// samples than a full reading, as the heights are.
+Dataset ReadImageWindow(GDALDatasetH rgb, const Window& w, std::FILE* progress) {
+  const double thinned = Thinning(w.xSize, w.ySize);
+  const int width = std::max(2, static_cast<int>(std::lround(w.xSize / thinned)));
+  const int height = std::max(2, static_cast<int>(std::lround(w.ySize / thinned)));
+  SlowStep step{progress, "reading the image"};
+  return ReadWindow(rgb, w, width, height, "Byte", "average", step);
+}
+
+// The image warped onto the 2048-square map by both georeferences, from its
+// window under the area; the area's part of it goes into `ground`, the
+// padding stays as it is.
 DemOutcome WarpImageOnto(const std::string& name, GDALDatasetH rgb, const Working& w, const Placement& p,
                          std::FILE* progress, QImage& ground) {
   GDALDriverH mem = GDALGetDriverByName("MEM");
@@ -469,10 +793,17 @@ DemOutcome WarpImageOnto(const std::string& name, GDALDatasetH rgb, const Workin
       GDALSetSpatialRef(onto.get(), GDALGetSpatialRef(w.dataset.get())) != CE_None) {
     return NotWritten(name + ": GDAL cannot make the map's picture to warp it onto: " + Reason());
   }
+  const Transformer onMap(GDALCreateGenImgProjTransformer2(rgb, onto.get(), nullptr));
+  if (!onMap) return Refusal(name + ": GDAL cannot find where it lies on the area: " + Reason());
+  const Extent area{static_cast<double>(p.column), static_cast<double>(p.row), static_cast<double>(p.column + p.width),
+                    static_cast<double>(p.row + p.height)};
+  const Dataset part = ReadImageWindow(
+      rgb, WindowUnder(onMap.get(), area, GDALGetRasterXSize(rgb), GDALGetRasterYSize(rgb)), progress);
+  if (!part) return Refusal(name + ": GDAL cannot read it: " + Reason());
   CPLStringList args;
   for (const char* a : {"-r", "bilinear", "-wo", "NUM_THREADS=ALL_CPUS"}) args.AddString(a);
   SlowStep step{progress, "warping the image onto the area"};
-  onto = Warp(std::move(onto), rgb, args, step);
+  onto = Warp(std::move(onto), part.get(), args, step);
   if (!onto) return Refusal(name + ": GDAL cannot warp it onto the area: " + Reason());
   QImage whole(kMapSize, kMapSize, QImage::Format_RGB888);
   if (whole.isNull()) return NotWritten(name + ": there is no memory for the warped picture");
@@ -488,13 +819,17 @@ DemOutcome WarpImageOnto(const std::string& name, GDALDatasetH rgb, const Workin
 
 // The whole image resampled over the area, for an image or a raster without
 // a georeference.
-DemOutcome StretchImageOver(const std::string& name, GDALDatasetH rgb, const Placement& p, QImage& ground) {
+DemOutcome StretchImageOver(const std::string& name, GDALDatasetH rgb, const Placement& p, std::FILE* progress,
+                            QImage& ground) {
+  const Dataset all = ReadImageWindow(rgb, {0, 0, GDALGetRasterXSize(rgb), GDALGetRasterYSize(rgb)}, progress);
+  if (!all) return Refusal(name + ": GDAL cannot read it: " + Reason());
   GDALRasterIOExtraArg extra;
   INIT_RASTERIO_EXTRA_ARG(extra);
   extra.eResampleAlg = GRIORA_Bilinear;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 3);
-  if (GDALDatasetRasterIOEx(rgb, GF_Read, 0, 0, GDALGetRasterXSize(rgb), GDALGetRasterYSize(rgb), pixels.data(),
-                            p.width, p.height, GDT_Byte, 3, nullptr, 3, 3 * p.width, 1, &extra) != CE_None) {
+  if (GDALDatasetRasterIOEx(all.get(), GF_Read, 0, 0, GDALGetRasterXSize(all.get()), GDALGetRasterYSize(all.get()),
+                            pixels.data(), p.width, p.height, GDT_Byte, 3, nullptr, 3, 3 * p.width, 1,
+                            &extra) != CE_None) {
     return Refusal(name + ": GDAL cannot read it: " + Reason());
   }
   for (int r = 0; r < p.height; ++r) {
@@ -524,7 +859,7 @@ DemOutcome PaintGroundPicture(const DemRequest& request, const Source& s, const 
   }
   ground.how = name + ", stretched over the whole area (" +
                (HasGeoreference(s.image.get()) ? "the elevation raster" : "the image") + " has no georeference)";
-  return StretchImageOver(name, rgb.get(), p, ground.picture);
+  return StretchImageOver(name, rgb.get(), p, progress, ground.picture);
 }
 
 // heightmap.raw and ba.jpg, and sky.bmp unless the folder has one, all
@@ -540,12 +875,27 @@ DemOutcome WriteFolder(const DemRequest& request, const Landscape& land, const Q
   return {};
 }
 
-void Report(std::FILE* report, const DemRequest& request, const Source& s, const Working& w, const Heights& h,
-            const Placement& p, const HeightMapping& mapping, const Ground& ground, bool keptSky, double seconds) {
+void Report(std::FILE* report, const DemRequest& request, const Source& s, const Frame& f, const Reading& r,
+            const Heights& h, const Placement& p, const HeightMapping& mapping, const Ground& ground, bool keptSky,
+            double seconds) {
   std::fprintf(report, "%s: %d x %d samples, band %d, heights %.1f to %.1f m\n", s.name.c_str(), s.width, s.height,
                request.band, h.lowest, h.highest);
-  std::fprintf(report, "  %s\n", w.how.c_str());
-  if (h.missing > 0) std::fprintf(report, "  filled %zu samples without data by interpolation\n", h.missing);
+  std::fprintf(report, "  %s\n", f.how.c_str());
+  if (!f.turned.empty()) std::fprintf(report, "  %s\n", f.turned.c_str());
+  if (r.reduced()) {
+    std::fprintf(report, "  read at %d x %d samples, thinned from %d x %d (%s): more than the map shows\n", r.width,
+                 r.height, r.window.xSize, r.window.ySize, ReducedReading(request.resampling));
+  }
+  if (r.holes > 0 && !r.reduced()) {
+    std::fprintf(report, "  filled %zu samples without data by interpolation\n", r.holes);
+  } else if (r.holes > 0) {
+    const double share = static_cast<double>(r.window.xSize) * r.window.ySize /
+                         (static_cast<double>(r.width) * r.height);
+    std::fprintf(report,
+                 "  filled about %.0f samples without data by interpolation (%zu of the thinned reading's, counted "
+                 "there)\n",
+                 static_cast<double>(r.holes) * share, r.holes);
+  }
   std::fprintf(report,
                "  %s: %d x %d samples at columns %d..%d, rows %d..%d; the rest is padding at the lowest height\n",
                request.crop ? "its central square, cropped" : "fitted whole", p.width, p.height, p.column,
@@ -564,22 +914,24 @@ void Report(std::FILE* report, const DemRequest& request, const Source& s, const
 }  // namespace
 
 bool IsResampling(const std::string& name) {
-  return std::any_of(kResamplings.begin(), kResamplings.end(), [&](const Resampling& r) { return name == r.name; });
+  return std::any_of(kResamplings.begin(), kResamplings.end(), [&](const char* r) { return name == r; });
 }
 
 DemOutcome ImportDem(const DemRequest& request, std::FILE* report, std::FILE* progress) {
   const Clock::time_point began = Clock::now();
   if (DemOutcome o = RefuseOverwriting(request); !o.ok()) return o;
-  const QuietGdal quiet;
+  const GdalSession gdal;
   Source source;
   if (DemOutcome o = OpenSource(request, source); !o.ok()) return o;
+  Frame frame;
+  if (DemOutcome o = MakeFrame(source, frame); !o.ok()) return o;
+  const Placement placement = Place(frame, request.crop);
+  Reading reading;
+  if (DemOutcome o = ReadSource(request, source, frame, placement, progress, reading); !o.ok()) return o;
   Working working;
-  if (DemOutcome o = MakeWorkingGrid(request, source, progress, working); !o.ok()) return o;
+  if (DemOutcome o = WarpOntoArea(request, source, frame, placement, reading, progress, working); !o.ok()) return o;
   Heights heights;
-  if (DemOutcome o = CountMissing(request, source, heights.missing); !o.ok()) return o;
-  if (DemOutcome o = FillHoles(source, heights.missing, progress, working); !o.ok()) return o;
-  const Placement placement = Place(working, request.crop);
-  if (DemOutcome o = Resample(request, source, working, placement, progress, heights); !o.ok()) return o;
+  if (DemOutcome o = FillHoles(request, source, working, placement, progress, heights); !o.ok()) return o;
   const HeightMapping mapping = MapHeights(heights.lowest, heights.highest, placement.step, request.exaggeration);
   if (!mapping.error.empty()) return Refusal(source.name + ": " + mapping.error);
   const Map map = LayOnMap(heights, placement, mapping);
@@ -588,7 +940,7 @@ DemOutcome ImportDem(const DemRequest& request, std::FILE* report, std::FILE* pr
   bool keptSky = false;
   if (DemOutcome o = WriteFolder(request, map.land, ground.picture, keptSky); !o.ok()) return o;
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-  Report(report, request, source, working, heights, placement, mapping, ground, keptSky, seconds);
+  Report(report, request, source, frame, reading, heights, placement, mapping, ground, keptSky, seconds);
   return {};
 }
 

@@ -42,7 +42,7 @@ struct DemOutcome {
 
 // The resampling names accepted, as GDAL spells them.
 bool IsResampling(const std::string& name);
-inline constexpr const char* kResamplingNames = "nearest, bilinear, cubic, cubicspline, lanczos, average, mode, gauss";
+inline constexpr const char* kResamplingNames = "nearest, bilinear, cubic, cubicspline, lanczos, average, mode";
 
 // Says what it does on `report` and shows progress of slow steps on `progress`.
 DemOutcome ImportDem(const DemRequest& request, std::FILE* report, std::FILE* progress);
