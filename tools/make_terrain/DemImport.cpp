@@ -550,9 +550,10 @@ void Report(std::FILE* report, const DemRequest& request, const Source& s, const
                "  %s: %d x %d samples at columns %d..%d, rows %d..%d; the rest is padding at the lowest height\n",
                request.crop ? "its central square, cropped" : "fitted whole", p.width, p.height, p.column,
                p.column + p.width - 1, p.row, p.row + p.height - 1);
-  std::fprintf(report, "  one step is %.2f m of ground, one byte level %.3f m of height: exaggeration %.3f\n", p.step,
-               mapping.scale > 0 ? 1 / mapping.scale : 0.0, mapping.exaggeration);
-  std::fprintf(report, "  sea level is byte %.1f%s\n", mapping.offset,
+  std::fprintf(report, "  one step is %s m of ground, one byte level %s m of height: exaggeration %s\n",
+               ShownNumber(p.step, 2).c_str(), ShownNumber(1 / mapping.scale, 3).c_str(),
+               ShownNumber(mapping.exaggeration, 3).c_str());
+  std::fprintf(report, "  sea level is byte %s%s\n", ShownNumber(mapping.offset, 1).c_str(),
                mapping.offset < 0              ? " (below the range: all ground is above it)"
                : mapping.offset > kHighestByte ? " (above the range: all ground is below it)"
                                                : "");
