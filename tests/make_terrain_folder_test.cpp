@@ -242,6 +242,20 @@ TEST_F(DataFolderWriting, KilledAtAnyInstantLeavesTheOldSetOrTheNew) {
   EXPECT_EQ(Names(Read(place)), "terrain (folder) ") << "left beside it";
 }
 
+// Where a filesystem cannot exchange two folders the old one is moved aside
+// before the new one takes its name; a run that died between the two leaves
+// it aside, and the next puts it back before it writes.
+TEST_F(DataFolderWriting, FolderLeftAsideByADeadRunIsPutBack) {
+  const Contents old = MakeOld(Import("east.tif", out, false));
+  fs::rename(out, place / ".terrain.old-AbC123");
+  ASSERT_EQ(Run(Import("south.tif", out)), 0) << said;
+  const Contents now = Read(out);
+  EXPECT_EQ(now.count("notes.txt"), 1u) << "the old folder was not put back: " << Names(now);
+  EXPECT_EQ(now.at("sky.bmp"), old.at("sky.bmp")) << "its sky was not kept";
+  EXPECT_NE(now.at("heightmap.raw"), old.at("heightmap.raw"));
+  EXPECT_EQ(Names(Read(place)), "terrain (folder) ") << "left beside it";
+}
+
 // A second import waits for the first; without --force it then refuses, as
 // the files are there by its turn, and with --force it replaces them whole.
 TEST_F(DataFolderWriting, SecondImportWaitsForTheFirstAndDecidesThen) {
