@@ -1,5 +1,5 @@
-// ToolRun.h - runs the built make_terrain with a command line and keeps its
-// exit status and everything it printed, on either stream.
+// ToolRun.h - runs the built make_terrain (or another command) with a command
+// line and keeps its exit status and everything it printed, on either stream.
 #pragma once
 
 #include <sys/resource.h>
@@ -18,10 +18,9 @@ struct ToolRun {
   std::string output;
 };
 
-// `arguments` is shell text: quote paths in it.
-inline ToolRun RunMakeTerrain(const std::string& arguments) {
-  const std::string command = "'" MAKE_TERRAIN_EXE "' " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
+// `command` is shell text: quote paths in it.
+inline ToolRun RunCommand(const std::string& command) {
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
   std::string output;
   char buffer[512];
   while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
@@ -66,6 +65,9 @@ inline MeasuredRun RunMakeTerrainMeasured(std::vector<std::string> arguments) {
   rusage usage{};
   if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return {{-1, output}, 0};
   return {{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output}, usage.ru_maxrss};
+
+inline ToolRun RunMakeTerrain(const std::string& arguments) {
+  return RunCommand("'" MAKE_TERRAIN_EXE "' " + arguments);
 }
 
 }  // namespace test

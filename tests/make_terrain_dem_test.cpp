@@ -9,13 +9,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +71,18 @@ TEST(HeightMapping, TooMuchReliefIsRefusedNamingTheLargestExaggeration) {
   EXPECT_TRUE(MapHeights(0, 127.5, 10, 1.0).error.empty());
   const HeightMapping refused = MapHeights(0, 127.5, 10, 1.01);
   EXPECT_NE(refused.error.find("at most 1 fits"), std::string::npos) << refused.error;
+}
+
+TEST(HeightMapping, NumbersArePrintedShortAndZeroWithoutASign) {
+  const struct {
+    double value;
+    int decimals;
+    const char* shown;
+  } cases[] = {
+      {-0.0, 1, "0.0"},       {-0.04, 1, "-0.04"},  {2812.345, 1, "2812.3"}, {3.26475, 2, "3.26"},
+      {1.2e-5, 3, "1.2e-05"}, {1e300, 3, "1e+300"}, {-2.5e7, 1, "-2.5e+07"}, {0, 3, "0.000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownNumber(c.value, c.decimals), c.shown) << c.value;
 }
 
 // --- the tool on real rasters ---
@@ -143,6 +158,91 @@ TEST_F(DemImport, ExaggerationOfOneGivesTrueByteLevelsAndTooMuchIsRefused) {
   EXPECT_EQ(run.status, 2) << run.output;
   EXPECT_NE(run.output.find("at most 2.08"), std::string::npos) << run.output;
   EXPECT_FALSE(fs::exists(out));
+}
+
+// Every exaggeration refused names one that is then accepted, and nothing
+// printed holds a number that is not finite or has hundreds of digits.
+TEST_F(DemImport, ExaggerationMessagesNameValuesThatAreAccepted) {
+  // 201 x 30 m over 1847 steps: 3.2648 m a step. A single sample 0.0337132 m
+  // high fits at most 12.75 * 3.2648 / 0.0337132 = 1234.7 (nearest resampling
+  // keeps it whole); a cliff of 1000 km at most 4.16e-5; the cone of 100 m 0.416.
+  test::Raster almostFlat = test::Cone(201, 0, 0), cliff = test::Cone(201, 0, 0), plain = test::Cone(201, 0, 0);
+  almostFlat.value = [](int, int c, int r) { return c == 100 && r == 100 ? 0.0337132 : 0; };
+  cliff.value = [](int, int c, int) { return c > 100 ? 1e6 : 0; };
+  test::WriteRaster(almostFlat, "GTiff", dir / "almost-flat.tif");
+  test::WriteRaster(cliff, "GTiff", dir / "cliff.tif");
+  test::WriteRaster(test::Cone(201, 0, 100), "GTiff", dir / "cone.tif");
+  test::WriteRaster(plain, "GTiff", dir / "plain.tif");
+  plain.value = [](int, int, int) { return 200; };
+  test::WriteRaster(plain, "GTiff", dir / "plain-200.tif");
+
+  const struct {
+    const char* raster;
+    std::string options;
+    int status;
+    std::string says;
+    int everyByte;  // -1: not all the same
+  } cases[] = {
+      {"almost-flat.tif", "--resampling nearest --vertical-exaggeration 5000", 2, "; at most 1234 fits", -1},
+      {"cliff.tif", "--vertical-exaggeration 1", 2, "; at most 0.00004162 fits", -1},
+      {"cone.tif", "--vertical-exaggeration 1e300", 2,
+       "puts 6.13e+302 byte levels of relief into 255; at most 0.4162 fits", -1},
+      {"cone.tif", "--vertical-exaggeration 1e-308", 2, "which round to nothing; at least 0.00", -1},
+      {"cone.tif", "--vertical-exaggeration 4.9e-324", 2, "which round to nothing; at least 0.00", -1},
+      {"plain-200.tif", "--vertical-exaggeration 1e308", 2, "makes byte levels too thin to compute with", -1},
+      {"plain.tif", "--vertical-exaggeration 1e308", 2, "makes byte levels too thin to compute with", -1},
+      {"plain.tif", "--vertical-exaggeration 1e6", 0, "sea level is byte 98.0\n", 98},
+      {"plain-200.tif", "", 0, "exaggeration 1.000\n  sea level is byte -970.2", 255},  // a flat area: true proportion
+      {"cone.tif", "", 0, "sea level is byte 0.0\n", -1},
+  };
+  const auto checkText = [](const std::string& output, const std::string& what) {
+    for (const char* word : {"inf", "nan", "-0.0"}) EXPECT_EQ(output.find(word), std::string::npos) << what << output;
+    std::size_t digits = 0, line = 0;
+    for (char c : output) {
+      digits = std::isdigit(static_cast<unsigned char>(c)) ? digits + 1 : 0;
+      line = c == '\n' ? 0 : line + 1;
+      EXPECT_LE(digits, 17u) << what << output;
+      EXPECT_LE(line, 240u) << what << output;
+    }
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.raster) + " " + c.options + "\n";
+    fs::remove_all(out);
+    const ToolRun run = Import(dir / c.raster, c.options);
+    EXPECT_EQ(run.status, c.status) << what << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << what << run.output;
+    checkText(run.output, what);
+    if (c.status == 0) {
+      // Whatever sea level is said to be, the bytes written agree: the lowest
+      // height is 0 m, and the rim is padding at it.
+      const auto bytes = Heights();
+      ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kMapSize) * kMapSize) << what;
+      const std::size_t sea = run.output.find("sea level is byte ");
+      const double seaByte = std::stod(run.output.substr(sea + 18));
+      if (seaByte >= 0 && seaByte <= 255) {
+        EXPECT_EQ(At(bytes, 5, 5), std::lround(seaByte)) << what << run.output;
+      }
+      if (c.everyByte >= 0) {
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), c.everyByte), static_cast<long>(bytes.size())) << what;
+      }
+      continue;
+    }
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << what << run.output;
+    EXPECT_FALSE(fs::exists(out)) << what;
+    // The exaggeration named is accepted as it is printed.
+    for (const char* label : {"; at most ", "; at least "}) {
+      const std::size_t at = run.output.find(label);
+      if (at == std::string::npos) continue;
+      const std::size_t from = at + std::strlen(label);
+      const std::string named = run.output.substr(from, run.output.find(' ', from) - from);
+      const std::string options = std::regex_replace(c.options, std::regex("--vertical-exaggeration \\S+"),
+                                                     "--vertical-exaggeration " + named);
+      fs::remove_all(out);
+      const ToolRun again = Import(dir / c.raster, options);
+      EXPECT_EQ(again.status, 0) << c.raster << " " << options << "\n" << again.output;
+      checkText(again.output, std::string(c.raster) + " " + options + "\n");
+    }
+  }
 }
 
 TEST_F(DemImport, SrtmTileWithHolesIsFilled) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -356,6 +357,44 @@ TEST_F(ToolFolder, WritesTheThreeFilesIntoANewFolder) {
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(raw), {}};
   EXPECT_TRUE(bytes == MakeLandscape(7).bytes);
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3) << "no leftovers";
+}
+
+// Without --force only the files the folder lacks are written, in one go,
+// and the user's other files stay; the build's step does the same.
+TEST_F(ToolFolder, WritesWhatTheFolderLacksUnlessForced) {
+  const fs::path out = dir / "terrain";
+  fs::create_directories(out);
+  std::ofstream(out / "sky.bmp") << "the user's sky";
+  std::ofstream(out / "notes.txt") << "the user's notes";
+  auto [status, output] = Run("--out '" + out.string() + "'");
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("wrote " + out.string() + ": heightmap.raw, ba.jpg (sky.bmp kept)"), std::string::npos)
+      << output;
+  EXPECT_EQ(fs::file_size(out / "sky.bmp"), 14u);
+  EXPECT_EQ(fs::file_size(out / "heightmap.raw"), kMapBytes);
+
+  std::tie(status, output) = Run("--out '" + out.string() + "' --seed 3");
+  EXPECT_EQ(status, 2) << output;
+  EXPECT_NE(output.find("has heightmap.raw, ba.jpg and sky.bmp already; --force replaces them"), std::string::npos)
+      << output;
+
+  std::tie(status, output) = Run("--out '" + out.string() + "' --seed 3 --force");
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_EQ(fs::file_size(out / "sky.bmp"), 54u + 1024 * 3 * 512);
+  std::ifstream raw(out / "heightmap.raw", std::ios::binary);
+  EXPECT_TRUE(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(raw), {}) == MakeLandscape(3).bytes);
+
+  // The build's step: ba.jpg alone is missing, and only it is written.
+  fs::remove(out / "ba.jpg");
+  const auto heightmapWritten = fs::last_write_time(out / "heightmap.raw");
+  const test::ToolRun built = test::RunCommand("'" CMAKE_EXE "' -DTOOL='" MAKE_TERRAIN_EXE "' -DOUT='" + out.string() +
+                                               "' -P '" ENSURE_TERRAIN_SCRIPT "'");
+  ASSERT_EQ(built.status, 0) << built.output;
+  EXPECT_NE(built.output.find("Wrote the default ba.jpg into"), std::string::npos) << built.output;
+  EXPECT_GT(fs::file_size(out / "ba.jpg"), 100000u);
+  EXPECT_EQ(fs::last_write_time(out / "heightmap.raw"), heightmapWritten);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4) << "no leftovers";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "none beside it";
 }
 
 TEST_F(ToolFolder, OptionsAndFailures) {

@@ -11,7 +11,8 @@
 # undefined operation or a leak fails them. Leaks inside the GL driver and
 # libdbus are ignored by name (tools/lsan.supp); tools/keep_loaded.cpp keeps
 # the driver loaded until the leak check, so it can be named.
-# The sky bitmap reader is then fuzzed for a minute (tools/fuzz.sh runs longer).
+# The sky bitmap reader and the import's height mapping are then fuzzed for a
+# minute each (tools/fuzz.sh runs longer).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUARVEL_BUILD:-$root/build}
@@ -59,5 +60,6 @@ done
 
 start_xvfb
 QUARVEL_FUZZ_BUILD=$fuzz bash "$root/tools/fuzz.sh" "$fuzz_seconds" "$(nproc)"
+QUARVEL_FUZZ_BUILD=$fuzz bash "$root/tools/fuzz.sh" heights "$fuzz_seconds" "$(nproc)"
 echo "== all tests"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -5,7 +5,8 @@
 #include <QByteArray>
 #include <QImageWriter>
 
-#include <fstream>
+#include <algorithm>
+#include <array>
 #include <future>
 #include <system_error>
 
@@ -14,35 +15,16 @@
 #include "SkyPicture.h"
 
 namespace maketerrain {
-namespace {
 
 namespace fs = std::filesystem;
 
-std::string WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  fs::path temporary = path;
-  temporary += ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return "cannot write " + path.string();
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) {
-    fs::remove(temporary, error);
-    return "cannot write " + path.string() + ": " + error.message();
-  }
-  return {};
-}
+namespace {
 
-void RemoveTemporaries(const fs::path& folder, const std::vector<NamedFile>& files, std::size_t written) {
-  std::error_code ignored;
-  for (std::size_t i = 0; i < written; ++i) fs::remove(folder / (files[i].first + ".part"), ignored);
+WriteOutcome AllThere(const fs::path& folder) {
+  WriteOutcome refused;
+  refused.refused = true;
+  refused.error = folder.string() + " has heightmap.raw, ba.jpg and sky.bmp already; --force replaces them";
+  return refused;
 }
 
 }  // namespace
@@ -61,35 +43,6 @@ std::vector<std::uint8_t> EncodeGroundJpeg(const QImage& picture, std::string& e
   return {jpeg.begin(), jpeg.end()};
 }
 
-std::string WriteFilesTogether(const fs::path& folder, const std::vector<NamedFile>& files) {
-  std::error_code error;
-  const bool existed = fs::is_directory(folder, error);
-  fs::create_directories(folder, error);
-  if (error || !fs::is_directory(folder)) {
-    return "cannot create folder " + folder.string() + (error ? ": " + error.message() : ": not a folder");
-  }
-  // A folder made here is removed again if the files cannot all be written.
-  const auto undo = [&](std::size_t written, std::string why) {
-    RemoveTemporaries(folder, files, written);
-    std::error_code ignored;
-    if (!existed) fs::remove(folder, ignored);
-    return why;
-  };
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const fs::path temporary = folder / (files[i].first + ".part");
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    const auto& bytes = files[i].second;
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) return undo(i + 1, "cannot write " + (folder / files[i].first).string());
-  }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    fs::rename(folder / (files[i].first + ".part"), folder / files[i].first, error);
-    if (error) return undo(files.size(), "cannot write " + (folder / files[i].first).string() + ": " + error.message());
-  }
-  return {};
-}
-
 DataFiles MakeDataFiles(std::uint32_t seed) {
   DataFiles files;
   // The sky is independent of the ground: paint it while the landscape grows.
@@ -103,19 +56,27 @@ DataFiles MakeDataFiles(std::uint32_t seed) {
   return files;
 }
 
-std::string WriteDataFolder(const fs::path& folder, std::uint32_t seed) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error || !fs::is_directory(folder)) {
-    return "cannot create folder " + folder.string() + (error ? ": " + error.message() : ": not a folder");
+WriteOutcome WriteDataFolder(const fs::path& folder, std::uint32_t seed, bool force, std::FILE* progress) {
+  const std::array<std::string, 3> names{"heightmap.raw", "ba.jpg", "sky.bmp"};
+  // A folder with all three needs nothing: say so before the slow part.
+  std::error_code ignored;
+  if (!force && std::all_of(names.begin(), names.end(),
+                            [&](const std::string& n) { return fs::is_regular_file(folder / n, ignored); })) {
+    return AllThere(folder);
   }
   const DataFiles files = MakeDataFiles(seed);
-  if (!files.error.empty()) return files.error;
-  for (const auto& [name, bytes] : {std::pair{"heightmap.raw", &files.heightmap}, std::pair{"ba.jpg", &files.ground},
-                                    std::pair{"sky.bmp", &files.sky}}) {
-    if (std::string failed = WriteFile(folder / name, *bytes); !failed.empty()) return failed;
+  if (!files.error.empty()) {
+    WriteOutcome failed;
+    failed.error = files.error;
+    return failed;
   }
-  return {};
+  const IfPresent there = force ? IfPresent::kReplace : IfPresent::kKeep;
+  WriteOutcome written = WriteFilesTogether(folder,
+                                            {{names[0], there, [&] { return files.heightmap; }},
+                                             {names[1], there, [&] { return files.ground; }},
+                                             {names[2], there, [&] { return files.sky; }}},
+                                            progress);
+  return written.ok() && written.kept.size() == names.size() ? AllThere(folder) : written;
 }
 
 }  // namespace maketerrain

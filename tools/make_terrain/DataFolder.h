@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <QImage>
+
+#include "FolderSwap.h"
 
 namespace maketerrain {
 
@@ -23,20 +25,13 @@ struct DataFiles {
 
 DataFiles MakeDataFiles(std::uint32_t seed);
 
-// Makes the folder if needed and writes heightmap.raw, ba.jpg and sky.bmp into
-// it, each through a temporary name so an interrupted run leaves no truncated
-// file that looks complete. Returns an empty string, or what failed, naming
-// the folder or file.
-std::string WriteDataFolder(const std::filesystem::path& folder, std::uint32_t seed);
+// Writes heightmap.raw, ba.jpg and sky.bmp into the folder (made if
+// missing) as one set: those it has already are kept unless `force`, and
+// when it has all three nothing is written and `refused` is set.
+WriteOutcome WriteDataFolder(const std::filesystem::path& folder, std::uint32_t seed, bool force, std::FILE* progress);
 
 // The ground picture as ba.jpg holds it; an empty result and `error` set
 // when it cannot be encoded.
 std::vector<std::uint8_t> EncodeGroundJpeg(const QImage& picture, std::string& error);
-
-// Writes every file under a temporary name first and renames them only when
-// all are written, so a failure leaves the folder as it was (made if missing).
-// Returns an empty string, or what failed.
-using NamedFile = std::pair<std::string, std::vector<std::uint8_t>>;
-std::string WriteFilesTogether(const std::filesystem::path& folder, const std::vector<NamedFile>& files);
 
 }  // namespace maketerrain

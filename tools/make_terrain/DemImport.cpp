@@ -862,16 +862,23 @@ DemOutcome PaintGroundPicture(const DemRequest& request, const Source& s, const 
   return StretchImageOver(name, rgb.get(), p, progress, ground.picture);
 }
 
-// heightmap.raw and ba.jpg, and sky.bmp unless the folder has one, all
-// written or none.
-DemOutcome WriteFolder(const DemRequest& request, const Landscape& land, const QImage& ground, bool& keptSky) {
+// heightmap.raw and ba.jpg, and sky.bmp unless the folder has one, written
+// as one set; what is there is decided once the folder is ours to write.
+DemOutcome WriteFolder(const DemRequest& request, const Landscape& land, const QImage& ground, std::FILE* progress,
+                       bool& keptSky) {
   std::string encodeError;
-  std::vector<NamedFile> files{{"heightmap.raw", land.bytes}, {"ba.jpg", EncodeGroundJpeg(ground, encodeError)}};
+  const std::vector<std::uint8_t> jpeg = EncodeGroundJpeg(ground, encodeError);
   if (!encodeError.empty()) return NotWritten(encodeError);
-  std::error_code ignored;
-  keptSky = fs::is_regular_file(request.out / "sky.bmp", ignored);
-  if (!keptSky) files.emplace_back("sky.bmp", EncodeBmp24(PaintSky(request.seed)));
-  if (std::string failed = WriteFilesTogether(request.out, files); !failed.empty()) return NotWritten(failed);
+  const IfPresent there = request.force ? IfPresent::kReplace : IfPresent::kRefuse;
+  const WriteOutcome written = WriteFilesTogether(
+      request.out,
+      {{"heightmap.raw", there, [&] { return land.bytes; }},
+       {"ba.jpg", there, [&] { return jpeg; }},
+       {"sky.bmp", IfPresent::kKeep, [&] { return EncodeBmp24(PaintSky(request.seed)); }}},
+      progress);
+  if (written.refused) return Refusal(written.error);
+  if (!written.ok()) return NotWritten(written.error);
+  keptSky = !written.kept.empty();
   return {};
 }
 
@@ -900,9 +907,10 @@ void Report(std::FILE* report, const DemRequest& request, const Source& s, const
                "  %s: %d x %d samples at columns %d..%d, rows %d..%d; the rest is padding at the lowest height\n",
                request.crop ? "its central square, cropped" : "fitted whole", p.width, p.height, p.column,
                p.column + p.width - 1, p.row, p.row + p.height - 1);
-  std::fprintf(report, "  one step is %.2f m of ground, one byte level %.3f m of height: exaggeration %.3f\n", p.step,
-               mapping.scale > 0 ? 1 / mapping.scale : 0.0, mapping.exaggeration);
-  std::fprintf(report, "  sea level is byte %.1f%s\n", mapping.offset,
+  std::fprintf(report, "  one step is %s m of ground, one byte level %s m of height: exaggeration %s\n",
+               ShownNumber(p.step, 2).c_str(), ShownNumber(1 / mapping.scale, 3).c_str(),
+               ShownNumber(mapping.exaggeration, 3).c_str());
+  std::fprintf(report, "  sea level is byte %s%s\n", ShownNumber(mapping.offset, 1).c_str(),
                mapping.offset < 0              ? " (below the range: all ground is above it)"
                : mapping.offset > kHighestByte ? " (above the range: all ground is below it)"
                                                : "");
@@ -938,7 +946,7 @@ DemOutcome ImportDem(const DemRequest& request, std::FILE* report, std::FILE* pr
   Ground ground;
   if (DemOutcome o = PaintGroundPicture(request, source, working, placement, map, progress, ground); !o.ok()) return o;
   bool keptSky = false;
-  if (DemOutcome o = WriteFolder(request, map.land, ground.picture, keptSky); !o.ok()) return o;
+  if (DemOutcome o = WriteFolder(request, map.land, ground.picture, progress, keptSky); !o.ok()) return o;
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
   Report(report, request, source, frame, reading, heights, placement, mapping, ground, keptSky, seconds);
   return {};

@@ -1,7 +1,7 @@
-# cmake -DTOOL=make_terrain -DOUT=bin/terrain -DSCRATCH=dir -P ensure_terrain.cmake
+# cmake -DTOOL=make_terrain -DOUT=bin/terrain -P ensure_terrain.cmake
 # Fills in whichever of the three data files OUT lacks with the default ones.
 # Files already there are left alone, whoever made them.
-foreach(var TOOL OUT SCRATCH)
+foreach(var TOOL OUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "ensure_terrain: ${var} is not set")
   endif()
@@ -17,16 +17,11 @@ if(NOT missing)
   return()
 endif()
 
-# Made aside first, so only the missing files land in OUT.
-file(REMOVE_RECURSE "${SCRATCH}")
-execute_process(COMMAND "${TOOL}" --out "${SCRATCH}" RESULT_VARIABLE status)
+# make_terrain writes only the files OUT lacks, all of them at once, and
+# takes turns with any other make_terrain writing OUT.
+execute_process(COMMAND "${TOOL}" --out "${OUT}" RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "ensure_terrain: make_terrain failed (${status})")
 endif()
-file(MAKE_DIRECTORY "${OUT}")
-foreach(name IN LISTS missing)
-  file(COPY_FILE "${SCRATCH}/${name}" "${OUT}/${name}")
-endforeach()
-file(REMOVE_RECURSE "${SCRATCH}")
 list(JOIN missing ", " written)
 message(STATUS "Wrote the default ${written} into ${OUT}")

@@ -1,5 +1,6 @@
 // make_terrain - writes a data folder: heightmap.raw, ba.jpg and sky.bmp,
 // generated from a seed or imported from an elevation raster.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,7 +16,7 @@ namespace {
 
 void Usage(std::FILE* to, const char* program) {
   std::fprintf(to,
-               "usage: %s [--out DIR] [--seed N]\n"
+               "usage: %s [--out DIR] [--seed N] [--force]\n"
                "  or:  %s --dem FILE [--band N] [--fit | --crop] [--resampling NAME]\n"
                "         [--vertical-exaggeration X] [--image FILE] [--out DIR] [--seed N] [--force]\n"
                "Writes a data folder for the Quarvel terrain viewer into DIR:\n"
@@ -40,21 +41,25 @@ void Usage(std::FILE* to, const char* program) {
                "  --vertical-exaggeration X\n"
                "                 keep the true proportion of height to ground distance, times X,\n"
                "                 instead of spreading the heights over all 256 levels; refused,\n"
-               "                 with the largest X that fits, when the relief would need more\n"
+               "                 with the largest X that fits, when the relief would need more,\n"
+               "                 and with the smallest that keeps it when it would round to\n"
+               "                 nothing (under half a level)\n"
                "  --image FILE   the ground picture from FILE (an orthophoto, a map; any raster\n"
                "                 GDAL reads) instead of colouring it from the heights: warped\n"
                "                 onto the area when both rasters are georeferenced, else\n"
                "                 stretched over the whole area\n"
-               "  --force        replace heightmap.raw and ba.jpg if DIR has them\n"
+               "  --force        replace the files DIR has already; without it the generated\n"
+               "                 landscape writes only the files DIR lacks, and an import\n"
+               "                 refuses to replace heightmap.raw or ba.jpg\n"
                "  --help         this text\n"
                "  --version      the version\n"
                "\n"
                "The heights: byte b of heightmap.raw is (b - 98) / 20 world units high and one\n"
                "sample step is one world unit, so the 256 levels span 12.75 steps. By default\n"
-               "the lowest height of the area becomes byte 0 and the highest 255. With\n"
-               "--vertical-exaggeration X one level is (ground distance of a step) / 20 / X of\n"
-               "height; the relief fits when (highest - lowest) * 20 * X / step <= 255, and\n"
-               "sea level stays at byte 98 when the range allows.\n"
+               "the lowest height of the area becomes byte 0 and the highest 255; a flat area\n"
+               "keeps the true proportion. With --vertical-exaggeration X one level is (ground\n"
+               "distance of a step) / 20 / X of height; the relief fits when (highest - lowest)\n"
+               "* 20 * X / step <= 255, and sea level stays at byte 98 when the range allows.\n"
                "\n"
                "The area: the viewer draws every second sample of columns and rows 100..1946,\n"
                "so the raster is warped into that square, north up (a turned grid too); a\n"
@@ -63,13 +68,18 @@ void Usage(std::FILE* to, const char* program) {
                "painted grey. Only the raster's window under the area is read, thinned to\n"
                "4096 x 4096 samples when it has more. Samples without data (the nodata value,\n"
                "NaN, infinite) are filled by GDAL's interpolation. The sky is generated from\n"
-               "the seed unless DIR already has sky.bmp. Each file is written under a\n"
-               "temporary name and renamed, so a failure leaves DIR as it was.\n"
+               "the seed unless DIR already has sky.bmp.\n"
+               "\n"
+               "The files are written into a new folder beside DIR, which then takes DIR's\n"
+               "place in one rename, DIR's other files linked across: whenever make_terrain\n"
+               "stops, DIR holds its old files or the new ones, and the next run removes what\n"
+               "was left beside it. A second make_terrain writing DIR waits for the first.\n"
                "\n"
                "Exit status: 0 written; 2 bad usage or a bad input (a file GDAL cannot open or\n"
                "read, no band N, an area of one sample, no data at all, a complex band, blocks\n"
-               "over 256 MB, an exaggeration too large, existing files without --force),\n"
-               "nothing written; 1 the output could not be written.\n"
+               "over 256 MB, an exaggeration that does not fit, existing files without\n"
+               "--force), nothing written; 1 the output could not be written (the message\n"
+               "gives the system's reason), DIR left as it was.\n"
                "\n"
                "Example: %s --dem N46E007.hgt --out terrain\n",
                program, program, static_cast<unsigned>(maketerrain::kDefaultSeed), maketerrain::kResamplingNames,
@@ -96,7 +106,7 @@ int main(int argc, char** argv) {
   std::string out = "terrain";
   std::uint32_t seed = maketerrain::kDefaultSeed;
   maketerrain::DemRequest dem;
-  bool importing = false, demOption = false;
+  bool importing = false, demOption = false, force = false;
   const auto bad = [&](const std::string& why) {
     std::fprintf(stderr, "%s: %s\n", name, why.c_str());
     return 2;
@@ -154,8 +164,7 @@ int main(int argc, char** argv) {
       dem.image = argv[++i];
       demOption = true;
     } else if (arg == "--force") {
-      dem.force = true;
-      demOption = true;
+      force = true;
     } else {
       std::fprintf(stderr, "%s: unknown option '%s'\n", name, arg.c_str());
       Usage(stderr, name);
@@ -163,18 +172,29 @@ int main(int argc, char** argv) {
     }
   }
   if (demOption && !importing)
-    return bad("--band, --fit, --crop, --resampling, --vertical-exaggeration, --image and --force need --dem");
+    return bad("--band, --fit, --crop, --resampling, --vertical-exaggeration and --image need --dem");
 
   if (importing) {
     dem.out = out;
     dem.seed = seed;
+    dem.force = force;
     const maketerrain::DemOutcome outcome = maketerrain::ImportDem(dem, stdout, stderr);
     if (outcome.status != 0) std::fprintf(stderr, "%s: %s\n", name, outcome.error.c_str());
     return outcome.status;
   }
-  if (const std::string failed = maketerrain::WriteDataFolder(out, seed); !failed.empty()) {
-    std::fprintf(stderr, "%s: %s\n", name, failed.c_str());
-    return 1;
+  const maketerrain::WriteOutcome written = maketerrain::WriteDataFolder(out, seed, force, stderr);
+  if (!written.ok()) {
+    std::fprintf(stderr, "%s: %s\n", name, written.error.c_str());
+    return written.refused ? 2 : 1;
   }
+  std::string files;
+  for (const char* file : {"heightmap.raw", "ba.jpg", "sky.bmp"}) {
+    if (std::find(written.kept.begin(), written.kept.end(), file) == written.kept.end()) {
+      files += (files.empty() ? "" : ", ") + std::string(file);
+    }
+  }
+  std::string kept;
+  for (const std::string& file : written.kept) kept += (kept.empty() ? "" : ", ") + file;
+  std::printf("wrote %s: %s%s\n", out.c_str(), files.c_str(), kept.empty() ? "" : (" (" + kept + " kept)").c_str());
   return 0;
 }

@@ -1,0 +1,325 @@
+// Writing the data folder, through the real make_terrain: killed at each
+// step, two at once, a full disk, a folder behind a link.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "DemRasters.h"
+#include "FolderSwap.h"
+#include "TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Far longer than any of these runs takes.
+constexpr std::chrono::seconds kPatience{60};
+
+// A make_terrain of its own, with `environment` added to this process's;
+// what it prints on either stream goes to `log`.
+class Tool {
+ public:
+  Tool(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, fs::path log)
+      : log_(std::move(log)) {
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0) ::_exit(127);
+    for (const std::string& e : environment) ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv{const_cast<char*>(MAKE_TERRAIN_EXE)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(MAKE_TERRAIN_EXE, argv.data());
+    ::_exit(127);
+  }
+  ~Tool() {
+    if (pid_ > 0 && !ended_) Kill();
+  }
+  Tool(const Tool&) = delete;
+  Tool& operator=(const Tool&) = delete;
+
+  // Whether it stopped itself at its stop point; false when it ended first.
+  bool WaitStopped() {
+    int status = 0;
+    if (::waitpid(pid_, &status, WUNTRACED) != pid_) return false;
+    if (WIFSTOPPED(status)) return true;
+    End(status);
+    return false;
+  }
+  // Its exit status, -1 when it did not exit by itself.
+  int Wait() {
+    if (!ended_) {
+      int status = 0;
+      while (::waitpid(pid_, &status, 0) == pid_ && WIFSTOPPED(status)) {
+      }
+      End(status);
+    }
+    return status_;
+  }
+  bool Running() {
+    int status = 0;
+    if (ended_ || ::waitpid(pid_, &status, WNOHANG) == 0) return !ended_;
+    End(status);
+    return false;
+  }
+  void Kill() {
+    ::kill(pid_, SIGKILL);
+    Wait();
+  }
+  void Continue() const { ::kill(pid_, SIGCONT); }
+  std::string Output() const {
+    std::ifstream in(log_);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // Waits until it has said `words`; false if it ends or takes too long.
+  bool WaitToSay(const std::string& words) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (Output().find(words) == std::string::npos) {
+      if (!Running() || std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+ private:
+  void End(int status) {
+    ended_ = true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path log_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = -1;
+};
+
+// A folder's entries and what each holds, as its size and a hash of its
+// bytes ("folder" for a folder), short enough to print when they differ.
+using Contents = std::map<std::string, std::string>;
+
+Contents Read(const fs::path& folder) {
+  Contents contents;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    std::string& held = contents[entry.path().filename().string()];
+    if (entry.is_directory()) {
+      held = "folder";
+      continue;
+    }
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    held = std::to_string(bytes.size()) + " bytes #" + std::to_string(std::hash<std::string>{}(bytes));
+  }
+  return contents;
+}
+
+std::string Names(const Contents& contents) {
+  std::string names;
+  for (const auto& [name, held] : contents) names += name + " (" + held.substr(0, held.find(" #")) + ") ";
+  return names;
+}
+
+class DataFolderWriting : public ::testing::Test {
+ protected:
+  test::TempFolder folder{"quarvel-folder"};
+  fs::path dir = folder.dir;
+  fs::path place = dir / "place";  // holds the data folder and, for an instant, what is written beside it
+  fs::path out = place / "terrain";
+
+  void SetUp() override {
+    // Heights rising eastwards in one raster, southwards in the other.
+    test::Raster ramp = test::Cone(21, 0, 0);
+    ramp.value = [](int, int c, int) { return 10.0 * c; };
+    test::WriteRaster(ramp, "GTiff", dir / "east.tif");
+    ramp.value = [](int, int, int r) { return 10.0 * r; };
+    test::WriteRaster(ramp, "GTiff", dir / "south.tif");
+  }
+
+  int Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+    Tool tool(arguments, environment, dir / "run.log");
+    const int status = tool.Wait();
+    said = tool.Output();
+    return status;
+  }
+  std::vector<std::string> Import(const char* raster, const fs::path& into, bool force = true) const {
+    std::vector<std::string> arguments{"--dem", (dir / raster).string(), "--out", into.string()};
+    if (force) arguments.emplace_back("--force");
+    return arguments;
+  }
+  // The folder as an earlier run left it, a file of the user's in it too;
+  // `arguments` wrote it.
+  Contents MakeOld(const std::vector<std::string>& arguments) {
+    fs::remove_all(place);
+    EXPECT_EQ(Run(arguments), 0) << said;
+    std::ofstream(out / "notes.txt") << "the user's own notes";
+    return Read(out);
+  }
+
+  std::string said;
+};
+
+// Stopped at each step of the writing and killed there: the folder holds the
+// old set or the new one, complete and with the user's file, at that instant
+// and after; the next run puts the new set in place and leaves nothing else.
+TEST_F(DataFolderWriting, KilledAtAnyStepLeavesTheOldSetOrTheNew) {
+  const std::vector<std::string> oldImport = Import("east.tif", out, false), newImport = Import("south.tif", out);
+  const std::vector<std::string> oldDefault{"--out", out.string(), "--seed", "1"},
+      newDefault{"--out", out.string(), "--seed", "2", "--force"};
+  // The new sets as they are made in a folder of their own: an import keeps
+  // the sky the folder has, the generated default replaces all three.
+  ASSERT_EQ(Run(Import("south.tif", dir / "imported", false)), 0) << said;
+  ASSERT_EQ(Run({"--out", (dir / "generated").string(), "--seed", "2"}), 0) << said;
+  const Contents imported = Read(dir / "imported"), generated = Read(dir / "generated");
+
+  const struct {
+    const char* point;
+    bool importing;
+    bool replacedBy;  // the new set is in place from this point on
+  } cases[] = {
+      {"locked", true, false},         {"writing heightmap.raw", true, false},
+      {"writing ba.jpg", true, false}, {"written", true, false},
+      {"carried", true, false},        {"swapped", true, true},
+      {"cleaned", true, true},         {"writing sky.bmp", false, false},
+      {"swapped", false, true},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.importing ? "import" : "generated") + ", killed at " + c.point;
+    const Contents old = MakeOld(c.importing ? oldImport : oldDefault);
+    Contents replaced = old;
+    for (const char* name : {"heightmap.raw", "ba.jpg", "sky.bmp"}) {
+      if (!c.importing || std::string(name) != "sky.bmp")
+        replaced[name] = (c.importing ? imported : generated).at(name);
+    }
+    ASSERT_NE(old, replaced) << what;
+    const std::vector<std::string>& again = c.importing ? newImport : newDefault;
+    {
+      Tool tool(again, {std::string(maketerrain::kStopAtVariable) + "=" + c.point}, dir / "stopped.log");
+      ASSERT_TRUE(tool.WaitStopped()) << what << ": it did not stop there\n" << tool.Output();
+      EXPECT_EQ(Read(out), c.replacedBy ? replaced : old) << what << ", at that instant: " << Names(Read(out));
+      tool.Kill();
+    }
+    EXPECT_EQ(Read(out), c.replacedBy ? replaced : old) << what << ", once killed: " << Names(Read(out));
+    ASSERT_EQ(Run(again), 0) << what << "\n" << said;
+    EXPECT_EQ(Read(out), replaced) << what << ", after the next run: " << Names(Read(out));
+    EXPECT_EQ(Names(Read(place)), "terrain (folder) ") << what << ": left beside it";
+  }
+}
+
+// The same at instants spread over a whole run, wherever the writing is
+// then: between any two of its steps the folder is one set or the other.
+TEST_F(DataFolderWriting, KilledAtAnyInstantLeavesTheOldSetOrTheNew) {
+  const Contents old = MakeOld(Import("east.tif", out, false));
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_EQ(Run(Import("south.tif", dir / "imported", false)), 0) << said;
+  const auto run = std::chrono::steady_clock::now() - began;
+  Contents replaced = old;
+  for (const char* name : {"heightmap.raw", "ba.jpg"}) replaced[name] = Read(dir / "imported").at(name);
+  constexpr int kKills = 25;
+  for (int k = 0; k < kKills; ++k) {
+    Tool tool(Import("south.tif", out), {}, dir / "killed.log");
+    std::this_thread::sleep_for(run * k / kKills);
+    tool.Kill();
+    const Contents now = Read(out);
+    EXPECT_TRUE(now == old || now == replaced) << "killed after " << k << "/" << kKills << " of a run: " << Names(now);
+  }
+  ASSERT_EQ(Run(Import("south.tif", out)), 0) << said;
+  EXPECT_EQ(Read(out), replaced) << Names(Read(out));
+  EXPECT_EQ(Names(Read(place)), "terrain (folder) ") << "left beside it";
+}
+
+// Where a filesystem cannot exchange two folders the old one is moved aside
+// before the new one takes its name; a run that died between the two leaves
+// it aside, and the next puts it back before it writes.
+TEST_F(DataFolderWriting, FolderLeftAsideByADeadRunIsPutBack) {
+  const Contents old = MakeOld(Import("east.tif", out, false));
+  fs::rename(out, place / ".terrain.old-AbC123");
+  ASSERT_EQ(Run(Import("south.tif", out)), 0) << said;
+  const Contents now = Read(out);
+  EXPECT_EQ(now.count("notes.txt"), 1u) << "the old folder was not put back: " << Names(now);
+  EXPECT_EQ(now.at("sky.bmp"), old.at("sky.bmp")) << "its sky was not kept";
+  EXPECT_NE(now.at("heightmap.raw"), old.at("heightmap.raw"));
+  EXPECT_EQ(Names(Read(place)), "terrain (folder) ") << "left beside it";
+}
+
+// A second import waits for the first; without --force it then refuses, as
+// the files are there by its turn, and with --force it replaces them whole.
+TEST_F(DataFolderWriting, SecondImportWaitsForTheFirstAndDecidesThen) {
+  for (const bool force : {false, true}) {
+    const std::string what = force ? "with --force" : "without --force";
+    fs::remove_all(place);
+    ASSERT_EQ(Run(Import("south.tif", dir / "second", force)), 0) << said;
+    const Contents first = [&] {
+      fs::remove_all(dir / "first");
+      EXPECT_EQ(Run(Import("east.tif", dir / "first", force)), 0) << said;
+      return Read(dir / "first");
+    }();
+    const Contents second = Read(dir / "second");
+    Tool one(Import("east.tif", out, force), {std::string(maketerrain::kStopAtVariable) + "=locked"}, dir / "one.log");
+    ASSERT_TRUE(one.WaitStopped()) << what << "\n" << one.Output();
+    Tool two(Import("south.tif", out, force), {}, dir / "two.log");
+    ASSERT_TRUE(two.WaitToSay("waiting for another make_terrain to finish writing " + out.string())) << what << "\n"
+                                                                                                     << two.Output();
+    EXPECT_FALSE(fs::exists(out)) << what << ": written while the first holds the folder";
+    one.Continue();
+    EXPECT_EQ(one.Wait(), 0) << what << "\n" << one.Output();
+    if (force) {
+      EXPECT_EQ(two.Wait(), 0) << what << "\n" << two.Output();
+      EXPECT_EQ(Read(out), second) << what << ": " << Names(Read(out));
+    } else {
+      EXPECT_EQ(two.Wait(), 2) << what << "\n" << two.Output();
+      EXPECT_NE(two.Output().find((out / "heightmap.raw").string() + " already exists; --force replaces it"),
+                std::string::npos)
+          << two.Output();
+      EXPECT_EQ(Read(out), first) << what << ": " << Names(Read(out));
+    }
+    EXPECT_EQ(Names(Read(place)), "terrain (folder) ") << what << ": left beside it";
+  }
+}
+
+// A disk that fills up: the system's reason, status 1, and the folder as it was.
+TEST_F(DataFolderWriting, FullDiskSaysSoAndLeavesTheFolderAsItWas) {
+  const Contents old = MakeOld(Import("east.tif", out, false));
+  const std::vector<std::string> fullDisk{"LD_PRELOAD=" FULL_DISK_LIB, "FULL_DISK_BYTES=1000000"};
+  EXPECT_EQ(Run(Import("south.tif", out), fullDisk), 1) << said;
+  EXPECT_NE(said.find("cannot write " + (out / "heightmap.raw").string() + ": No space left on device"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(Read(out), old) << Names(Read(out));
+  EXPECT_EQ(Names(Read(place)), "terrain (folder) ") << "left beside it";
+
+  const fs::path fresh = dir / "fresh" / "terrain";
+  EXPECT_EQ(Run({"--out", fresh.string()}, fullDisk), 1) << said;
+  EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+  EXPECT_EQ(Names(Read(fresh.parent_path())), "") << "a folder half made";
+}
+
+// A data folder that is a link to one elsewhere: the folder it names gets
+// the new set, and the link stays.
+TEST_F(DataFolderWriting, LinkedFolderIsReplacedWhereItLies) {
+  const Contents old = MakeOld(Import("east.tif", out, false));
+  fs::rename(out, dir / "elsewhere");
+  fs::create_directory_symlink(dir / "elsewhere", out);
+  ASSERT_EQ(Run(Import("south.tif", out)), 0) << said;
+  EXPECT_TRUE(fs::is_symlink(out));
+  const Contents now = Read(dir / "elsewhere");
+  EXPECT_NE(now.at("heightmap.raw"), old.at("heightmap.raw"));
+  EXPECT_EQ(now.at("notes.txt"), old.at("notes.txt"));
+  EXPECT_EQ(Names(Read(place)), "terrain (folder) ");
+}
+
+}  // namespace
