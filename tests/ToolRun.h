@@ -65,6 +65,7 @@ inline MeasuredRun RunMakeTerrainMeasured(std::vector<std::string> arguments) {
   rusage usage{};
   if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return {{-1, output}, 0};
   return {{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output}, usage.ru_maxrss};
+}
 
 inline ToolRun RunMakeTerrain(const std::string& arguments) {
   return RunCommand("'" MAKE_TERRAIN_EXE "' " + arguments);
