@@ -694,9 +694,10 @@ std::string StandardErrorOf(const std::string& file, Load load) {
   return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "(not read back)";
 }
 
-// A refused picture is told of in its report alone: nothing the decoders
-// say reaches standard error, whatever is wrong with the file.
-TEST_F(TextureTest, ARefusedPictureWritesNothingToStandardError) {
+// A picture is refused with its report alone, or loads without a word:
+// nothing the decoders say reaches standard error, whatever is wrong with
+// the file.
+TEST_F(TextureTest, NothingTheDecodersSayReachesStandardError) {
   const test::Bytes png = Png40x30();
   const auto spoilt = [&png](std::size_t at) {
     test::Bytes b = png;
@@ -719,13 +720,15 @@ TEST_F(TextureTest, ARefusedPictureWritesNothingToStandardError) {
        "is damaged: Corrupt JPEG data: premature end of data segment"},
       {"a JPEG its decoder cannot read", Bytes(Jpegs + "odd/monkey12.jpg"),
        "cannot be decoded as a picture: Unable to read image data (Unsupported JPEG data precision 12)"},
+      // The toolkit's picture takes two colours, and says so of the third.
+      {"a 1-bit BMP whose palette has three colours", Q(test::Bmp(8, 2, 1, 0, 3, test::Bytes(8, '\x5a'))), ""},
   };
   for (const auto& c : cases) {
     const std::string path = Write("refused.pic", c.bytes);
     std::string outcome;
     EXPECT_EQ(StandardErrorOf(dir.filePath("stderr.txt").toStdString(), [&] { outcome = Outcome(path); }), "")
         << c.what;
-    EXPECT_EQ(outcome, Refused(path, c.problem)) << c.what;
+    EXPECT_EQ(outcome, c.problem.empty() ? "loaded" : Refused(path, c.problem)) << c.what;
   }
 }
 

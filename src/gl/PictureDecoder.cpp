@@ -250,7 +250,9 @@ bool DecodeWithReader(QFile& qfile, const PictureLayout& layout, Picture& out, s
   Header header;
   header.jpeg = layout.format == PictureFormat::Jpeg;
   header.size = QSize(static_cast<int>(layout.width), static_cast<int>(layout.height));
-  header.format = reader.imageFormat();
+  // Asked only of a header the reader could read: of one it could not, it
+  // gives an undefined format.
+  header.format = reader.size().isValid() ? reader.imageFormat() : QImage::Format_Invalid;
   std::vector<std::uint8_t> rows;
   QImage image;
   const bool read = ReadPixels(reader, header, rows, image);
