@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
@@ -163,6 +164,12 @@ QByteArray WithFirstScanTwice(const QByteArray& jpeg) {
   };
   while (end + 1 < jpeg.size() && !markerAt(end)) ++end;
   return jpeg.left(end) + jpeg.mid(scan, end - scan) + jpeg.mid(end);
+}
+
+// A progressive JPEG whose last scan comes `n` more times before the end.
+QByteArray WithLastScanRepeated(const QByteArray& jpeg, int n) {
+  const qsizetype scan = jpeg.lastIndexOf("\xFF\xDA"), end = jpeg.lastIndexOf("\xFF\xD9");
+  return jpeg.left(end) + jpeg.mid(scan, end - scan).repeated(n) + jpeg.mid(end);
 }
 
 Q_LOGGING_CATEGORY(JpegReader, "qt.gui.imageio.jpeg")
@@ -506,6 +513,16 @@ TEST_F(TextureTest, PicturesTheirFilesCannotHoldAreRefusedBeforeDecoding) {
   const std::size_t bmpCut = bmp.size() * 84 / 100;
   const test::Bytes png = Png40x30();
   const std::string side = "16384 x 16384 pixels in ";
+  QByteArray greyProgressive;
+  {
+    QImage grey(64, 64, QImage::Format_Grayscale8);
+    grey.fill(90);
+    QBuffer buffer(&greyProgressive);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(grey));
+  }
   const struct {
     const char* what;
     QByteArray bytes;
@@ -529,12 +546,17 @@ TEST_F(TextureTest, PicturesTheirFilesCannotHoldAreRefusedBeforeDecoding) {
       {"a BMP of 2048 x 2048 cut at 84 %", Q(bmp.substr(0, bmpCut)),
        "is cut short: its pixels take 12582912 bytes from byte 54, but only " + std::to_string(bmpCut - 54) +
            " follow"},
+      {"a BMP of 2147483647 x 2147483647 pixels of 32 bits", Q(test::Bmp(INT32_MAX, INT32_MAX, 32, 0, 0, "")),
+       "is cut short: its pixels take at least 9223372036854775807 bytes from byte 54, but only 0 follow"},
       // At most 255 pixels a run of two bytes.
       {"a run-length coded BMP of 16384 x 16384 that ends at once",
        Q(test::Bmp(Side, Side, 8, 1, 256, test::Bytes("\0\1", 2))),
        "declares " + side + "2 bytes of BMP data; that many pixels take at least 2105377"},
       {"a run-length coded BMP cut inside a run", Q(test::Bmp(64, 2, 8, 1, 256, test::Bytes("\x40\x07\0\0\x40", 5))),
        "is cut short: its run-length coded pixels end before the picture does"},
+      // Each scan a pass over all blocks, however short: 6 of a grey progression and 30 more.
+      {"a progressive JPEG of 36 scans", WithLastScanRepeated(greyProgressive, 30),
+       "is a JPEG whose scans pass over its blocks 36 times, more than the 32 that are read"},
   };
   for (const auto& c : cases) {
     const std::string path = Write("declares.pic", c.bytes);

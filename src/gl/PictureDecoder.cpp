@@ -14,10 +14,10 @@
 #include <optional>
 #include <vector>
 
+#include "PictureLayout.h"
+#include "PngDecoder.h"
 #include "base/Files.h"
 #include "gl/OGL1.h"
-#include "gl/PictureLayout.h"
-#include "gl/PngDecoder.h"
 #include "gl/ReaderWarnings.h"
 
 namespace OGL1 {

@@ -1,10 +1,11 @@
 // PictureLayout.cpp - the structural walks of JPEG, PNG, GIF and BMP files,
 // and the fewest bytes each format codes a picture of a given size in.
-#include "gl/PictureLayout.h"
+#include "PictureLayout.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,12 @@ constexpr std::size_t WindowBytes = 1 << 16;
 constexpr std::int64_t SequentialBlockBits = 2, ProgressiveBlockBits = 1;
 constexpr int JpegMaxComponents = 10, JpegMaxSampling = 4;  // the decoder's own limits
 constexpr int JpegBlockSide = 8;
+// Every scan is a pass over all the blocks of its components, however few
+// bytes it has (an end-of-band run stands for 32767 blocks), so the scans'
+// number bounds the decoding time, not the file's size. libjpeg's own
+// progressions pass over a block at most 6 times; more than 32 passes on
+// average is no encoder's.
+constexpr std::int64_t JpegMostPasses = 32;
 
 // PNG: deflate codes at most 258 bytes in 2 bits (a length code and a
 // distance code of one bit each), so a byte of compressed data stands for
@@ -93,7 +100,13 @@ class Bytes {
   std::string problem_;
 };
 
-std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
+// Arithmetic on sizes that files declare, which can be far beyond any real
+// picture's: products and sums stop at the largest value, so that such a
+// size compares as too large rather than wrapping round.
+constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
+std::int64_t Times(std::int64_t a, std::int64_t b) { return a != 0 && b > Largest / a ? Largest : a * b; }
+std::int64_t Plus(std::int64_t a, std::int64_t b) { return b > Largest - a ? Largest : a + b; }
 
 // --- JPEG -----------------------------------------------------------------
 
@@ -120,7 +133,7 @@ struct JpegFrame {
   bool found = false, progressive = false;
   std::int64_t width = 0, height = 0;
   int components = 0;
-  std::array<int, JpegMaxComponents> h{}, v{};  // sampling factors
+  std::array<int, JpegMaxComponents> id{}, h{}, v{};  // as the scans name them; sampling factors
 };
 
 bool IsFrameHeader(int code) { return code >= SOF0 && code <= SOF15 && code != DHT && code != JPG && code != DAC; }
@@ -142,6 +155,7 @@ std::string ReadFrame(Bytes& b, int code, std::uint64_t body, std::uint32_t leng
   bool good = length >= 6 && components >= 1 && components <= JpegMaxComponents &&
               length == 6 + 3 * static_cast<std::uint32_t>(components);
   for (int c = 0; good && c < components; ++c) {
+    frame.id[c] = b.at(body + 6 + 3 * static_cast<std::uint64_t>(c));
     const int sampling = b.at(body + 6 + 3 * static_cast<std::uint64_t>(c) + 1);
     frame.h[c] = sampling >> 4;
     frame.v[c] = sampling & 15;
@@ -185,22 +199,32 @@ bool CodesEveryBlock(Bytes& b, std::uint64_t body, std::uint32_t length, const J
   return b.at(tail) == 0 && (b.at(tail + 2) >> 4) == 0;  // spectral start 0, no earlier pass
 }
 
-std::int64_t JpegLeastBytes(const JpegFrame& f) {
+// The 8 x 8 blocks of component `c`, as the decoder lays them out.
+std::int64_t JpegBlocks(const JpegFrame& f, int c) {
   const int hmax = *std::max_element(f.h.begin(), f.h.begin() + f.components);
   const int vmax = *std::max_element(f.v.begin(), f.v.begin() + f.components);
+  const std::int64_t w = CeilDiv(f.width * f.h[c], hmax), h = CeilDiv(f.height * f.v[c], vmax);
+  return CeilDiv(w, JpegBlockSide) * CeilDiv(h, JpegBlockSide);
+}
+
+// The blocks a scan passes over: those of each component it names.
+std::int64_t JpegScanBlocks(Bytes& b, std::uint64_t body, const JpegFrame& f) {
   std::int64_t blocks = 0;
-  for (int c = 0; c < f.components; ++c) {
-    const std::int64_t w = CeilDiv(f.width * f.h[c], hmax), h = CeilDiv(f.height * f.v[c], vmax);
-    blocks += CeilDiv(w, JpegBlockSide) * CeilDiv(h, JpegBlockSide);
+  const int count = b.at(body);
+  for (int i = 0; i < count; ++i) {
+    const int id = b.at(body + 1 + 2 * static_cast<std::uint64_t>(i));
+    for (int c = 0; c < f.components; ++c) {
+      if (f.id[c] == id) blocks += JpegBlocks(f, c);
+    }
   }
-  return CeilDiv(blocks * (f.progressive ? ProgressiveBlockBits : SequentialBlockBits), 8);
+  return blocks;
 }
 
 // Markers from after the start of image to the end of image. The decoder
 // passes over stray bytes before a marker (and warns), and so does this.
 std::string WalkJpeg(Bytes& b, PictureLayout& out) {
   JpegFrame frame;
-  std::int64_t coded = 0;
+  std::int64_t coded = 0, passed = 0;  // blocks passed over by all scans
   std::uint64_t pos = 2;
   for (;;) {
     pos = b.find(pos, 0xFF);
@@ -223,16 +247,23 @@ std::string WalkJpeg(Bytes& b, PictureLayout& out) {
       bool good = false;
       const bool counted = CodesEveryBlock(b, body, length - 2, frame, good);
       if (!good) return "is damaged: its JPEG scan header is malformed";
+      passed += JpegScanBlocks(b, body, frame);
       std::int64_t bytes = 0;
       if (!SkipScanData(b, pos, bytes)) return JpegCutShort;
       if (counted) coded += bytes;
     }
   }
   if (!frame.found) return "is damaged: its JPEG data has no frame header";
+  std::int64_t blocks = 0;
+  for (int c = 0; c < frame.components; ++c) blocks += JpegBlocks(frame, c);
+  if (blocks > 0 && passed > JpegMostPasses * blocks) {
+    return "is a JPEG whose scans pass over its blocks " + std::to_string(passed / blocks) + " times, more than the " +
+           std::to_string(JpegMostPasses) + " that are read";
+  }
   out.width = frame.width;
   out.height = frame.height;
   out.dataBytes = coded;
-  out.leastBytes = JpegLeastBytes(frame);
+  out.leastBytes = CeilDiv(blocks * (frame.progressive ? ProgressiveBlockBits : SequentialBlockBits), 8);
   return {};
 }
 
@@ -266,7 +297,7 @@ std::int64_t PngRowBytes(std::int64_t w, std::int64_t h, int bits, bool interlac
   std::int64_t total = 0;
   for (const Pass& p : interlaced ? std::span<const Pass>(Adam7) : std::span<const Pass>(Whole)) {
     const std::int64_t pw = w > p.x0 ? CeilDiv(w - p.x0, p.dx) : 0, ph = h > p.y0 ? CeilDiv(h - p.y0, p.dy) : 0;
-    if (pw > 0 && ph > 0) total += ph * (1 + CeilDiv(pw * bits, 8));
+    if (pw > 0 && ph > 0) total = Plus(total, Times(ph, 1 + CeilDiv(pw * bits, 8)));
   }
   return total;
 }
@@ -478,13 +509,14 @@ std::string WalkBmp(Bytes& b, PictureLayout& out) {
     std::uint64_t pos = start;
     if (!SkipRuns(b, pos, h)) return "is cut short: its run-length coded pixels end before the picture does";
     out.dataBytes = static_cast<std::int64_t>(pos - start);
-    out.leastBytes = CeilDiv(out.width * out.height * RunBytes, RunMostPixels);
+    out.leastBytes = CeilDiv(Times(Times(out.width, out.height), RunBytes), RunMostPixels);
     return {};
   }
-  const std::int64_t rows = CeilDiv(out.width * h.bits, 32) * 4 * out.height;
+  const std::int64_t rows = Times(CeilDiv(out.width * h.bits, 32) * 4, out.height);
   if (!b.has(start, static_cast<std::uint64_t>(rows))) {
-    return "is cut short: its pixels take " + std::to_string(rows) + " bytes from byte " + std::to_string(start) +
-           ", but only " + std::to_string(b.size() > start ? b.size() - start : 0) + " follow";
+    return "is cut short: its pixels take " + (rows == Largest ? "at least " : std::string()) + std::to_string(rows) +
+           " bytes from byte " + std::to_string(start) + ", but only " +
+           std::to_string(b.size() > start ? b.size() - start : 0) + " follow";
   }
   out.dataBytes = out.leastBytes = rows;
   return {};

@@ -1,5 +1,5 @@
 // PngDecoder.cpp - PNG files through libpng, straight into the GL layout.
-#include "gl/PngDecoder.h"
+#include "PngDecoder.h"
 
 #include <png.h>
 

@@ -96,7 +96,7 @@ constexpr std::int16_t AnimatedTextureSlot = 20;
 // Decodes a picture file (JPEG, PNG, GIF or BMP, told apart by content; any
 // other format is refused by its name) at most `maxSide` pixels a side. No
 // GL. Only a regular file is opened, and never so that it blocks. Its
-// structure is walked first (PictureLayout.h): a file cut short, one larger
+// structure is walked first (src/gl/PictureLayout.h): a file cut short, one larger
 // than `maxSide`, and one that declares more pixels than its data can hold
 // are refused before a decoder is handed it, so no picture costs more memory
 // than its file justifies. One whose decoder filled in damaged data is
