@@ -7,14 +7,18 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <latch>
 #include <optional>
@@ -24,6 +28,7 @@
 
 #include "ChildProcess.h"
 #include "GLTestPanel.h"
+#include "PictureFiles.h"
 #include "gl/OGL1.h"
 #include "gl/ReaderWarnings.h"
 
@@ -161,6 +166,12 @@ QByteArray WithFirstScanTwice(const QByteArray& jpeg) {
   return jpeg.left(end) + jpeg.mid(scan, end - scan) + jpeg.mid(end);
 }
 
+// A progressive JPEG whose last scan comes `n` more times before the end.
+QByteArray WithLastScanRepeated(const QByteArray& jpeg, int n) {
+  const qsizetype scan = jpeg.lastIndexOf("\xFF\xDA"), end = jpeg.lastIndexOf("\xFF\xD9");
+  return jpeg.left(end) + jpeg.mid(scan, end - scan).repeated(n) + jpeg.mid(end);
+}
+
 Q_LOGGING_CATEGORY(JpegReader, "qt.gui.imageio.jpeg")
 
 // The outcome of a load that ended start-up with a box.
@@ -280,11 +291,15 @@ TEST_F(TextureTest, GoodJpegsLoadAtTheirSizeAndColours) {
     const char* file;
     int w, h;
   } cases[] = {
-      {"good/video-001.jpeg", 150, 103},       {"good/video-001.progressive.jpeg", 150, 103},
-      {"good/video-001.cmyk.jpeg", 150, 103},  {"good/video-005.gray.jpeg", 150, 103},
-      {"good/testorig.jpg", 227, 149},         {"good/testimgari.jpg", 227, 149},
-      {"good/jpg-size-1x1.jpg", 1, 1},         {"odd/video-001.progressive.truncated.jpeg", 150, 103},
-      {"odd/orientation_rectangle.jpg", 2, 1}, {"odd/jpg-size-6x6.jpg", 6, 6},
+      {"good/video-001.jpeg", 150, 103},
+      {"good/video-001.progressive.jpeg", 150, 103},
+      {"good/video-001.cmyk.jpeg", 150, 103},
+      {"good/video-005.gray.jpeg", 150, 103},
+      {"good/testorig.jpg", 227, 149},
+      {"good/jpg-size-1x1.jpg", 1, 1},
+      {"odd/video-001.progressive.truncated.jpeg", 150, 103},
+      {"odd/orientation_rectangle.jpg", 2, 1},
+      {"odd/jpg-size-6x6.jpg", 6, 6},
   };
   for (const Case& c : cases) {
     const std::string path = Jpegs + c.file;
@@ -441,8 +456,8 @@ TEST_F(TextureTest, PicturesDecodedOnSeveralThreadsAtOnceEachHearTheirOwnReader)
 // before the end marker: each copy of a good picture is refused.
 TEST_F(TextureTest, CutCopiesOfGoodPicturesAreRefused) {
   const std::int32_t before = OGL1::TexSlot[1];
-  for (const char* file : {"good/testorig.jpg", "good/video-001.progressive.jpeg", "good/testimgari.jpg",
-                           "good/video-001.cmyk.jpeg", "good/video-005.gray.jpeg", "good/jpg-size-1x1.jpg"}) {
+  for (const char* file : {"good/testorig.jpg", "good/video-001.progressive.jpeg", "good/video-001.cmyk.jpeg",
+                           "good/video-005.gray.jpeg", "good/jpg-size-1x1.jpg"}) {
     const QByteArray whole = Bytes(Jpegs + file);
     for (qsizetype length : {whole.size() / 10, whole.size() / 2, whole.size() * 9 / 10, whole.size() - 2}) {
       const std::string path = Write("cut.jpg", whole.left(length));
@@ -450,10 +465,293 @@ TEST_F(TextureTest, CutCopiesOfGoodPicturesAreRefused) {
           << file << " cut to " << length << " of " << whole.size() << " bytes";
     }
   }
-  const QByteArray png = Bytes(Fixture(40, 30));
-  const std::string path = Write("cut.png", png.left(png.size() / 2));
-  EXPECT_EQ(Outcome(path), Refused(path, "cannot be decoded as a picture: Unable to read image data"));
   EXPECT_EQ(OGL1::TexSlot[1], before);
+}
+
+QByteArray Q(const test::Bytes& b) { return QByteArray(b.data(), static_cast<qsizetype>(b.size())); }
+
+const std::string Pictures = std::string(QUARVEL_TESTDATA) + "/pictures/";
+
+// A PNG header declaring `w` x `h` RGB pixels, and one IDAT chunk of `data`.
+test::Bytes PngDeclaring(std::uint32_t w, std::uint32_t h, const test::Bytes& data) {
+  test::Bytes header;
+  test::Be32(header, w);
+  test::Be32(header, h);
+  header += test::Bytes("\x08\x02\0\0\0", 5);
+  return "\x89PNG\r\n\x1a\n" + test::PngChunk("IHDR", header) + test::PngChunk("IDAT", data) +
+         test::PngChunk("IEND", "");
+}
+
+// A stored 40 x 30 RGB PNG: its one IDAT chunk is 3641 bytes (a zlib header,
+// one stored block of 30 rows of 1 + 120 bytes, a checksum) from byte 41.
+test::Bytes Png40x30() {
+  test::PngSpec spec;
+  spec.width = 40;
+  spec.height = 30;
+  spec.sample = [](auto x, auto y, int c) { return (x + 2 * y + 70 * static_cast<std::uint32_t>(c)) & 255; };
+  return test::Png(spec);
+}
+
+test::Bytes GifOf(std::uint32_t w, std::uint32_t h, bool interlaced = false, std::uint32_t screen = 0) {
+  test::GifSpec spec;
+  spec.width = w;
+  spec.height = h;
+  spec.screenWidth = spec.screenHeight = screen;
+  spec.interlaced = interlaced;
+  spec.index = [](auto x, auto y) { return static_cast<std::uint8_t>(x * 5 + y * 17); };
+  return test::Gif(spec);
+}
+
+// A file that cannot hold what it declares is refused before a decoder is
+// handed it: a chunk or block that runs past the end, or more pixels than
+// its coded data holds at the format's best compression.
+TEST_F(TextureTest, PicturesTheirFilesCannotHoldAreRefusedBeforeDecoding) {
+  constexpr std::uint32_t Side = 16384;
+  if (OGL1::MaxTextureSize() < static_cast<std::int32_t>(Side)) GTEST_SKIP() << "this OpenGL takes less than 16384";
+  const test::Bytes gif = GifOf(2048, 2048);
+  const test::Bytes bmp = test::Bmp(2048, 2048, 24, 0, 0, test::Bytes(3 * 2048 * 2048, '\x5a'));
+  const std::size_t bmpCut = bmp.size() * 84 / 100;
+  const test::Bytes png = Png40x30();
+  const std::string side = "16384 x 16384 pixels in ";
+  QByteArray greyProgressive;
+  {
+    QImage grey(64, 64, QImage::Format_Grayscale8);
+    grey.fill(90);
+    QBuffer buffer(&greyProgressive);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(grey));
+  }
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    std::string problem;
+  } cases[] = {
+      {"a 191-byte PNG whose text chunk declares 950 MB", Bytes(Pictures + "huge-text-chunk.png"),
+       "is cut short: its tEXt chunk declares 950000000 bytes and a checksum, but only 150 follow"},
+      {"a PNG cut in half", Q(png.substr(0, png.size() / 2)),
+       "is cut short: its IDAT chunk declares 3641 bytes and a checksum, but only 1808 follow"},
+      // 16384 rows of a filter byte and 3 x 16384 bytes, at most 1032 bytes a byte of deflate.
+      {"a PNG of 16384 x 16384 in 14 bytes", Q(PngDeclaring(Side, Side, test::StoredZlib(test::Bytes(3, '\0')))),
+       "declares " + side + "14 bytes of PNG data; that many pixels take at least 780352"},
+      // Three blocks a 16 x 16 area (4:2:0) at 2 bits a block at least.
+      {"a 321-byte JPEG of 16 x 16 whose frame says 16384 x 16384", Bytes(Pictures + "claims-16384-square.jpg"),
+       "declares " + side + "4 bytes of JPEG data; that many pixels take at least 1572864"},
+      {"a GIF of 2048 x 2048 cut at 84 %", Q(gif.substr(0, gif.size() * 84 / 100)),
+       "is cut short: its GIF data has no trailer"},
+      // At most 4096 pixels a 12-bit code.
+      {"a GIF of one pixel on a screen of 16384 x 16384", Q(GifOf(1, 1, false, Side)),
+       "declares " + side + "4 bytes of GIF data; that many pixels take at least 98304"},
+      {"a BMP of 2048 x 2048 cut at 84 %", Q(bmp.substr(0, bmpCut)),
+       "is cut short: its pixels take 12582912 bytes from byte 54, but only " + std::to_string(bmpCut - 54) +
+           " follow"},
+      {"a BMP of 2147483647 x 2147483647 pixels of 32 bits", Q(test::Bmp(INT32_MAX, INT32_MAX, 32, 0, 0, "")),
+       "is cut short: its pixels take at least 9223372036854775807 bytes from byte 54, but only 0 follow"},
+      // At most 255 pixels a run of two bytes.
+      {"a run-length coded BMP of 16384 x 16384 that ends at once",
+       Q(test::Bmp(Side, Side, 8, 1, 256, test::Bytes("\0\1", 2))),
+       "declares " + side + "2 bytes of BMP data; that many pixels take at least 2105377"},
+      {"a run-length coded BMP cut inside a run", Q(test::Bmp(64, 2, 8, 1, 256, test::Bytes("\x40\x07\0\0\x40", 5))),
+       "is cut short: its run-length coded pixels end before the picture does"},
+      // Each scan a pass over all blocks, however short: 6 of a grey progression and 30 more.
+      {"a progressive JPEG of 36 scans", WithLastScanRepeated(greyProgressive, 30),
+       "is a JPEG whose scans pass over its blocks 36 times, more than the 32 that are read"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write("declares.pic", c.bytes);
+    EXPECT_EQ(Outcome(path), Refused(path, c.problem)) << c.what;
+  }
+}
+
+// JPEG, PNG, GIF and BMP are read, told apart by content; a picture in any
+// other format is refused, by the name of its format where the toolkit
+// knows it. So is an arithmetic-coded JPEG, whose size bounds nothing.
+TEST_F(TextureTest, OtherFormatsAreRefusedByName) {
+  QImage image(4, 4, QImage::Format_RGB32);
+  image.fill(qRgb(10, 20, 30));
+  const struct {
+    std::string path, problem;
+  } cases[] = {
+      {dir.filePath("picture.ppm").toStdString(), "is in the PPM format, not JPEG, PNG, GIF or BMP"},
+      {dir.filePath("picture.xpm").toStdString(), "is in the XPM format, not JPEG, PNG, GIF or BMP"},
+      {Write("words.jpg", "no picture at all"), "is not a JPEG, PNG, GIF or BMP picture"},
+      {Write("empty.jpg", ""), "is empty"},
+      {Jpegs + "good/testimgari.jpg", "is an arithmetic-coded JPEG (frame marker 0xFFC9); only Huffman coding is read"},
+  };
+  ASSERT_TRUE(image.save(QString::fromStdString(cases[0].path), "PPM"));
+  ASSERT_TRUE(image.save(QString::fromStdString(cases[1].path), "XPM"));
+  for (const auto& c : cases) EXPECT_EQ(Outcome(c.path), Refused(c.path, c.problem));
+}
+
+// A sample of `depth` bits for pixel (x, y): 16-bit ones a little off a
+// multiple of 257, so each rounds to a known 8-bit value.
+std::uint32_t SampleOf(std::uint32_t x, std::uint32_t y, int c, int depth) {
+  const std::uint32_t v = x * 37 + y * 11 + static_cast<std::uint32_t>(c) * 91;
+  if (depth < 16) return v & ((1u << depth) - 1);
+  return (v % 255) * 257 + ((x + y) % 2 == 0 ? 100 : 200);
+}
+std::uint8_t To8Bits(std::uint32_t sample, int depth) {
+  if (depth == 16) return static_cast<std::uint8_t>(sample / 257 + (sample % 257 > 128 ? 1 : 0));
+  return static_cast<std::uint8_t>(sample * 255 / ((1u << depth) - 1));
+}
+std::array<std::uint8_t, 3> PaletteColour(std::uint32_t i) {
+  return {static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7)};
+}
+
+// Every colour type and depth, interlaced or not, decodes to its samples:
+// grey into all three channels, palette indices to their colours, 16 bits
+// rounded to 8, alpha and transparency left out.
+TEST_F(TextureTest, PngsOfEveryKindDecodeToTheirSamples) {
+  constexpr std::uint32_t W = 11, H = 7;  // odd sides: every pass of the interlacing is partial
+  const struct {
+    int type;
+    std::vector<int> depths;
+  } kinds[] = {{0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+  for (const auto& kind : kinds) {
+    for (const int depth : kind.depths) {
+      for (const bool interlaced : {false, true}) {
+        test::PngSpec spec;
+        spec.width = W;
+        spec.height = H;
+        spec.depth = depth;
+        spec.colourType = kind.type;
+        spec.interlaced = interlaced;
+        spec.sample = [depth](auto x, auto y, int c) { return SampleOf(x, y, c, depth); };
+        if (kind.type == 3) {
+          test::Bytes palette, alpha;
+          for (std::uint32_t i = 0; i < (1u << depth); ++i) {
+            for (const std::uint8_t v : PaletteColour(i)) palette += static_cast<char>(v);
+            alpha += static_cast<char>(i);
+          }
+          spec.beforeData = test::PngChunk("PLTE", palette) + test::PngChunk("tRNS", alpha);
+        }
+        const std::string what = "colour type " + std::to_string(kind.type) + ", " + std::to_string(depth) + " bits" +
+                                 (interlaced ? ", interlaced" : "");
+        OGL1::Picture picture;
+        std::string error;
+        ASSERT_TRUE(OGL1::DecodePicture(Write("kind.png", Q(test::Png(spec))), 64, picture, error)) << what << error;
+        ASSERT_EQ(picture.rows.size(), static_cast<std::size_t>(OGL1::RowStride(W) * H)) << what;
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < H; ++y) {
+          for (std::uint32_t x = 0; x < W; ++x) {
+            std::array<std::uint8_t, 3> rgb;
+            if (kind.type == 3) {
+              rgb = PaletteColour(SampleOf(x, y, 0, depth));
+            } else {
+              for (int c = 0; c < 3; ++c)
+                rgb[c] = To8Bits(SampleOf(x, y, kind.type == 2 || kind.type == 6 ? c : 0, depth), depth);
+            }
+            const std::uint8_t* p = picture.rows.data() + (H - 1 - y) * OGL1::RowStride(W) + 3 * x;
+            if (std::array<std::uint8_t, 3>{p[2], p[1], p[0]} != rgb) ++wrong;
+          }
+        }
+        EXPECT_EQ(wrong, 0) << what;
+      }
+    }
+  }
+}
+
+// Plain and interlaced, each pixel comes out in its colour.
+TEST_F(TextureTest, GifsDecodeToTheirColours) {
+  constexpr std::uint32_t W = 13, H = 9;
+  for (const bool interlaced : {false, true}) {
+    const test::GifSpec spec;
+    OGL1::Picture picture;
+    std::string error;
+    ASSERT_TRUE(OGL1::DecodePicture(Write("picture.gif", Q(GifOf(W, H, interlaced))), 64, picture, error)) << error;
+    ASSERT_EQ(picture.width, static_cast<std::int32_t>(W));
+    int wrong = 0;
+    for (std::uint32_t y = 0; y < H; ++y) {
+      for (std::uint32_t x = 0; x < W; ++x) {
+        const std::uint8_t* p = picture.rows.data() + (H - 1 - y) * OGL1::RowStride(W) + 3 * x;
+        if ((std::array<std::uint8_t, 3>{p[2], p[1], p[0]}) != spec.colour(static_cast<std::uint8_t>(x * 5 + y * 17)))
+          ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << (interlaced ? "interlaced" : "plain");
+  }
+}
+
+// The good files of the BMP suite, in every depth, palette, header and
+// compression, load at their size in the colours the toolkit reads.
+TEST_F(TextureTest, TheSuitesGoodBitmapsLoadAsTheToolkitReadsThem) {
+  const std::filesystem::path good = std::string(QUARVEL_TESTDATA) + "/bmpsuite/g";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(good)) {
+    const std::string path = entry.path().string();
+    OGL1::Picture picture;
+    std::string error;
+    ASSERT_TRUE(OGL1::DecodePicture(path, 4096, picture, error)) << path << ": " << error;
+    const QImage reference = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(QSize(picture.width, picture.height), reference.size()) << path;
+    int wrong = 0;
+    for (int y = 0; y < reference.height(); ++y) {
+      for (int x = 0; x < reference.width(); ++x) {
+        const std::uint8_t* p = picture.rows.data() + (reference.height() - 1 - y) * OGL1::RowStride(picture.width) +
+                                3 * x;
+        const QRgb want = reference.pixel(x, y);
+        if (p[2] != qRed(want) || p[1] != qGreen(want) || p[0] != qBlue(want)) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << path;
+    ++files;
+  }
+  EXPECT_EQ(files, 27);
+}
+
+// What standard error gets while `load` runs.
+template <typename Load>
+std::string StandardErrorOf(const std::string& file, Load load) {
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int into = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(into, 2);
+  ::close(into);
+  load();
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  QFile f(QString::fromStdString(file));
+  return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "(not read back)";
+}
+
+// A picture is refused with its report alone, or loads without a word:
+// nothing the decoders say reaches standard error, whatever is wrong with
+// the file.
+TEST_F(TextureTest, NothingTheDecodersSayReachesStandardError) {
+  const test::Bytes png = Png40x30();
+  const auto spoilt = [&png](std::size_t at) {
+    test::Bytes b = png;
+    b[at] = static_cast<char>(b[at] ^ 1);
+    return Q(b);
+  };
+  const std::size_t idat = 41, idatChecksum = png.size() - 12 - 4;
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    std::string problem;
+  } cases[] = {
+      {"a PNG cut short", Q(png.substr(0, png.size() - 20)),
+       "is cut short: its IDAT chunk declares 3641 bytes and a checksum, but only 3637 follow"},
+      {"a PNG whose chunk checksum is wrong", spoilt(idatChecksum), "is damaged: IDAT: CRC error"},
+      {"a PNG whose pixels disagree with their zlib checksum", spoilt(idat + 200),
+       "is damaged: IDAT: incorrect data check"},
+      {"a PNG whose deflate block is damaged", spoilt(idat + 5), "is damaged: IDAT: invalid stored block lengths"},
+      {"a damaged JPEG", Bytes(Jpegs + "bad/dc-predictor-overflow.jpg"),
+       "is damaged: Corrupt JPEG data: premature end of data segment"},
+      {"a JPEG its decoder cannot read", Bytes(Jpegs + "odd/monkey12.jpg"),
+       "cannot be decoded as a picture: Unable to read image data (Unsupported JPEG data precision 12)"},
+      // The toolkit's picture takes two colours, and says so of the third.
+      {"a 1-bit BMP whose palette has three colours", Q(test::Bmp(8, 2, 1, 0, 3, test::Bytes(8, '\x5a'))), ""},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write("refused.pic", c.bytes);
+    std::string outcome;
+    EXPECT_EQ(StandardErrorOf(dir.filePath("stderr.txt").toStdString(), [&] { outcome = Outcome(path); }), "")
+        << c.what;
+    EXPECT_EQ(outcome, c.problem.empty() ? "loaded" : Refused(path, c.problem)) << c.what;
+  }
 }
 
 // Logging rules that silence the JPEG reader do not hide damage from the

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins
-  libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  libgl-dev libglu1-mesa-dev libgl1-mesa-dri libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   help2man lintian dpkg-dev appstream man-db
   xvfb xauth x11-utils xdotool imagemagick openbox

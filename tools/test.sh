@@ -11,14 +11,16 @@
 # undefined operation or a leak fails them. Leaks inside the GL driver and
 # libdbus are ignored by name (tools/lsan.supp); tools/keep_loaded.cpp keeps
 # the driver loaded until the leak check, so it can be named.
-# The sky bitmap reader and the import's height mapping are then fuzzed for a
-# minute each (tools/fuzz.sh runs longer).
+# Each fuzz target (the sky's bitmap reader, the ground picture's decoder,
+# the import's height mapping) is then fuzzed for 45 s (tools/fuzz.sh TARGET
+# runs longer).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUARVEL_BUILD:-$root/build}
 asan=${QUARVEL_ASAN_BUILD:-$root/build-asan}
 fuzz=${QUARVEL_FUZZ_BUILD:-$root/build-fuzz}
-fuzz_seconds=60
+fuzz_seconds=45
+fuzz_targets=(bitmap picture heights)
 
 bash "$root/tools/install-deps.sh"
 # Formatting first: it takes a second, and says which files differ.
@@ -59,7 +61,8 @@ for t in "${sanitized[@]}"; do
 done
 
 start_xvfb
-QUARVEL_FUZZ_BUILD=$fuzz bash "$root/tools/fuzz.sh" "$fuzz_seconds" "$(nproc)"
-QUARVEL_FUZZ_BUILD=$fuzz bash "$root/tools/fuzz.sh" heights "$fuzz_seconds" "$(nproc)"
+for target in "${fuzz_targets[@]}"; do
+  QUARVEL_FUZZ_BUILD=$fuzz bash "$root/tools/fuzz.sh" "$target" "$fuzz_seconds" "$(nproc)"
+done
 echo "== all tests"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

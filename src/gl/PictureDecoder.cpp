@@ -1,4 +1,6 @@
-// PictureDecoder.cpp - picture files to the pixel layout GL is handed, through Qt.
+// PictureDecoder.cpp - picture files to the pixel layout GL is handed: each
+// file walked first (PictureLayout), PNG through libpng (PngDecoder), JPEG,
+// GIF and BMP through Qt's readers.
 #include <QFile>
 #include <QIODevice>
 #include <QImage>
@@ -12,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "PictureLayout.h"
+#include "PngDecoder.h"
 #include "base/Files.h"
 #include "gl/OGL1.h"
 #include "gl/ReaderWarnings.h"
@@ -20,10 +24,8 @@ namespace OGL1 {
 namespace {
 
 constexpr std::int64_t MiB = 1 << 20;
-// QImage's widest pixel (four float channels), for a header that names no format.
-constexpr int WidestPixelBits = 128;
-// The decoders write at least 32 bits a pixel for colour pictures.
-constexpr int NarrowestDecodedBits = 32;
+// The toolkit's JPEG, GIF and BMP readers decode into at most 32 bits a pixel.
+constexpr int DecodedPixelBytes = 4;
 // How much of a narrow decoded picture is converted at a time, so that no
 // converted copy of the whole picture is ever made.
 constexpr int BandBytes = 1 << 20;
@@ -60,21 +62,16 @@ class EndWatcher : public QIODevice {
 
 // Qt's reader refuses a picture that needs more memory than its limit, 128 MB
 // unless set, far below what GL takes. While a picture is read the limit is
-// what it needs by its header, or the largest GL takes when the header does
-// not say; afterwards it is what it was. The limit is the process's: while
-// threads read at once it is the most any of them needs, and the last to
-// finish puts back what the first found.
+// what its declared size needs, so the reader cannot allocate for a larger
+// size of its own reading; afterwards it is what it was. The limit is the
+// process's: while threads read at once it is the most any of them needs,
+// and the last to finish puts back what the first found.
 std::mutex limiting;
 int limitedReads = 0;  // under `limiting`
 int limitBefore = 0;   // under `limiting`
 
-int NeededMiB(QSize size, QImage::Format format, std::int32_t maxSide) {
-  const int bits = format == QImage::Format_Invalid
-                       ? WidestPixelBits
-                       : std::max<int>(NarrowestDecodedBits, QImage::toPixelFormat(format).bitsPerPixel());
-  const std::int64_t side = std::max<std::int64_t>(maxSide, 1);
-  const std::int64_t w = size.isEmpty() ? side : size.width(), h = size.isEmpty() ? side : size.height();
-  const std::int64_t bytes = h * (w * bits / 8 + 4);  // rows are padded to 4 bytes
+int NeededMiB(QSize size) {
+  const std::int64_t bytes = std::int64_t{size.height()} * (std::int64_t{size.width()} * DecodedPixelBytes);
   return static_cast<int>(std::min<std::int64_t>(bytes / MiB + 1, INT_MAX));
 }
 
@@ -150,30 +147,19 @@ bool CopyAsBgrBottomFirst(QImage& image, Picture& out) {
   return true;
 }
 
-// What a picture's header says, read before any pixel is decoded.
+// What the decoder is told of the picture before it decodes a pixel: its
+// size by the file's own walk, the format the reader decodes it into.
 struct Header {
   bool jpeg = false;
-  QSize size;  // empty when the header does not say
+  QSize size;
   QImage::Format format = QImage::Format_Invalid;
 };
-
-// The header's size is checked first: a picture GL cannot take is refused
-// without the memory and time it would cost.
-bool ReadHeader(QImageReader& reader, std::int32_t maxSide, Header& header, std::string& error) {
-  // Asked first: once a header fails to read, the reader no longer says.
-  header.jpeg = reader.format() == "jpeg";
-  header.size = reader.size();
-  if (!header.size.isEmpty() && !TextureFits(header.size.width(), header.size.height(), maxSide, error)) return false;
-  header.format = header.size.isEmpty() ? QImage::Format_Invalid : reader.imageFormat();
-  return true;
-}
 
 // Decodes the pixels: an RGB32 picture straight into `rows`, the buffer GL is
 // handed, anything else into the reader's own image. Whether the reader says
 // it decoded a picture.
-bool ReadPixels(QImageReader& reader, const Header& header, std::int32_t maxSide, std::vector<std::uint8_t>& rows,
-                QImage& image) {
-  const AllocationLimit limit(NeededMiB(header.size, header.format, maxSide));
+bool ReadPixels(QImageReader& reader, const Header& header, std::vector<std::uint8_t>& rows, QImage& image) {
+  const AllocationLimit limit(NeededMiB(header.size));
   if (header.format == QImage::Format_RGB32) {
     const int w = header.size.width(), h = header.size.height();
     rows.assign(4 * static_cast<std::size_t>(w) * h, 0);
@@ -217,29 +203,87 @@ bool ToGlLayout(QImage& image, std::vector<std::uint8_t>& rows, const Header& he
   return true;
 }
 
+// The formats that are read, as the toolkit's readers name them.
+const char* ReaderFormat(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::Jpeg: return "jpeg";
+    case PictureFormat::Gif: return "gif";
+    case PictureFormat::Bmp: return "bmp";
+    case PictureFormat::Png:
+    case PictureFormat::Other: break;
+  }
+  return "";
+}
+
+// Why a file of none of the formats that are read is refused: by the name
+// of its format where one of the toolkit's readers knows it.
+std::string OtherFormat(QIODevice& device) {
+  const ReaderWarnings warnings;
+  const QByteArray known = QImageReader(&device).format().toUpper();
+  if (known.isEmpty()) return "is not a JPEG, PNG, GIF or BMP picture";
+  return "is in the " + known.toStdString() + " format, not JPEG, PNG, GIF or BMP";
+}
+
+// Whether the declared pixels fit GL and the file: refused before anything
+// is allocated for them, told from the structure alone.
+bool Holds(const PictureLayout& layout, std::int32_t maxSide, std::string& error) {
+  const std::string size = std::to_string(layout.width) + " x " + std::to_string(layout.height);
+  if (layout.width < 1 || layout.height < 1) {
+    error = "declares no pixels (" + size + ")";
+    return false;
+  }
+  const auto side = [](std::int64_t s) { return static_cast<std::int32_t>(std::min<std::int64_t>(s, INT32_MAX)); };
+  if (!TextureFits(side(layout.width), side(layout.height), maxSide, error)) return false;
+  if (layout.dataBytes >= layout.leastBytes) return true;
+  error = "declares " + size + " pixels in " + std::to_string(layout.dataBytes) + " bytes of " +
+          FormatName(layout.format) + " data; that many pixels take at least " + std::to_string(layout.leastBytes);
+  return false;
+}
+
+// JPEG, GIF and BMP pictures through the toolkit's reader for the format
+// the walk found, and no other.
+bool DecodeWithReader(QFile& qfile, const PictureLayout& layout, Picture& out, std::string& error) {
+  EndWatcher device(qfile);
+  const ReaderWarnings warnings;
+  QImageReader reader(&device, ReaderFormat(layout.format));
+  reader.setAutoDetectImageFormat(false);
+  Header header;
+  header.jpeg = layout.format == PictureFormat::Jpeg;
+  header.size = QSize(static_cast<int>(layout.width), static_cast<int>(layout.height));
+  // Asked only of a header the reader could read: of one it could not, it
+  // gives an undefined format.
+  header.format = reader.size().isValid() ? reader.imageFormat() : QImage::Format_Invalid;
+  std::vector<std::uint8_t> rows;
+  QImage image;
+  const bool read = ReadPixels(reader, header, rows, image);
+  if (std::string refused = Refusal(read, device, header, reader, warnings); !refused.empty()) {
+    error = std::move(refused);
+    return false;
+  }
+  if (image.size() != header.size) {
+    error = "is damaged: it decodes to " + std::to_string(image.width()) + " x " + std::to_string(image.height()) +
+            " pixels, not the " + std::to_string(layout.width) + " x " + std::to_string(layout.height) + " it declares";
+    return false;
+  }
+  return ToGlLayout(image, rows, header, out, error);
+}
+
 bool Decode(const std::string& path, std::int32_t maxSide, Picture& out, std::string& error) {
   std::optional<Files::RegularFile> file = Files::OpenRegularFile(path, error);
   if (!file) return false;
+  PictureLayout layout;
+  if (error = ReadPictureLayout(*file, layout); !error.empty()) return false;
+  if (layout.format == PictureFormat::Png) return Holds(layout, maxSide, error) && DecodePng(*file, out, error);
   QFile qfile;
   if (!qfile.open(file->descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
     error = "cannot be opened: " + qfile.errorString().toStdString();
     return false;
   }
-  EndWatcher device(qfile);
-  const ReaderWarnings warnings;
-  QImageReader reader(&device);
-  Header header;
-  if (!ReadHeader(reader, maxSide, header, error)) return false;
-  std::vector<std::uint8_t> rows;
-  QImage image;
-  const bool read = ReadPixels(reader, header, maxSide, rows, image);
-  if (std::string refused = Refusal(read, device, header, reader, warnings); !refused.empty()) {
-    error = std::move(refused);
+  if (layout.format == PictureFormat::Other) {
+    error = OtherFormat(qfile);
     return false;
   }
-  // The header may not have given the size.
-  if (!TextureFits(image.width(), image.height(), maxSide, error)) return false;
-  return ToGlLayout(image, rows, header, out, error);
+  return Holds(layout, maxSide, error) && DecodeWithReader(qfile, layout, out, error);
 }
 
 }  // namespace

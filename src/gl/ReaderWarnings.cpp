@@ -44,7 +44,7 @@ void Filter(QLoggingCategory* category) {
 }
 
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (keeping != nullptr && type == QtWarningMsg && FromReaders(context.category)) {
+  if (keeping != nullptr && type != QtFatalMsg) {
     keeping->push_back(text.toStdString());
   } else if (const QtMessageHandler previous = previousHandler.load()) {
     previous(type, context, text);

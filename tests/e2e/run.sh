@@ -530,6 +530,45 @@ case_picture_large() {
   pass "a 9000 x 9000 ba.jpg: the landscape drawn (ground $ground), peak memory $(peak_memory_kb) kB"
 }
 
+# --- ground pictures that declare more than their files hold -------------------
+
+# With nothing but a refused picture, the viewer peaks near 100 MB by the box;
+# one that allocated what such a picture declares would pass 1 GB.
+REFUSAL_PEAK_KB=400000
+
+# oversized_case FILE PHRASE: tests/data/pictures/FILE as terrain/ba.jpg is
+# refused with a box naming it, one line on stderr with PHRASE, a peak memory
+# under REFUSAL_PEAK_KB and status 1 after Return. How long the box took from
+# the start (start-up included) is reported, not judged.
+oversized_case() {
+  make_folder
+  cp "$QUARVEL_SOURCE_DIR/tests/data/pictures/$1" "$WORK/terrain/ba.jpg"
+  local started peak waited lines
+  started=$(date +%s%N)
+  start_viewer
+  wait_dialog 60
+  waited=$((($(date +%s%N) - started) / 1000000))
+  peak=$(peak_memory_kb)
+  expect_box_says "ba.jpg"
+  press_ok
+  wait_exit 30 "Return on the box"
+  [ "$EXIT_STATUS" -eq 1 ] || fail "expected exit status 1 after Return; it was $EXIT_STATUS"
+  lines=$(wc -l <"$ART/stderr.txt")
+  [ "$lines" -eq 1 ] || fail "expected one line on stderr; there were $lines: $(cat "$ART/stderr.txt")"
+  expect_stderr_says "terrain/ba.jpg" "$2"
+  [ "$peak" -le "$REFUSAL_PEAK_KB" ] ||
+    fail "expected the viewer to stay under $REFUSAL_PEAK_KB kB; its peak (VmHWM) by the box was $peak kB"
+  expect_no_process_left
+  pass "$1 ($(stat -c %s "$WORK/terrain/ba.jpg") bytes): box after $waited ms from the start, peak memory $peak kB," \
+    "one line \"$(cat "$ART/stderr.txt")\", status 1"
+}
+
+case_picture_huge_chunk() { oversized_case huge-text-chunk.png "is cut short: its tEXt chunk declares 950000000 bytes"; }
+
+case_picture_huge_frame() {
+  oversized_case claims-16384-square.jpg "declares 16384 x 16384 pixels in 4 bytes of JPEG data"
+}
+
 case_no_gl() {
   make_folder
   start_viewer QT_XCB_GL_INTEGRATION=none

@@ -6,15 +6,13 @@
 // read) runs on it. A picture the reader accepts must be consistent with
 // itself and with the file; anything else aborts, and the sanitizers abort on
 // any out-of-bounds access or overflow meanwhile.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
 
+#include "MemoryFile.h"
 #include "gl/OGL1.h"
 #include "terrain/BitmapReader.h"
 
@@ -48,49 +46,11 @@ void CheckAccepted(const Terrain::Bitmap& picture, std::int32_t maxSide, std::si
   }
 }
 
-// One in-memory file for the whole run, rewritten for each input.
-struct MemoryFile {
-  int fd = -1;
-  std::string path;
-};
-
-const MemoryFile& TheFile() {
-  static const MemoryFile file = [] {
-    MemoryFile f;
-    f.fd = ::memfd_create("sky.bmp", MFD_CLOEXEC);
-    if (f.fd < 0) {
-      std::perror("bitmap_fuzz: memfd_create");
-      std::abort();
-    }
-    f.path = "/proc/self/fd/" + std::to_string(f.fd);
-    return f;
-  }();
-  return file;
-}
-
-void Fill(const MemoryFile& file, const std::uint8_t* data, std::size_t size) {
-  // Straight to the new size, not through 0: the pages both sizes share are
-  // kept, and freeing and allocating them is what slows parallel workers most.
-  if (::ftruncate(file.fd, static_cast<off_t>(size)) != 0) {
-    std::perror("bitmap_fuzz: ftruncate");
-    std::abort();
-  }
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t wrote = ::pwrite(file.fd, data + done, size - done, static_cast<off_t>(done));
-    if (wrote <= 0) {
-      std::perror("bitmap_fuzz: pwrite");
-      std::abort();
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const MemoryFile& file = TheFile();
-  Fill(file, data, size);
+  const fuzz::MemoryFile& file = fuzz::TheFile("sky.bmp");
+  fuzz::Fill(file, data, size);
   for (const std::int32_t maxSide : MaxSides) {
     Terrain::Bitmap picture;
     std::string error;

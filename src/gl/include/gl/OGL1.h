@@ -93,12 +93,15 @@ constexpr std::int16_t GroundTextureSlot = 1;
 constexpr std::int16_t SkyTextureSlot = 5;
 constexpr std::int16_t AnimatedTextureSlot = 20;
 
-// Decodes a picture file (JPEG, and whatever else the toolkit reads, told
-// apart by content) at most `maxSide` pixels a side. No GL. Only a regular
-// file is opened, and never so that it blocks; a picture larger than
-// `maxSide` by its header is refused before it is decoded. A JPEG that is cut
-// off, or whose decoder filled in damaged data, is refused like one that
-// cannot be decoded. Returns false, `out` untouched, and says why in `error`.
+// Decodes a picture file (JPEG, PNG, GIF or BMP, told apart by content; any
+// other format is refused by its name) at most `maxSide` pixels a side. No
+// GL. Only a regular file is opened, and never so that it blocks. Its
+// structure is walked first (src/gl/PictureLayout.h): a file cut short, one larger
+// than `maxSide`, and one that declares more pixels than its data can hold
+// are refused before a decoder is handed it, so no picture costs more memory
+// than its file justifies. One whose decoder filled in damaged data is
+// refused like one that cannot be decoded. Returns false, `out` untouched,
+// and says why in `error`, in one line; nothing goes to standard error.
 bool DecodePicture(const std::string& path, std::int32_t maxSide, Picture& out, std::string& error);
 
 // The largest texture side this GL takes (GL_MAX_TEXTURE_SIZE).

@@ -39,11 +39,13 @@ inline constexpr std::array<JpegWarning, 6> JpegWarnings{{
 // none does.
 std::string FirstDamage(const std::vector<std::string>& warnings);
 
-// While one exists, the warnings Qt's image readers give on this thread are
-// kept here instead of printed, and they are switched on whatever the
-// logging rules say, so rules cannot hide damage. Every other message, and
-// the readers' warnings on other threads, go on to the message handler that
-// was installed before. Within one thread the latest made keeps them.
+// While one exists, the messages Qt gives on this thread are kept here
+// instead of printed: the image readers' warnings, which are switched on
+// whatever the logging rules say, so rules cannot hide damage, and those of
+// the image code the readers call (QImage's, on the default category), which
+// would otherwise be stray lines on standard error. Messages on other
+// threads go on to the message handler that was installed before. Within
+// one thread the latest made keeps them.
 //
 // Qt's message handler and logging filter belong to the whole process: the
 // first ReaderWarnings alive installs both, the ones after it on any thread
@@ -57,8 +59,8 @@ class ReaderWarnings {
   ReaderWarnings& operator=(const ReaderWarnings&) = delete;
 
   const std::vector<std::string>& heard() const { return heard_; }
-  // The readers' last word, for a picture they could not decode; empty when
-  // they said nothing.
+  // The last word heard, for a picture the readers could not decode; empty
+  // when nothing was said.
   std::string last() const { return heard_.empty() ? std::string() : heard_.back(); }
   std::string damage() const { return FirstDamage(heard_); }
 
