@@ -234,6 +234,20 @@ expect_stderr_is() {
   grep -Fxq -- "$1" "$ART/stderr.txt" || fail "expected the line \"$1\" on stderr; stderr was: $(cat "$ART/stderr.txt")"
 }
 
+# Exactly one line on stderr: the program's own, nothing of the libraries'.
+expect_one_stderr_line() {
+  local lines
+  lines=$(wc -l <"$ART/stderr.txt")
+  [ "$lines" -eq 1 ] || fail "expected one line on stderr${1:+ $1}; there were $lines: $(cat "$ART/stderr.txt")"
+}
+
+# Return on the box that refused the data: the viewer ends with status 1.
+ok_ends_with_status_1() {
+  press_ok
+  wait_exit 30 "Return on the box"
+  [ "$EXIT_STATUS" -eq 1 ] || fail "expected exit status 1 after Return; it was $EXIT_STATUS"
+}
+
 case_no_picture() {
   make_folder
   rm "$WORK/terrain/ba.jpg"
@@ -241,12 +255,8 @@ case_no_picture() {
   # A viewer started from a desktop menu has no terminal: the box tells it.
   wait_dialog 60
   expect_box_says "ba.jpg" "does not exist"
-  press_ok
-  wait_exit 30 "Return on the box"
-  [ "$EXIT_STATUS" -eq 1 ] || fail "expected exit status 1 without terrain/ba.jpg; it was $EXIT_STATUS"
-  local lines
-  lines=$(wc -l <"$ART/stderr.txt")
-  [ "$lines" -eq 1 ] || fail "expected one line on stderr; there were $lines: $(cat "$ART/stderr.txt")"
+  ok_ends_with_status_1
+  expect_one_stderr_line
   expect_stderr_is 'quarvel: terrain/ba.jpg: the terrain picture does not exist'
   expect_no_process_left
   pass "without the terrain picture: a box naming it, one line, status 1"
@@ -387,12 +397,8 @@ folder_case() {
   start_viewer
   wait_dialog 60
   expect_box_says "terrain" "$word"
-  press_ok
-  wait_exit 30 "Return on the box"
-  [ "$EXIT_STATUS" -eq 1 ] || fail "expected exit status 1 after Return; it was $EXIT_STATUS"
-  local lines
-  lines=$(wc -l <"$ART/stderr.txt")
-  [ "$lines" -eq 1 ] || fail "expected one line on stderr; there were $lines: $(cat "$ART/stderr.txt")"
+  ok_ends_with_status_1
+  expect_one_stderr_line
   expect_stderr_is "quarvel: $WORK/terrain: $phrase"
   expect_no_process_left
   pass "terrain ($how): a box (\"$word\"), stderr \"$WORK/terrain: $phrase\", status 1"
@@ -416,9 +422,8 @@ refused_without_window() {
   APP_PID=$!
   wait_exit 30
   [ "$EXIT_STATUS" -eq 1 ] || fail "expected exit status 1 $what; it was $EXIT_STATUS (stderr: $(cat "$ART/stderr.txt"))"
-  local lines cores
-  lines=$(wc -l <"$ART/stderr.txt")
-  [ "$lines" -eq 1 ] || fail "expected one line on stderr $what; there were $lines: $(cat "$ART/stderr.txt")"
+  local cores
+  expect_one_stderr_line "$what"
   expect_stderr_is "$line"
   cores=$(find "$WORK" -maxdepth 1 -name 'core*' | wc -l)
   [ "$cores" -eq 0 ] || fail "expected no core file $what; there are $cores in $WORK"
@@ -543,18 +548,15 @@ REFUSAL_PEAK_KB=400000
 oversized_case() {
   make_folder
   cp "$QUARVEL_SOURCE_DIR/tests/data/pictures/$1" "$WORK/terrain/ba.jpg"
-  local started peak waited lines
+  local started peak waited
   started=$(date +%s%N)
   start_viewer
   wait_dialog 60
   waited=$((($(date +%s%N) - started) / 1000000))
   peak=$(peak_memory_kb)
   expect_box_says "ba.jpg"
-  press_ok
-  wait_exit 30 "Return on the box"
-  [ "$EXIT_STATUS" -eq 1 ] || fail "expected exit status 1 after Return; it was $EXIT_STATUS"
-  lines=$(wc -l <"$ART/stderr.txt")
-  [ "$lines" -eq 1 ] || fail "expected one line on stderr; there were $lines: $(cat "$ART/stderr.txt")"
+  ok_ends_with_status_1
+  expect_one_stderr_line
   expect_stderr_says "terrain/ba.jpg" "$2"
   [ "$peak" -le "$REFUSAL_PEAK_KB" ] ||
     fail "expected the viewer to stay under $REFUSAL_PEAK_KB kB; its peak (VmHWM) by the box was $peak kB"
