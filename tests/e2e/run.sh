@@ -144,24 +144,6 @@ expect_gl_size() {
   fi
 }
 
-# expect_view_whole NAME WHAT: after WHAT the main window holds the whole GL
-# view, and the view's far edges in NAME.png (cut from the screen) show the
-# scene: sky at the top of its right edge, ground along its bottom. A view
-# clipped at the window's edge would show the screen behind it there.
-expect_view_whole() {
-  local v m s w h
-  v=$(gl_view_geometry) m=$(geometry "$MAIN")
-  set -- "$1" "$2" $v $m
-  [ $(($5 + $3)) -le $(($9 + $7)) ] && [ $(($6 + $4)) -le $((${10} + $8)) ] ||
-    fail "expected the window to hold the whole view after $2; the view is $3 x $4 at $5, $6, the window $7 x $8 at $9, ${10}"
-  read -r w h <<<"$(identify -format '%w %h' "$ART/$1.png")"
-  s=$(stats "$ART/$1.png" "8x$((h / 4))+$((w - 8))+0")
-  bluish "$s" || fail "expected sky at the top of the view's right edge after $2; mean r g b, spread there: $s ($1.png)"
-  s=$(stats "$ART/$1.png" "${w}x8+0+$((h - 8))")
-  ! bluish "$s" && set -- $s && fcheck "$4 > 0.01" ||
-    fail "expected ground along the view's bottom edge after $2; mean r g b, spread there: $s ($1.png)"
-}
-
 case_zoom() {
   make_folder
   start_viewer
@@ -177,8 +159,7 @@ case_zoom() {
 
   click_control Command1  # "+"
   expect_gl_size 664x500 '"+"'
-  shot_settled enlarged
-  expect_view_whole enlarged '"+"'
+  shot_whole_view enlarged '"+"'
   shot_root enlarged-screen
   convert "$ART/enlarged-screen.png" -crop "$band" +repage "$ART/band-enlarged.png"
   local r s
@@ -195,8 +176,8 @@ case_zoom() {
     r=$(rmse band-before band-after)
     fail "expected the band under the view to look as before after \"-\"; RMSE $r (band-after.png)"
   }
-  set -- $(geometry "$MAIN")
-  [ "$1 $2" = "$window" ] || fail "expected the window ${window/ / x } again after \"-\"; it is $1 x $2"
+  wait_until 10 window_size_is "$window" ||
+    fail "expected the window ${window/ / x } again after \"-\"; it is $(geometry "$MAIN" | cut -d' ' -f1-2)"
   pass "\"-\" makes the view ${start/x/ x } and the window ${window/ / x } again, and the panel under the view shows again"
 }
 
@@ -212,8 +193,7 @@ case_zoom_limit() {
   click_control Command1 --repeat 30 --delay 30  # "+"
   expect_gl_size 956x720 '30 clicks on "+"'
   viewer_running || fail "expected the viewer to run on after 30 clicks on \"+\"; it ended (stderr: $(cat "$ART/stderr.txt"))"
-  shot_settled limit
-  expect_view_whole limit '30 clicks on "+"'
+  shot_whole_view limit '30 clicks on "+"'
   set -- $(geometry "$MAIN")
   [ "$1" -le 1280 ] && [ "$2" -le 1024 ] || fail "expected the window no larger than the 1280 x 1024 screen; it is $1 x $2"
   # Still drawing: the pointer turns the view.
