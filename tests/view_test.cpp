@@ -411,23 +411,50 @@ void ViewTest::zoomButtons() {
   QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
 }
 
-// On the 1280 x 1024 screen "+" takes the view 553, 664, 797, 956, 1147 pixels
-// wide; the next, 1376, would not fit, so the clicks after that do nothing.
+// The window holds the whole view after every click: it opens 765 x 697
+// pixels, keeps 20 pixels right of and below the view as it grows with it,
+// and comes back to its start size with the view. On the 1280 x 1024 screen
+// "+" takes the view 553, 664, 797, 956 pixels wide; the next, 1147, would
+// need a window 1359 pixels wide, so the clicks after that do nothing.
 void ViewTest::zoomStopsAtTheScreen() {
   EnsureStarted();
-  const auto restore = qScopeGuard([&] { w->Pic1->resize(553, 417); });
-  QCOMPARE(w->screen()->geometry().size(), QSize(1280, 1024));
+  const QSize startWindow = w->size();
+  const auto restore = qScopeGuard([&] {
+    w->Pic1->resize(553, 417);
+    w->resize(startWindow);
+  });
+  QCOMPARE(startWindow, QSize(765, 697));
+  QCOMPARE(w->screen()->availableGeometry().size(), QSize(1280, 1024));
+  const auto holdsTheView = [&](const char* after) {
+    const QRect view = w->Pic1->geometry();
+    if (!w->rect().contains(view)) {
+      qWarning("after %s the window is %d x %d; the view reaches %d, %d", after, w->width(), w->height(),
+               view.right() + 1, view.bottom() + 1);
+      return false;
+    }
+    return true;
+  };
+  const std::vector<std::pair<QSize, QSize>> up = {
+      {{664, 500}, {876, 697}}, {{797, 600}, {1009, 697}}, {{956, 720}, {1168, 748}}};
   int steps = 0;
   for (int i = 0; i < 30; ++i) {
     const QSize before = w->Pic1->size();
     QTest::mouseClick(w->Command1, Qt::LeftButton);
-    steps += w->Pic1->size() != before;
+    if (w->Pic1->size() == before) continue;
+    QVERIFY(holdsTheView("\"+\""));
+    QVERIFY(steps < static_cast<int>(up.size()));
+    QCOMPARE(w->Pic1->size(), up[steps].first);
+    QCOMPARE(w->size(), up[steps].second);
+    ++steps;
   }
-  QCOMPARE(w->Pic1->size(), QSize(1147, 864));
-  QCOMPARE(steps, 4);
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 1147, 864}));
-  // "-" still works from there and retraces the steps.
-  for (int i = 0; i < steps; ++i) QTest::mouseClick(w->Command2, Qt::LeftButton);
+  QCOMPARE(steps, 3);
+  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 956, 720}));
+  // "-" still works from there and retraces the steps, the window with it.
+  for (int i = steps - 2; i >= -1; --i) {
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    QVERIFY(holdsTheView("\"-\""));
+    QCOMPARE(w->size(), i >= 0 ? up[i].second : startWindow);
+  }
   QCOMPARE(w->Pic1->size(), QSize(553, 417));
   QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
 }

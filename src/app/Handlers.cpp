@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -160,23 +161,62 @@ namespace {
 // Where the view stands on the ladder of sizes the zoom buttons step along.
 ZoomLadder ViewZoom;
 
-// The view grows or shrinks to the right and downwards from its corner. "+"
-// stops where the next size would not fit on the screen or in a GL viewport:
-// a larger view could never be seen, and each step costs memory for the GL
-// window, until the window system gives up.
+// The window's frame around it: the title bar and borders a window manager
+// adds (none before the window is shown, or without one).
+QSize FrameExtra(const Window& w) { return w.frameGeometry().size() - w.size(); }
+
+// Whether a window of `size` fits the `area` with its frame `extra`, on each
+// side where it grows past its `start` size: a window that opens larger than
+// a small screen does not keep the view from growing within it.
+bool WindowFits(QSize size, QSize start, QSize extra, QSize area) {
+  if (area.isEmpty()) return true;
+  const bool across = size.width() <= start.width() || size.width() + extra.width() <= area.width();
+  const bool down = size.height() <= start.height() || size.height() + extra.height() <= area.height();
+  return across && down;
+}
+
+// The window sized to show a view of `view` pixels whole. It grows right and
+// down; if its frame would then pass the screen's available area, it moves
+// back in, no further than the area's top-left corner.
+void FitWindowTo(QSize view) {
+  Window& w = Form();
+  const QSize size = w.SizeHolding(view);
+  if (size == w.size()) return;
+  w.resize(size);
+  const QScreen* screen = w.screen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame(w.pos(), size + FrameExtra(w));
+  const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+  const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+  if (QPoint(x, y) != frame.topLeft()) w.move(x, y);
+}
+
+// The view grows or shrinks to the right and downwards from its corner, and
+// the window with it, so the whole view shows. "+" stops where the window
+// would have to grow past the screen's available area (what panels and docks
+// leave free) to hold the next size, or where the view would not fit that
+// area or a GL viewport: a larger view
+// could never be seen whole, and each step costs memory for the GL window,
+// until the window system gives up.
 void ScaleView(bool enlarge) {
-  ViewWidget* view = View(Form());
-  const auto fits = [view](QSize next) {
+  Window& w = Form();
+  ViewWidget* view = View(w);
+  const auto fits = [&w, view](QSize next) {
     const QScreen* screen = view->screen();
-    const QSize screenSize = screen != nullptr ? screen->geometry().size() : QSize();
+    const QSize area = screen != nullptr ? screen->availableGeometry().size() : QSize();
     const OGL1::ViewportSize limit = OGL1::MaxViewportSize();
-    return ViewFits(next, screenSize, QSize(limit.width, limit.height), view->devicePixelRatioF());
+    if (!WindowFits(w.SizeHolding(next), Window::StartSize(), FrameExtra(w), area)) return false;
+    return ViewFits(next, area, QSize(limit.width, limit.height), view->devicePixelRatioF());
   };
   const QSize next = ZoomStep(ViewZoom, view->size(), enlarge, fits);
   if (next == view->size()) return;
+  // A larger view gets its room first; a smaller one gives it back after.
+  if (enlarge) FitWindowTo(next);
   // Two size changes, width first, as the view has always been resized.
   view->resize(next.width(), view->height());
   view->resize(view->width(), next.height());
+  if (!enlarge) FitWindowTo(next);
 }
 
 }  // namespace

@@ -176,7 +176,9 @@ const Row Rows[] = {
     {"Label2", InFrame1, 120, 360, 495, 255, Counter{&Window::Label2},
      Told{"Frames per second", "frames drawn in the last whole second: the frame rate"}},
     {"Command1", InFrame1, 480, 240, 495, 375, Button{&Window::Command1, "+"},
-     Told{"Enlarge view", "makes the view 1.2 times larger, growing right and down, while it fits on the screen"}},
+     Told{"Enlarge view",
+          "makes the view 1.2 times larger, growing right and down, and the window with it, while it fits on the "
+          "screen"}},
     {"Command2", InFrame1, 1080, 240, 495, 375, Button{&Window::Command2, "-"},
      Told{"Shrink view", "makes the view 1.2 times smaller"}},
 

@@ -16,6 +16,11 @@ namespace {
 
 Window* TheWindow = nullptr;
 
+// The window as it opens, and the margin right of the view then, kept right
+// of and below the view when the window grows with it (twips).
+constexpr int StartWidth = 11475, StartHeight = 10455;
+constexpr int ViewMargin = 300;
+
 }  // namespace
 
 Window& Form() { return *TheWindow; }
@@ -28,7 +33,7 @@ Window::Window(Timers timers) : timers_(timers) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Quarvel"));
   setWindowIcon(WindowIcon());
-  resize(Pixels(11475), Pixels(10455));
+  resize(StartSize());
   // The panel was laid out for an 8.25-point font; larger ones clip its captions.
   QFont panelFont = font();
   panelFont.setPointSizeF(8.25);
@@ -54,6 +59,14 @@ Window::Window(Timers timers) : timers_(timers) {
 Window::~Window() {
   if (ThePanel == this) ThePanel = nullptr;
   if (TheWindow == this) TheWindow = nullptr;
+}
+
+QSize Window::StartSize() { return {Pixels(StartWidth), Pixels(StartHeight)}; }
+
+QSize Window::SizeHolding(QSize view) const {
+  const QPoint farEdge = Pic1->pos() + QPoint(view.width(), view.height());
+  const int margin = Pixels(ViewMargin);
+  return StartSize().expandedTo(QSize(farEdge.x() + margin, farEdge.y() + margin));
 }
 
 void Window::showEvent(QShowEvent* event) {

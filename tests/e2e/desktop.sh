@@ -252,16 +252,20 @@ case_wm_scale2() {
   wait_view_size "$start" "the start"
   shot_settled start
   expect_filled start "at the start"
-  local entry name size button what
+  local entry name size button what window
+  window=$(geometry "$MAIN" | cut -d' ' -f1-2)
   for entry in "plus|$(scaled "$VIEW_SIZE_PLUS")|Command1|\"+\"" "minus|$start|Command2|\"-\""; do
     IFS='|' read -r name size button what <<<"$entry"
     click_control "$button"
     pointer_aside
     wait_view_size "$size" "$what"
-    shot_settled "$name"
+    shot_whole_view "$name" "$what"
     expect_filled "$name" "after $what"
   done
-  pass "at scale 2 the picture fills the GL view at the start, after \"+\" and after \"-\""
+  # The window manager lets the window grow with the view and shrink back.
+  wait_until 10 window_size_is "$window" ||
+    fail "expected the window ${window/ / x } again after \"-\"; it is $(geometry "$MAIN" | cut -d' ' -f1-2)"
+  pass "at scale 2, under the window manager, the picture fills the GL view at the start, after \"+\" and after \"-\", and the window holds the whole view"
 }
 
 declare -F "case_${1:-}" >/dev/null || { echo "usage: desktop.sh CASE" >&2; exit 2; }

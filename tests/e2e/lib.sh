@@ -444,6 +444,35 @@ shot_like() {
   shot_settled "$1"
 }
 
+# window_holds_view: the main window holds the whole GL view.
+window_holds_view() {
+  set -- $(gl_view_geometry) $(geometry "$MAIN")
+  [ $(($3 + $1)) -le $(($7 + $5)) ] && [ $(($4 + $2)) -le $(($8 + $6)) ]
+}
+
+# shot_whole_view NAME WHAT: after WHAT the main window holds the whole GL
+# view (a window manager may take a moment to let it grow); the settled view
+# is shot as NAME.png, and its far edges, cut from the screen, show the
+# scene: sky at the top of its right edge, ground along its bottom. A view
+# clipped at the window's edge would show the screen behind it there.
+shot_whole_view() {
+  local s w h
+  wait_until 10 window_holds_view || {
+    set -- "$1" "$2" $(gl_view_geometry) $(geometry "$MAIN")
+    fail "expected the window to hold the whole view after $2; the view is $3 x $4 at $5, $6, the window $7 x $8 at $9, ${10}"
+  }
+  shot_settled "$1"
+  read -r w h <<<"$(identify -format '%w %h' "$ART/$1.png")"
+  s=$(stats "$ART/$1.png" "8x$((h / 4))+$((w - 8))+0")
+  bluish "$s" || fail "expected sky at the top of the view's right edge after $2; mean r g b, spread there: $s ($1.png)"
+  s=$(stats "$ART/$1.png" "${w}x8+0+$((h - 8))")
+  ! bluish "$s" && set -- $s && fcheck "$4 > 0.01" ||
+    fail "expected ground along the view's bottom edge after $2; mean r g b, spread there: $s ($1.png)"
+}
+
+# window_size_is "W H": the main window's size.
+window_size_is() { [ "$(geometry "$MAIN" | cut -d' ' -f1-2)" = "$1" ]; }
+
 # stats IMAGE [CROP]: "red green blue spread" means and standard deviation, 0..1.
 stats() {
   local crop=()

@@ -149,16 +149,17 @@ case_zoom() {
   start_viewer
   wait_main_window
   wait_scene
-  local start band
+  local start band window
   start=$(control_size Pic1)
   start=${start/ /x}
+  window=$(geometry "$MAIN" | cut -d' ' -f1-2)
   band=$(screen_crop "${BAND_CONTROLS[@]}")
   shot_root before
   convert "$ART/before.png" -crop "$band" +repage "$ART/band-before.png"
 
   click_control Command1  # "+"
   expect_gl_size 664x500 '"+"'
-  shot_settled enlarged
+  shot_whole_view enlarged '"+"'
   shot_root enlarged-screen
   convert "$ART/enlarged-screen.png" -crop "$band" +repage "$ART/band-enlarged.png"
   local r s
@@ -167,7 +168,7 @@ case_zoom() {
   fcheck "$r > 0.05" || fail "expected the enlarged view to cover the band under it; it looks as before (RMSE $r, band-enlarged.png)"
   ! bluish "$s" && set -- $s && fcheck "$4 < 0.1" ||
     fail "expected ground drawn over the band under the old view; mean r g b, spread there: $s (band-enlarged.png)"
-  pass "\"+\" makes the view 664 x 500 and it covers the band under it ($s)"
+  pass "\"+\" makes the view 664 x 500, the window grows to show it whole, and it covers the band under it ($s)"
 
   click_control Command2  # "-"
   expect_gl_size "$start" '"-"'
@@ -175,22 +176,27 @@ case_zoom() {
     r=$(rmse band-before band-after)
     fail "expected the band under the view to look as before after \"-\"; RMSE $r (band-after.png)"
   }
-  pass "\"-\" makes the view ${start/x/ x } again and the panel under it shows again"
+  wait_until 10 window_size_is "$window" ||
+    fail "expected the window ${window/ / x } again after \"-\"; it is $(geometry "$MAIN" | cut -d' ' -f1-2)"
+  pass "\"-\" makes the view ${start/x/ x } and the window ${window/ / x } again, and the panel under the view shows again"
 }
 
-# Thirty clicks on "+": the view grows only while it fits on the 1280 x 1024
-# screen, to 1147 x 864, and the viewer goes on drawing.
+# Thirty clicks on "+": the view grows only while the window that holds it
+# fits on the 1280 x 1024 screen, to 956 x 720 in a window 1168 x 748 (the
+# next, 1147 x 864, would need a window 1359 wide), and the viewer goes on
+# drawing.
 case_zoom_limit() {
   make_folder
   start_viewer
   wait_main_window
   wait_scene
   click_control Command1 --repeat 30 --delay 30  # "+"
-  expect_gl_size 1147x864 '30 clicks on "+"'
+  expect_gl_size 956x720 '30 clicks on "+"'
   viewer_running || fail "expected the viewer to run on after 30 clicks on \"+\"; it ended (stderr: $(cat "$ART/stderr.txt"))"
-  set -- $(gl_view_geometry)
-  [ "$1" -le 1280 ] && [ "$2" -le 1024 ] || fail "expected the GL view no larger than the 1280 x 1024 screen; it is $1 x $2"
-  # Still drawing: the pointer turns the view (inside the main window, which clips the view).
+  shot_whole_view limit '30 clicks on "+"'
+  set -- $(geometry "$MAIN")
+  [ "$1" -le 1280 ] && [ "$2" -le 1024 ] || fail "expected the window no larger than the 1280 x 1024 screen; it is $1 x $2"
+  # Still drawing: the pointer turns the view.
   point_at_view -300 -150
   shot_settled left
   point_at_view -100 -150
@@ -198,7 +204,8 @@ case_zoom_limit() {
   local r
   r=$(rmse left right)
   fcheck "$r > $CHANGED_RMSE" || fail "expected the pointer to turn the enlarged view; RMSE $r (left.png, right.png)"
-  pass "30 clicks on \"+\": the GL view stops at $1 x $2, the viewer draws on (peak memory $(peak_memory_kb) kB)"
+  set -- $(gl_view_geometry)
+  pass "30 clicks on \"+\": the GL view stops at $1 x $2, shown whole, the viewer draws on (peak memory $(peak_memory_kb) kB)"
 }
 
 # band_back CROP: the band looks as before the zoom.

@@ -4,7 +4,8 @@
 // Every control is a child widget whose objectName is its control name and is
 // reachable as the public member of that name. Places and sizes are given in
 // twips (Layout.cpp) and shown at 15 twips to the pixel; nothing reacts to the
-// window's size. The Panel's side is in WindowPanel.cpp.
+// window's size, which follows the view's when the zoom buttons size it. The
+// Panel's side is in WindowPanel.cpp.
 #pragma once
 
 #include <QImage>
@@ -36,6 +37,13 @@ class Window : public QWidget, public Panel {
 
   explicit Window(Timers timers = Timers::StartOnShow);
   ~Window() override;
+
+  // The window's size that shows a view of `view` pixels at Pic1's place
+  // whole: the size it opens with, grown right and down where the view would
+  // pass its edge, with the margin the view has on the right at the start.
+  QSize SizeHolding(QSize view) const;
+  // The size the window opens with.
+  static QSize StartSize();
 
   // Panel: controls read.
   std::int16_t ScrollValue(int bar) const override;
