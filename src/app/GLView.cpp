@@ -7,6 +7,7 @@
 
 #include <GL/gl.h>
 
+#include "RenderThread.h"
 #include "app/Window.h"
 #include "gl/OGL1.h"
 
@@ -32,7 +33,13 @@ void GLSurface::mousePressEvent(QMouseEvent* event) {
 }
 
 void GLSurface::exposeEvent(QExposeEvent*) {
-  if (isExposed()) view_->gl().PresentBlank();
+  if (!isExposed()) return;
+  // The render thread shows its last frame again; before it runs, black.
+  if (RenderThread::Running()) {
+    RenderThread::ShowLastFrame();
+  } else {
+    view_->gl().PresentBlank();
+  }
 }
 
 GLView::GLView(ViewWidget* view) : view_(view) {}
@@ -125,9 +132,14 @@ void GLView::DeleteContext(Handle rc) {
   context_ = nullptr;
 }
 
+QWindow* GLView::Surface() const { return surface_; }
+
 void GLView::SwapBuffers(Handle) {
-  // A hidden or minimised view has nothing to show the frame on.
-  if (context_ != nullptr && surface_ != nullptr && surface_->isExposed()) context_->swapBuffers(surface_);
+  // A hidden or minimised view has nothing to show the frame on. The render
+  // thread asks the state the tick took on the window's thread.
+  if (context_ == nullptr || surface_ == nullptr) return;
+  const std::optional<bool> handed = RenderThread::FrameExposed();
+  if (handed.has_value() ? *handed : surface_->isExposed()) context_->swapBuffers(surface_);
 }
 
 void GLView::FitToView() {
