@@ -66,6 +66,20 @@ std::array<GLint, 4> Viewport() {
   return v;
 }
 
+// The view's own viewport, read where its context is current (the render
+// thread, once it draws) after the frame in progress.
+std::array<GLint, 4> ViewViewport() {
+  std::array<GLint, 4> v{};
+  WithViewContext([&] { v = Viewport(); });
+  return v;
+}
+
+// A tick, and its frame shown.
+void TickAndWait() {
+  Timer1_Timer();
+  WaitForFrame();
+}
+
 // The real window, with its buffer swaps counted and a look at each frame
 // just before it is shown.
 class ProbedWindow : public Window {
@@ -137,8 +151,8 @@ int ScaledScreen(int argc, char** argv) {
     }
     device = window.Pic1->size() * 2;
     corner = {};
-    Timer1_Timer();
-    const std::array<GLint, 4> v = Viewport();
+    TickAndWait();
+    const std::array<GLint, 4> v = ViewViewport();
     if (v != std::array<GLint, 4>{0, 0, device.width(), device.height()}) {
       std::fprintf(stderr, "%s: viewport %d x %d, the view has %d x %d device pixels\n", step, v[2], v[3],
                    device.width(), device.height());
@@ -254,7 +268,8 @@ void ViewTest::firstTickStartsTheEngineAndDrawsTheScene() {
   MoveMouse(w->Pic1, QPointF(10, 10));
   QVERIFY(Motor::Obj[0].angleY != 0.0f);
   std::vector<std::vector<GLubyte>> frames;  // each as the tick drew it, just before it is shown
-  w->beforeSwap = [&] { frames.push_back(BackBuffer(w->Pic1->size())); };
+  const QSize size = w->Pic1->size();
+  w->beforeSwap = [&] { frames.push_back(BackBuffer(size)); };
   const auto unprobe = qScopeGuard([&] { w->beforeSwap = nullptr; });
   Timer1_Timer();
   QCOMPARE(Started, std::int16_t{1});
@@ -268,11 +283,13 @@ void ViewTest::firstTickStartsTheEngineAndDrawsTheScene() {
   QCOMPARE(w->Text15->text(), QStringLiteral("12"));
   QCOMPARE(w->Text16->text(), QStringLiteral("0"));
   QCOMPARE(w->Label1->text(), QStringLiteral("1"));
-  QVERIFY(glIsList(Terrain::TerrainList) && glIsList(Terrain::SkyList));
+  bool lists = false;
+  WithViewContext([&] { lists = glIsList(Terrain::TerrainList) && glIsList(Terrain::SkyList); });
+  QVERIFY(lists);
   QCOMPARE(w->Shape2->width(), static_cast<int>(std::lrint(8175.0 / 1947.0 * 1946 / 15)));
 
   // The view no longer shows its light-blue background but the scene.
-  Timer1_Timer();
+  TickAndWait();
   QCoreApplication::processEvents();
   const QImage screen = QGuiApplication::primaryScreen()
                             ->grabWindow(0, w->Pic1->mapToGlobal(QPoint(0, 0)).x(),
@@ -299,9 +316,9 @@ void ViewTest::firstTickStartsTheEngineAndDrawsTheScene() {
 void ViewTest::resizeAfterTheContextMovesTheViewport() {
   EnsureStarted();
   w->Pic1->resize(400, 300);
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 400, 300}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 400, 300}));
   w->Pic1->resize(553, 417);
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
 }
 
 // A click on the view, sent through the X server to the GL surface's own
@@ -405,10 +422,10 @@ void ViewTest::zoomButtons() {
   // 8295 x 6255 twips times 1.2 is 9954 x 7506: 663.6 x 500.4 pixels.
   QCOMPARE(w->Pic1->size(), QSize(664, 500));
   QCOMPARE(w->Pic1->pos(), QPoint(192, 8));
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 664, 500}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 664, 500}));
   QTest::mouseClick(w->Command2, Qt::LeftButton);
   QCOMPARE(w->Pic1->size(), QSize(553, 417));
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
 }
 
 // On the 1280 x 1024 screen "+" takes the view 553, 664, 797, 956, 1147 pixels
@@ -425,11 +442,11 @@ void ViewTest::zoomStopsAtTheScreen() {
   }
   QCOMPARE(w->Pic1->size(), QSize(1147, 864));
   QCOMPARE(steps, 4);
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 1147, 864}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 1147, 864}));
   // "-" still works from there and retraces the steps.
   for (int i = 0; i < steps; ++i) QTest::mouseClick(w->Command2, Qt::LeftButton);
   QCOMPARE(w->Pic1->size(), QSize(553, 417));
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
 }
 
 // Thirty clicks on "-" take the view down 28 steps, to 3 x 2 pixels, where a
@@ -446,10 +463,10 @@ void ViewTest::zoomOutStopsWhereItCanComeBack() {
   }
   QCOMPARE(steps, 28);
   QCOMPARE(w->Pic1->size(), QSize(3, 2));
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 3, 2}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 3, 2}));
   for (int i = 0; i < steps; ++i) QTest::mouseClick(w->Command1, Qt::LeftButton);
   QCOMPARE(w->Pic1->size(), QSize(553, 417));
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
 }
 
 // The viewport takes the view's device pixels, after every resize; mouse look
@@ -552,12 +569,14 @@ void ViewTest::minimisedTickDrawsNothing() {
     OGL1::AnimPhase[0] = 13;
     OGL1::AnimPhase[1] = 14;
     // A colour no frame has, to see whether the tick drew over it.
-    OGL1::MakeViewCurrent();
-    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    WithViewContext([] {
+      glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+    });
     const int swaps = w->swaps;
-    Timer1_Timer();
-    const bool untouched = BackBufferPixel(276, 208) == std::array<GLubyte, 3>{255, 0, 255};
+    TickAndWait();
+    bool untouched = false;
+    WithViewContext([&] { untouched = BackBufferPixel(276, 208) == std::array<GLubyte, 3>{255, 0, 255}; });
     QCOMPARE(w->swaps - swaps, minimised ? 0 : 1);
     if (minimised) QVERIFY2(untouched, "a minimised tick drew");
   };

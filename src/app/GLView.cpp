@@ -3,6 +3,7 @@
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QThread>
 #include <QWidget>
 
 #include <GL/gl.h>
@@ -109,11 +110,13 @@ Handle GLView::CreateContext(Handle) {
 
 bool GLView::MakeCurrent(Handle, Handle rc) {
   if (rc == 0) {
-    if (context_ != nullptr) context_->doneCurrent();
+    if (context_ != nullptr && context_->thread() == QThread::currentThread()) context_->doneCurrent();
     return true;
   }
   auto* context = reinterpret_cast<QOpenGLContext*>(rc);
   if (context != context_ || surface_ == nullptr) return false;
+  // Once the render thread has it, the context stays current there.
+  if (context->thread() != QThread::currentThread()) return true;
   // Called after every yield of the terrain build: cheap when nothing changed.
   if (QOpenGLContext::currentContext() == context && context->surface() == surface_ && viewportSet_) return true;
   if (!context->makeCurrent(surface_)) return false;

@@ -105,16 +105,6 @@ void Loop() {
     S.changed.wait(held, [] { return S.stop || S.job || S.showLast || S.task != nullptr; });
     if (S.stop) break;
     ApplyViewport(held);
-    if (S.task != nullptr) {
-      const std::function<void()>* task = S.task;
-      held.unlock();
-      (*task)();
-      held.lock();
-      S.task = nullptr;
-      S.taskDone = true;
-      S.changed.notify_all();
-      continue;
-    }
     if (S.job) {
       const FrameJob job = *S.job;
       S.job.reset();
@@ -127,16 +117,28 @@ void Loop() {
       S.changed.notify_all();
       continue;
     }
-    S.showLast = false;  // an expose: the last frame again, exposed now
-    held.unlock();
-    if (HaveFrame) {
-      FrameJob again = panel.job;
-      again.exposed = true;
-      Draw(again);
-    } else {
-      ShowBlank();
+    if (S.showLast) {
+      S.showLast = false;  // an expose: the last frame again, exposed now
+      held.unlock();
+      if (HaveFrame) {
+        FrameJob again = panel.job;
+        again.exposed = true;
+        Draw(again);
+      } else {
+        ShowBlank();
+      }
+      held.lock();
+      continue;
     }
-    held.lock();
+    if (S.task != nullptr) {
+      const std::function<void()>* task = S.task;
+      held.unlock();
+      (*task)();
+      held.lock();
+      S.task = nullptr;
+      S.taskDone = true;
+      S.changed.notify_all();
+    }
   }
   held.unlock();
   ThreadPanel = nullptr;
