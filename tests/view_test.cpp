@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <GL/gl.h>
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "app/Form1.h"
+#include "app/KeyState.h"
 #include "app/Platform.h"
 #include "app/ViewBound.h"
 #include "app/Window.h"
@@ -187,6 +189,55 @@ int CloseDuringStartUp(int argc, char** argv) {
   return 3;
 }
 
+// A child run that writes the frames of a table of states to `path`, each
+// read back just before it is shown, and checks they were drawn on the thread
+// its environment asks for: the render thread ("threaded") or the window's.
+int FramesOfStates(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 4 || !EnterDataFolder()) return 4;
+  const bool threaded = std::string(argv[3]) == "threaded";
+  ProbedWindow window;
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return 6;
+  QThread* const windowThread = QThread::currentThread();
+  std::vector<GLubyte> frame;
+  QSize size;
+  bool elsewhere = false;
+  window.beforeSwap = [&] {
+    frame = BackBuffer(size);
+    elsewhere = QThread::currentThread() != windowThread;
+  };
+  size = window.Pic1->size();
+  Timer1_Timer();  // start-up, and its frame on the window's thread
+  Motor::KeysActive = 1;
+  const std::pair<const char*, std::function<void()>> states[] = {
+      {"start", [] {}},
+      {"after +", [&] { QTest::mouseClick(window.Command1, Qt::LeftButton); }},
+      {"after a bar moved", [&] { window.HScroll7->setValue(window.HScroll7->value() - 300); }},
+      {"after the fog moved", [&] { window.HScroll6->setValue(window.HScroll6->value() / 2); }},
+      {"after a key held", [] { KeyPressed(VK_UP); }},
+      {"still held", [] {}},
+  };
+  std::FILE* out = std::fopen(argv[2], "wb");
+  if (out == nullptr) return 7;
+  int failures = 0;
+  for (const auto& [state, act] : states) {
+    act();
+    QCoreApplication::processEvents();
+    size = window.Pic1->size();
+    frame.clear();
+    TickAndWait();
+    if (frame.empty() || elsewhere != threaded) {
+      std::fprintf(stderr, "%s: %s\n", state, frame.empty() ? "no frame" : "drawn on the wrong thread");
+      ++failures;
+    }
+    std::fwrite(frame.data(), 1, frame.size(), out);
+  }
+  std::fclose(out);
+  KeyReleased(VK_UP);
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 class ViewTest : public QObject {
@@ -215,6 +266,7 @@ class ViewTest : public QObject {
   void clockSlider();
   void minimisedTickDrawsNothing();
   void closingDuringStartUpEndsAtOnce();
+  void renderThreadDrawsTheWindowThreadsFrames();
 
  private:
   std::unique_ptr<ProbedWindow> w;
@@ -609,7 +661,42 @@ void ViewTest::closingDuringStartUpEndsAtOnce() {
   QVERIFY2(!out.contains("start-up finished"), out.constData());
 }
 
+// The same frames, byte for byte, whether the render thread draws them or
+// the window's thread: at start, after "+", after a lighting and a fog bar
+// moved and while a key is held.
+void ViewTest::renderThreadDrawsTheWindowThreadsFrames() {
+  if (!QOpenGLContext::supportsThreadedOpenGL()) QSKIP("this platform draws on the window's thread only");
+  const QString folder = QDir::tempPath();
+  std::vector<QByteArray> frames;
+  for (const char* path : {"threaded", "window"}) {
+    const QString file = folder + QStringLiteral("/quarvel-frames-%1-%2").arg(QCoreApplication::applicationPid()).arg(
+                                      QString::fromLatin1(path));
+    const auto remove = qScopeGuard([&] { QFile::remove(file); });
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUARVEL_RENDER_THREAD"), std::string(path) == "threaded" ? QStringLiteral("1")
+                                                                                          : QStringLiteral("0"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--frames-of-states"), file, QString::fromLatin1(path)});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray said = child.readAllStandardError();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(QStringLiteral("%1: exit %2: %3").arg(QString::fromLatin1(path)).arg(child.exitCode()).arg(
+                 QString::fromLocal8Bit(said))));
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    frames.push_back(written.readAll());
+  }
+  QVERIFY(!frames[0].isEmpty());
+  QCOMPARE(frames[0].size(), frames[1].size());
+  qsizetype differ = 0;
+  for (qsizetype i = 0; i < frames[0].size(); ++i) differ += frames[0][i] != frames[1][i];
+  QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 bytes differ").arg(differ)));
+}
+
 int main(int argc, char** argv) {
+  if (argc > 3 && std::string(argv[1]) == "--frames-of-states") return FramesOfStates(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "--close-during-start-up") return CloseDuringStartUp(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "--scaled-screen") return ScaledScreen(argc, argv);
   QApplication app(argc, argv);
