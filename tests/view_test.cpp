@@ -669,21 +669,24 @@ void ViewTest::renderThreadDrawsTheWindowThreadsFrames() {
   const QString folder = QDir::tempPath();
   std::vector<QByteArray> frames;
   for (const char* path : {"threaded", "window"}) {
-    const QString file = folder + QStringLiteral("/quarvel-frames-%1-%2").arg(QCoreApplication::applicationPid()).arg(
-                                      QString::fromLatin1(path));
+    const QString file =
+        folder +
+        QStringLiteral("/quarvel-frames-%1-%2").arg(QCoreApplication::applicationPid()).arg(QString::fromLatin1(path));
     const auto remove = qScopeGuard([&] { QFile::remove(file); });
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUARVEL_RENDER_THREAD"), std::string(path) == "threaded" ? QStringLiteral("1")
-                                                                                          : QStringLiteral("0"));
+    env.insert(QStringLiteral("QUARVEL_RENDER_THREAD"),
+               std::string(path) == "threaded" ? QStringLiteral("1") : QStringLiteral("0"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--frames-of-states"), file, QString::fromLatin1(path)});
     QVERIFY(child.waitForFinished(120000));
     const QByteArray said = child.readAllStandardError();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             qPrintable(QStringLiteral("%1: exit %2: %3").arg(QString::fromLatin1(path)).arg(child.exitCode()).arg(
-                 QString::fromLocal8Bit(said))));
+             qPrintable(QStringLiteral("%1: exit %2: %3")
+                            .arg(QString::fromLatin1(path))
+                            .arg(child.exitCode())
+                            .arg(QString::fromLocal8Bit(said))));
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
     frames.push_back(written.readAll());
