@@ -265,6 +265,7 @@ class ViewTest : public QObject {
   void move0();
   void clockSlider();
   void minimisedTickDrawsNothing();
+  void exposeBetweenFramesShowsTheLastFrame();
   void closingDuringStartUpEndsAtOnce();
   void renderThreadDrawsTheWindowThreadsFrames();
 
@@ -649,6 +650,29 @@ void ViewTest::minimisedTickDrawsNothing() {
   QCOMPARE(skipped.text16, drawn.text16);
   QCOMPARE(skipped.phase0, drawn.phase0);
   QCOMPARE(skipped.phase1, drawn.phase1);
+}
+
+// An expose between two frames shows the last frame again, whatever the back
+// buffer held: not black, not what was left in it.
+void ViewTest::exposeBetweenFramesShowsTheLastFrame() {
+  EnsureStarted();
+  auto* surface = reinterpret_cast<QWindow*>(w->Pic1hDC());
+  QTRY_VERIFY(surface->isExposed());
+  const auto shown = [&] {
+    QCoreApplication::processEvents();
+    const QPoint at = w->Pic1->mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 553, 417).toImage();
+  };
+  TickAndWait();
+  const QImage frame = shown();
+  WithViewContext([] {
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  });
+  QExposeEvent expose(QRegion(0, 0, 553, 417));
+  QCoreApplication::sendEvent(surface, &expose);
+  WithViewContext([] {});  // after the expose's frame
+  QCOMPARE(shown(), frame);
 }
 
 void ViewTest::closingDuringStartUpEndsAtOnce() {
