@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "RenderThread.h"
@@ -118,9 +119,8 @@ void ResumeTicks(Window& w, std::chrono::steady_clock::time_point tickStart) {
   }
 }
 
-// The frame handed to the render thread with a copy of everything it reads.
-// While it draws, the timer waits: the thread queues the next tick when done.
-void HandFrame(Window& w, std::chrono::steady_clock::time_point tickStart) {
+// The frame's shared step, and a copy of everything the frame reads.
+RenderThread::FrameJob TakeFrame(Window& w) {
   RenderThread::FrameJob job;
   job.step = OGL1::StepFrame();
   job.viewer = Motor::Obj[0];
@@ -128,6 +128,12 @@ void HandFrame(Window& w, std::chrono::steady_clock::time_point tickStart) {
   for (std::size_t box = 1; box < job.boxes.size(); ++box) job.boxes[box] = w.CheckValue(static_cast<int>(box));
   const QWindow* surface = View(w)->gl().Surface();
   job.exposed = surface != nullptr && surface->isExposed();
+  return job;
+}
+
+// The frame handed to the render thread. While it draws, the timer waits:
+// the thread queues the next tick when done.
+void HandFrame(Window& w, const RenderThread::FrameJob& job, std::chrono::steady_clock::time_point tickStart) {
   std::function<void()> next;
   if (w.Timer1->isActive()) {
     w.Timer1->stop();
@@ -159,18 +165,20 @@ void Timer1_Timer() {
   if (FixHeightSwitch(w)->isChecked()) Motor::Obj[0].y = ground - FixedEyeHeight;
   // A minimised window shows nothing: the frame is not drawn, at no cost,
   // but everything else goes on as if it were.
+  std::optional<RenderThread::FrameJob> drawn;
   if (w.isMinimized()) {
     OGL1::SkipFrame();
   } else if (RenderThread::Running()) {
-    HandFrame(w, tickStart);
+    HandFrame(w, TakeFrame(w), tickStart);
   } else {
-    OGL1::RenderFrame();
+    drawn = TakeFrame(w);
+    OGL1::DrawFrame(drawn->viewer, drawn->step);
   }
   AdvanceClock(w);
   QLabel* counter = FramesThisSecond(w);
   SetReadOut(counter, NumberText(NumberValue(counter->text()) + 1.0f));
   // The first frame is drawn here; the render thread draws the rest.
-  if (startUp && RenderThread::Wanted()) RenderThread::Start(View(w)->gl());
+  if (startUp && RenderThread::Wanted()) RenderThread::Start(View(w)->gl(), drawn);
 }
 
 void Timer2_Timer() {

@@ -95,9 +95,11 @@ void ShowBlank() {
   View->Context()->swapBuffers(View->Surface());
 }
 
-void Loop() {
+void Loop(const std::optional<FrameJob>& last) {
   FramePanel panel;
   panel.gl = View;
+  if (last) panel.job = *last;
+  HaveFrame = last.has_value();
   Frame = &panel;
   ThreadPanel = &panel;
   std::unique_lock<std::mutex> held(S.lock);
@@ -157,7 +159,7 @@ bool Wanted() {
 
 bool Running() { return Thread != nullptr; }
 
-bool Start(GLView& gl) {
+bool Start(GLView& gl, const std::optional<FrameJob>& last) {
   if (Thread != nullptr) return true;
   QOpenGLContext* context = gl.Context();
   if (context == nullptr || gl.Surface() == nullptr) return false;
@@ -168,7 +170,7 @@ bool Start(GLView& gl) {
   S.showLast = false;
   bool made = false;
   bool answered = false;
-  QThread* thread = QThread::create([&made, &answered, context] {
+  QThread* thread = QThread::create([&made, &answered, context, last] {
     made = context->makeCurrent(View->Surface());
     {
       std::lock_guard<std::mutex> g(S.lock);
@@ -176,7 +178,7 @@ bool Start(GLView& gl) {
     }
     S.changed.notify_all();
     if (made) {
-      Loop();
+      Loop(last);
     } else {
       context->moveToThread(QCoreApplication::instance()->thread());
     }

@@ -32,9 +32,12 @@ bool Wanted();
 // Whether the render thread draws the frames now.
 bool Running();
 
+struct FrameJob;
 // Releases the view's context here and makes it current on a new render
-// thread. Returns false, the context current here as before, when it cannot.
-bool Start(GLView& gl);
+// thread, `last` (when there is one) the frame an expose shows until the
+// thread has drawn its own. Returns false, the context current here as
+// before, when it cannot.
+bool Start(GLView& gl, const std::optional<FrameJob>& last);
 // Ends the render thread after the frame in progress and gives the context
 // back to the window's thread, not current. Nothing when none runs.
 void Stop();

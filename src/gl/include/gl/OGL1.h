@@ -1,8 +1,10 @@
 // OGL1.h - the GL layer: context, projection, fog and light, the frame, textures.
 //
 // Every procedure here issues GL calls and expects the view's context to be
-// current (CreateGLContext makes it so for the rest of the run), except the
-// context calls themselves and DecodePicture.
+// current on the calling thread (CreateGLContext makes it so on the window's
+// thread; the window may hand it to a thread that draws the later frames),
+// except the context calls themselves, StepFrame, MaxViewportSize and
+// DecodePicture.
 #pragma once
 
 #include <cstdint>
