@@ -656,6 +656,12 @@ void ViewTest::minimisedTickDrawsNothing() {
 // buffer held: not black, not what was left in it.
 void ViewTest::exposeBetweenFramesShowsTheLastFrame() {
   EnsureStarted();
+  if (qEnvironmentVariable("QUARVEL_RENDER_THREAD") == QLatin1String("0") ||
+      !QOpenGLContext::supportsThreadedOpenGL()) {
+    QVERIFY(!FramesOnRenderThread());
+    QSKIP("the window's thread draws the frames: an expose shows black");
+  }
+  QVERIFY(FramesOnRenderThread());  // by default, wherever the platform allows
   auto* surface = reinterpret_cast<QWindow*>(w->Pic1hDC());
   QTRY_VERIFY(surface->isExposed());
   const auto shown = [&] {

@@ -148,6 +148,8 @@ std::int16_t Started = 0;
 
 void WaitForFrame() { RenderThread::WaitForFrame(); }
 
+bool FramesOnRenderThread() { return RenderThread::Running(); }
+
 void WithViewContext(const std::function<void()>& work) { RenderThread::WithViewContext(work); }
 
 void Timer1_Timer() {
