@@ -24,12 +24,15 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -177,6 +180,9 @@ int ScaledScreen(int argc, char** argv) {
   return failures == 0 ? 0 : 1;
 }
 
+// The frames drawn in the running second, as the window shows them.
+int Label1Count(const Window& window) { return window.Label1->text().toInt(); }
+
 // A child run: the window closes during the terrain build's first yield.
 int CloseDuringStartUp(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -186,6 +192,40 @@ int CloseDuringStartUp(int argc, char** argv) {
   QTimer::singleShot(0, &window, [&] { window.close(); });
   Timer1_Timer();  // start-up yields to the event loop while it builds the terrain
   std::puts("start-up finished");
+  return 3;
+}
+
+// A child run: the window, with its own timers, closed while the render
+// thread draws; the close ends the run (status 0). Says on standard error
+// whether the frames were on the render thread.
+// The window that says so when a frame reaches its swap once the context is
+// gone; it gives a frame in progress the time to get there.
+class ClosingWindow : public Window {
+ public:
+  std::atomic<bool> gone{false};
+
+  void DeleteContext(Handle rc) override {
+    Window::DeleteContext(rc);
+    gone = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  void SwapBuffers(Handle dc) override {
+    if (gone) std::fprintf(stderr, "a frame after the context was gone\n");
+    Window::SwapBuffers(dc);
+  }
+};
+
+int CloseWhileDrawing(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (!EnterDataFolder()) return 4;
+  ClosingWindow window;
+  window.show();
+  QTimer::singleShot(1500, &window, [&] {
+    while (Started == 0 || Label1Count(window) < 3) QCoreApplication::processEvents();
+    std::fprintf(stderr, "%s\n", FramesOnRenderThread() ? "render thread" : "window's thread");
+    window.close();
+  });
+  app.exec();
   return 3;
 }
 
@@ -268,6 +308,7 @@ class ViewTest : public QObject {
   void exposeBetweenFramesShowsTheLastFrame();
   void closingDuringStartUpEndsAtOnce();
   void renderThreadDrawsTheWindowThreadsFrames();
+  void closingWhileTheRenderThreadDrawsEndsWithStatus0();
 
  private:
   std::unique_ptr<ProbedWindow> w;
@@ -728,7 +769,20 @@ void ViewTest::renderThreadDrawsTheWindowThreadsFrames() {
   QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 bytes differ").arg(differ)));
 }
 
+void ViewTest::closingWhileTheRenderThreadDrawsEndsWithStatus0() {
+  QProcess child;
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--close-while-drawing")});
+  QVERIFY(child.waitForFinished(60000));
+  const QByteArray said = child.readAllStandardError();
+  QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+  QVERIFY2(child.exitCode() == 0, said.constData());
+  if (QOpenGLContext::supportsThreadedOpenGL() && qEnvironmentVariable("QUARVEL_RENDER_THREAD") != QLatin1String("0")) {
+    QCOMPARE(said, QByteArray("render thread\n"));
+  }
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--close-while-drawing") return CloseWhileDrawing(argc, argv);
   if (argc > 3 && std::string(argv[1]) == "--frames-of-states") return FramesOfStates(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "--close-during-start-up") return CloseDuringStartUp(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "--scaled-screen") return ScaledScreen(argc, argv);
