@@ -559,7 +559,7 @@ void ViewTest::zoomStopsAtTheScreen() {
     ++steps;
   }
   QCOMPARE(steps, 3);
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 956, 720}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 956, 720}));
   // "-" still works from there and retraces the steps, the window with it.
   for (int i = steps - 2; i >= -1; --i) {
     QTest::mouseClick(w->Command2, Qt::LeftButton);
