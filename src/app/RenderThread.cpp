@@ -11,7 +11,6 @@
 
 #include <condition_variable>
 #include <iostream>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -24,11 +23,10 @@ namespace Form1::RenderThread {
 namespace {
 
 // The values a frame reads through the panel, from its job; the swap goes to
-// the window's GL view, which takes "is it exposed" from the job as well.
+// the window, whose GL view takes "is it exposed" from the job as well.
 class FramePanel : public Panel {
  public:
   FrameJob job;
-  GLView* gl = nullptr;
 
   std::int16_t ScrollValue(int bar) const override { return job.bars.at(bar); }
   std::int16_t CheckValue(int box) const override { return job.boxes.at(box); }
@@ -97,7 +95,6 @@ void ShowBlank() {
 
 void Loop(const std::optional<FrameJob>& last) {
   FramePanel panel;
-  panel.gl = View;
   if (last) panel.job = *last;
   HaveFrame = last.has_value();
   Frame = &panel;
