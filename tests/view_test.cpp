@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "RenderThread.h"
 #include "app/Form1.h"
 #include "app/KeyState.h"
 #include "app/Platform.h"
@@ -309,6 +310,7 @@ class ViewTest : public QObject {
   void closingDuringStartUpEndsAtOnce();
   void renderThreadDrawsTheWindowThreadsFrames();
   void closingWhileTheRenderThreadDrawsEndsWithStatus0();
+  void renderThreadDrawsAfterEveryStart();
 
  private:
   std::unique_ptr<ProbedWindow> w;
@@ -806,6 +808,27 @@ void ViewTest::closingWhileTheRenderThreadDrawsEndsWithStatus0() {
   if (QOpenGLContext::supportsThreadedOpenGL() && qEnvironmentVariable("QUARVEL_RENDER_THREAD") != QLatin1String("0")) {
     QCOMPARE(said, QByteArray("render thread\n"));
   }
+}
+
+// The render thread, started again and again, draws the tick's frame after
+// each start: a thread that left after its start would leave the window's
+// thread waiting for that frame for ever.
+void ViewTest::renderThreadDrawsAfterEveryStart() {
+  if (!RenderThread::Wanted()) QSKIP("this run draws on the window's thread only");
+  EnsureStarted();
+  WaitForFrame();
+  constexpr int Starts = 100;
+  constexpr std::chrono::seconds Limit{5};
+  for (int start = 1; start <= Starts; ++start) {
+    RenderThread::Stop();
+    QVERIFY(RenderThread::Start(w->Pic1->gl(), std::nullopt));
+    const int swaps = w->swaps;
+    Timer1_Timer();
+    QVERIFY2(RenderThread::WaitForFrameFor(Limit),
+             qPrintable(QStringLiteral("start %1: no frame shown within %2 s").arg(start).arg(Limit.count())));
+    QCOMPARE(w->swaps, swaps + 1);
+  }
+  QVERIFY(FramesOnRenderThread());
 }
 
 int main(int argc, char** argv) {

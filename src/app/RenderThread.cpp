@@ -168,13 +168,16 @@ bool Start(GLView& gl, const std::optional<FrameJob>& last) {
   bool made = false;
   bool answered = false;
   QThread* thread = QThread::create([&made, &answered, context, last] {
-    made = context->makeCurrent(View->Surface());
+    // Start's own flags live only until it has its answer: the thread keeps
+    // a copy, and touches neither once it has answered.
+    const bool current = context->makeCurrent(View->Surface());
     {
       std::lock_guard<std::mutex> g(S.lock);
+      made = current;
       answered = true;
+      S.changed.notify_all();
     }
-    S.changed.notify_all();
-    if (made) {
+    if (current) {
       Loop(last);
     } else {
       context->moveToThread(QCoreApplication::instance()->thread());
@@ -228,6 +231,12 @@ void WaitForFrame() {
   if (Thread == nullptr) return;
   std::unique_lock<std::mutex> held(S.lock);
   S.changed.wait(held, [] { return !S.busy; });
+}
+
+bool WaitForFrameFor(std::chrono::milliseconds limit) {
+  if (Thread == nullptr) return true;
+  std::unique_lock<std::mutex> held(S.lock);
+  return S.changed.wait_for(held, limit, [] { return !S.busy; });
 }
 
 void SetViewport(std::int32_t width, std::int32_t height) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -56,6 +57,8 @@ struct FrameJob {
 void Hand(const FrameJob& job, QObject* target, std::function<void()> next);
 // Returns once no frame is in progress; at once without a render thread.
 void WaitForFrame();
+// As WaitForFrame, for at most `limit`: false when a frame is still in progress then.
+bool WaitForFrameFor(std::chrono::milliseconds limit);
 // The viewport for the frames from the next one on, in device pixels.
 void SetViewport(std::int32_t width, std::int32_t height);
 // An expose between frames: the last frame drawn again and shown, or black
