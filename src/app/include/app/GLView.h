@@ -51,8 +51,9 @@ class GLView {
 
   // Keeps the surface over the whole view.
   void FitToView();
-  // What an expose between frames shows: nothing (black), never stale memory.
-  // Skipped while a display list is being compiled.
+  // What an expose between frames shows while the window's thread draws
+  // them: nothing (black), never stale memory. Skipped while a display list
+  // is being compiled. The render thread shows its last frame instead.
   void PresentBlank();
 
  private:
