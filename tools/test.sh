@@ -35,11 +35,22 @@ c++ -shared -fPIC -O2 -o "$asan/keep_loaded.so" "$root/tools/keep_loaded.cpp"
 . "$root/tools/xvfb.sh"
 # The named test binary of the sanitizer build under an X server of its own,
 # in the folder ctest runs it in; its output goes to NAME.log there.
+# LeakSanitizer's own tracer, which stops the threads for the leak check,
+# now and then dies of a signal ("LeakSanitizer has encountered a fatal
+# error"): that is no finding, so such a run is made once more. Any report
+# of the sanitizers fails as before.
 run_sanitized() (
   start_xvfb
   cd "$asan/tests"
-  LD_PRELOAD="$asan/keep_loaded.so" ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
-    LSAN_OPTIONS="suppressions=$root/tools/lsan.supp" "$asan/bin/$1" >"$1.log" 2>&1
+  local try
+  for try in 1 2; do
+    LD_PRELOAD="$asan/keep_loaded.so" ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
+      LSAN_OPTIONS="suppressions=$root/tools/lsan.supp" "$asan/bin/$1" >"$1.log" 2>&1 && return 0
+    grep -q "LeakSanitizer has encountered a fatal error" "$1.log" || return 1
+    echo "$1: LeakSanitizer's tracer died (not a finding); running it again" >&2
+    cp "$1.log" "$1.tracer-died.log"
+  done
+  return 1
 )
 echo "== ${sanitized[*]} under AddressSanitizer and UBSan"
 pids=()
