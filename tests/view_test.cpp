@@ -18,21 +18,27 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <GL/gl.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "RenderThread.h"
 #include "app/Form1.h"
+#include "app/KeyState.h"
 #include "app/Platform.h"
 #include "app/ViewBound.h"
 #include "app/Window.h"
@@ -64,6 +70,20 @@ std::array<GLint, 4> Viewport() {
   std::array<GLint, 4> v{};
   glGetIntegerv(GL_VIEWPORT, v.data());
   return v;
+}
+
+// The view's own viewport, read where its context is current (the render
+// thread, once it draws) after the frame in progress.
+std::array<GLint, 4> ViewViewport() {
+  std::array<GLint, 4> v{};
+  WithViewContext([&] { v = Viewport(); });
+  return v;
+}
+
+// A tick, and its frame shown.
+void TickAndWait() {
+  Timer1_Timer();
+  WaitForFrame();
 }
 
 // The real window, with its buffer swaps counted and a look at each frame
@@ -137,8 +157,8 @@ int ScaledScreen(int argc, char** argv) {
     }
     device = window.Pic1->size() * 2;
     corner = {};
-    Timer1_Timer();
-    const std::array<GLint, 4> v = Viewport();
+    TickAndWait();
+    const std::array<GLint, 4> v = ViewViewport();
     if (v != std::array<GLint, 4>{0, 0, device.width(), device.height()}) {
       std::fprintf(stderr, "%s: viewport %d x %d, the view has %d x %d device pixels\n", step, v[2], v[3],
                    device.width(), device.height());
@@ -161,6 +181,9 @@ int ScaledScreen(int argc, char** argv) {
   return failures == 0 ? 0 : 1;
 }
 
+// The frames drawn in the running second, as the window shows them.
+int Label1Count(const Window& window) { return window.Label1->text().toInt(); }
+
 // A child run: the window closes during the terrain build's first yield.
 int CloseDuringStartUp(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -171,6 +194,89 @@ int CloseDuringStartUp(int argc, char** argv) {
   Timer1_Timer();  // start-up yields to the event loop while it builds the terrain
   std::puts("start-up finished");
   return 3;
+}
+
+// A child run: the window, with its own timers, closed while the render
+// thread draws; the close ends the run (status 0). Says on standard error
+// whether the frames were on the render thread.
+// The window that says so when a frame reaches its swap once the context is
+// gone; it gives a frame in progress the time to get there.
+class ClosingWindow : public Window {
+ public:
+  std::atomic<bool> gone{false};
+
+  void DeleteContext(Handle rc) override {
+    Window::DeleteContext(rc);
+    gone = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  void SwapBuffers(Handle dc) override {
+    if (gone) std::fprintf(stderr, "a frame after the context was gone\n");
+    Window::SwapBuffers(dc);
+  }
+};
+
+int CloseWhileDrawing(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (!EnterDataFolder()) return 4;
+  ClosingWindow window;
+  window.show();
+  QTimer::singleShot(1500, &window, [&] {
+    while (Started == 0 || Label1Count(window) < 3) QCoreApplication::processEvents();
+    std::fprintf(stderr, "%s\n", FramesOnRenderThread() ? "render thread" : "window's thread");
+    window.close();
+  });
+  app.exec();
+  return 3;
+}
+
+// A child run that writes the frames of a table of states to `path`, each
+// read back just before it is shown, and checks they were drawn on the thread
+// its environment asks for: the render thread ("threaded") or the window's.
+int FramesOfStates(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 4 || !EnterDataFolder()) return 4;
+  const bool threaded = std::string(argv[3]) == "threaded";
+  ProbedWindow window;
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return 6;
+  QThread* const windowThread = QThread::currentThread();
+  std::vector<GLubyte> frame;
+  QSize size;
+  bool elsewhere = false;
+  window.beforeSwap = [&] {
+    frame = BackBuffer(size);
+    elsewhere = QThread::currentThread() != windowThread;
+  };
+  size = window.Pic1->size();
+  Timer1_Timer();  // start-up, and its frame on the window's thread
+  Motor::KeysActive = 1;
+  const std::pair<const char*, std::function<void()>> states[] = {
+      {"start", [] {}},
+      {"after +", [&] { QTest::mouseClick(window.Command1, Qt::LeftButton); }},
+      {"after a bar moved", [&] { window.HScroll7->setValue(window.HScroll7->value() - 300); }},
+      {"after the fog moved", [&] { window.HScroll6->setValue(window.HScroll6->value() / 2); }},
+      {"after a key held", [] { KeyPressed(VK_UP); }},
+      {"still held", [] {}},
+  };
+  std::FILE* out = std::fopen(argv[2], "wb");
+  if (out == nullptr) return 7;
+  int failures = 0;
+  for (const auto& [state, act] : states) {
+    act();
+    QCoreApplication::processEvents();
+    size = window.Pic1->size();
+    frame.clear();
+    TickAndWait();
+    if (frame.empty() || elsewhere != threaded) {
+      std::fprintf(stderr, "%s: %s\n", state, frame.empty() ? "no frame" : "drawn on the wrong thread");
+      ++failures;
+    }
+    std::fwrite(frame.data(), 1, frame.size(), out);
+  }
+  std::fclose(out);
+  KeyReleased(VK_UP);
+  return failures == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -200,7 +306,11 @@ class ViewTest : public QObject {
   void move0();
   void clockSlider();
   void minimisedTickDrawsNothing();
+  void exposeBetweenFramesShowsTheLastFrame();
   void closingDuringStartUpEndsAtOnce();
+  void renderThreadDrawsTheWindowThreadsFrames();
+  void closingWhileTheRenderThreadDrawsEndsWithStatus0();
+  void renderThreadDrawsAfterEveryStart();
 
  private:
   std::unique_ptr<ProbedWindow> w;
@@ -254,7 +364,8 @@ void ViewTest::firstTickStartsTheEngineAndDrawsTheScene() {
   MoveMouse(w->Pic1, QPointF(10, 10));
   QVERIFY(Motor::Obj[0].angleY != 0.0f);
   std::vector<std::vector<GLubyte>> frames;  // each as the tick drew it, just before it is shown
-  w->beforeSwap = [&] { frames.push_back(BackBuffer(w->Pic1->size())); };
+  const QSize size = w->Pic1->size();
+  w->beforeSwap = [&] { frames.push_back(BackBuffer(size)); };
   const auto unprobe = qScopeGuard([&] { w->beforeSwap = nullptr; });
   Timer1_Timer();
   QCOMPARE(Started, std::int16_t{1});
@@ -268,11 +379,13 @@ void ViewTest::firstTickStartsTheEngineAndDrawsTheScene() {
   QCOMPARE(w->Text15->text(), QStringLiteral("12"));
   QCOMPARE(w->Text16->text(), QStringLiteral("0"));
   QCOMPARE(w->Label1->text(), QStringLiteral("1"));
-  QVERIFY(glIsList(Terrain::TerrainList) && glIsList(Terrain::SkyList));
+  bool lists = false;
+  WithViewContext([&] { lists = glIsList(Terrain::TerrainList) && glIsList(Terrain::SkyList); });
+  QVERIFY(lists);
   QCOMPARE(w->Shape2->width(), static_cast<int>(std::lrint(8175.0 / 1947.0 * 1946 / 15)));
 
   // The view no longer shows its light-blue background but the scene.
-  Timer1_Timer();
+  TickAndWait();
   QCoreApplication::processEvents();
   const QImage screen = QGuiApplication::primaryScreen()
                             ->grabWindow(0, w->Pic1->mapToGlobal(QPoint(0, 0)).x(),
@@ -299,9 +412,9 @@ void ViewTest::firstTickStartsTheEngineAndDrawsTheScene() {
 void ViewTest::resizeAfterTheContextMovesTheViewport() {
   EnsureStarted();
   w->Pic1->resize(400, 300);
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 400, 300}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 400, 300}));
   w->Pic1->resize(553, 417);
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
 }
 
 // A click on the view, sent through the X server to the GL surface's own
@@ -405,10 +518,10 @@ void ViewTest::zoomButtons() {
   // 8295 x 6255 twips times 1.2 is 9954 x 7506: 663.6 x 500.4 pixels.
   QCOMPARE(w->Pic1->size(), QSize(664, 500));
   QCOMPARE(w->Pic1->pos(), QPoint(192, 8));
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 664, 500}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 664, 500}));
   QTest::mouseClick(w->Command2, Qt::LeftButton);
   QCOMPARE(w->Pic1->size(), QSize(553, 417));
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
 }
 
 // The window holds the whole view after every click: it opens 765 x 697
@@ -448,7 +561,7 @@ void ViewTest::zoomStopsAtTheScreen() {
     ++steps;
   }
   QCOMPARE(steps, 3);
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 956, 720}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 956, 720}));
   // "-" still works from there and retraces the steps, the window with it.
   for (int i = steps - 2; i >= -1; --i) {
     QTest::mouseClick(w->Command2, Qt::LeftButton);
@@ -456,7 +569,7 @@ void ViewTest::zoomStopsAtTheScreen() {
     QCOMPARE(w->size(), i >= 0 ? up[i].second : startWindow);
   }
   QCOMPARE(w->Pic1->size(), QSize(553, 417));
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
 }
 
 // Thirty clicks on "-" take the view down 28 steps, to 3 x 2 pixels, where a
@@ -473,10 +586,10 @@ void ViewTest::zoomOutStopsWhereItCanComeBack() {
   }
   QCOMPARE(steps, 28);
   QCOMPARE(w->Pic1->size(), QSize(3, 2));
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 3, 2}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 3, 2}));
   for (int i = 0; i < steps; ++i) QTest::mouseClick(w->Command1, Qt::LeftButton);
   QCOMPARE(w->Pic1->size(), QSize(553, 417));
-  QCOMPARE(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
+  QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
 }
 
 // The viewport takes the view's device pixels, after every resize; mouse look
@@ -579,12 +692,14 @@ void ViewTest::minimisedTickDrawsNothing() {
     OGL1::AnimPhase[0] = 13;
     OGL1::AnimPhase[1] = 14;
     // A colour no frame has, to see whether the tick drew over it.
-    OGL1::MakeViewCurrent();
-    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    WithViewContext([] {
+      glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+    });
     const int swaps = w->swaps;
-    Timer1_Timer();
-    const bool untouched = BackBufferPixel(276, 208) == std::array<GLubyte, 3>{255, 0, 255};
+    TickAndWait();
+    bool untouched = false;
+    WithViewContext([&] { untouched = BackBufferPixel(276, 208) == std::array<GLubyte, 3>{255, 0, 255}; });
     QCOMPARE(w->swaps - swaps, minimised ? 0 : 1);
     if (minimised) QVERIFY2(untouched, "a minimised tick drew");
   };
@@ -607,6 +722,35 @@ void ViewTest::minimisedTickDrawsNothing() {
   QCOMPARE(skipped.phase1, drawn.phase1);
 }
 
+// An expose between two frames shows the last frame again, whatever the back
+// buffer held: not black, not what was left in it.
+void ViewTest::exposeBetweenFramesShowsTheLastFrame() {
+  EnsureStarted();
+  if (qEnvironmentVariable("QUARVEL_RENDER_THREAD") == QLatin1String("0") ||
+      !QOpenGLContext::supportsThreadedOpenGL()) {
+    QVERIFY(!FramesOnRenderThread());
+    QSKIP("the window's thread draws the frames: an expose shows black");
+  }
+  QVERIFY(FramesOnRenderThread());  // by default, wherever the platform allows
+  auto* surface = reinterpret_cast<QWindow*>(w->Pic1hDC());
+  QTRY_VERIFY(surface->isExposed());
+  const auto shown = [&] {
+    QCoreApplication::processEvents();
+    const QPoint at = w->Pic1->mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 553, 417).toImage();
+  };
+  TickAndWait();
+  const QImage frame = shown();
+  WithViewContext([] {
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  });
+  QExposeEvent expose(QRegion(0, 0, 553, 417));
+  QCoreApplication::sendEvent(surface, &expose);
+  WithViewContext([] {});  // after the expose's frame
+  QCOMPARE(shown(), frame);
+}
+
 void ViewTest::closingDuringStartUpEndsAtOnce() {
   QProcess child;
   child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--close-during-start-up")});
@@ -617,7 +761,79 @@ void ViewTest::closingDuringStartUpEndsAtOnce() {
   QVERIFY2(!out.contains("start-up finished"), out.constData());
 }
 
+// The same frames, byte for byte, whether the render thread draws them or
+// the window's thread: at start, after "+", after a lighting and a fog bar
+// moved and while a key is held.
+void ViewTest::renderThreadDrawsTheWindowThreadsFrames() {
+  if (!QOpenGLContext::supportsThreadedOpenGL()) QSKIP("this platform draws on the window's thread only");
+  const QString folder = QDir::tempPath();
+  std::vector<QByteArray> frames;
+  for (const char* path : {"threaded", "window"}) {
+    const QString file =
+        folder +
+        QStringLiteral("/quarvel-frames-%1-%2").arg(QCoreApplication::applicationPid()).arg(QString::fromLatin1(path));
+    const auto remove = qScopeGuard([&] { QFile::remove(file); });
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUARVEL_RENDER_THREAD"),
+               std::string(path) == "threaded" ? QStringLiteral("1") : QStringLiteral("0"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--frames-of-states"), file, QString::fromLatin1(path)});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray said = child.readAllStandardError();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(QStringLiteral("%1: exit %2: %3")
+                            .arg(QString::fromLatin1(path))
+                            .arg(child.exitCode())
+                            .arg(QString::fromLocal8Bit(said))));
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    frames.push_back(written.readAll());
+  }
+  QVERIFY(!frames[0].isEmpty());
+  QCOMPARE(frames[0].size(), frames[1].size());
+  qsizetype differ = 0;
+  for (qsizetype i = 0; i < frames[0].size(); ++i) differ += frames[0][i] != frames[1][i];
+  QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 bytes differ").arg(differ)));
+}
+
+void ViewTest::closingWhileTheRenderThreadDrawsEndsWithStatus0() {
+  QProcess child;
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--close-while-drawing")});
+  QVERIFY(child.waitForFinished(60000));
+  const QByteArray said = child.readAllStandardError();
+  QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+  QVERIFY2(child.exitCode() == 0, said.constData());
+  if (QOpenGLContext::supportsThreadedOpenGL() && qEnvironmentVariable("QUARVEL_RENDER_THREAD") != QLatin1String("0")) {
+    QCOMPARE(said, QByteArray("render thread\n"));
+  }
+}
+
+// The render thread, started again and again, draws the tick's frame after
+// each start: a thread that left after its start would leave the window's
+// thread waiting for that frame for ever.
+void ViewTest::renderThreadDrawsAfterEveryStart() {
+  if (!RenderThread::Wanted()) QSKIP("this run draws on the window's thread only");
+  EnsureStarted();
+  WaitForFrame();
+  constexpr int Starts = 100;
+  constexpr std::chrono::seconds Limit{5};
+  for (int start = 1; start <= Starts; ++start) {
+    RenderThread::Stop();
+    QVERIFY(RenderThread::Start(w->Pic1->gl(), std::nullopt));
+    const int swaps = w->swaps;
+    Timer1_Timer();
+    QVERIFY2(RenderThread::WaitForFrameFor(Limit),
+             qPrintable(QStringLiteral("start %1: no frame shown within %2 s").arg(start).arg(Limit.count())));
+    QCOMPARE(w->swaps, swaps + 1);
+  }
+  QVERIFY(FramesOnRenderThread());
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--close-while-drawing") return CloseWhileDrawing(argc, argv);
+  if (argc > 3 && std::string(argv[1]) == "--frames-of-states") return FramesOfStates(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "--close-during-start-up") return CloseDuringStartUp(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "--scaled-screen") return ScaledScreen(argc, argv);
   QApplication app(argc, argv);

@@ -14,3 +14,4 @@ cmake --build "$build"
 start_xvfb
 "$build/bin/quarvel_bench" "$@"
 "$build/bin/window_startup_bench"
+"$build/bin/render_thread_bench"

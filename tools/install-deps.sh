@@ -13,7 +13,7 @@ packages=(
   fonts-dejavu-core time valgrind desktop-file-utils
   tesseract-ocr tesseract-ocr-eng libxcb1-dev
   clang lld llvm libclang-rt-dev clang-format
-  dbus-daemon at-spi2-core python3-pyatspi
+  dbus-daemon at-spi2-core python3-pyatspi orca
   libgdal-dev
 )
 

@@ -3,10 +3,12 @@
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QThread>
 #include <QWidget>
 
 #include <GL/gl.h>
 
+#include "RenderThread.h"
 #include "app/Window.h"
 #include "gl/OGL1.h"
 
@@ -32,7 +34,13 @@ void GLSurface::mousePressEvent(QMouseEvent* event) {
 }
 
 void GLSurface::exposeEvent(QExposeEvent*) {
-  if (isExposed()) view_->gl().PresentBlank();
+  if (!isExposed()) return;
+  // The render thread shows its last frame again; before it runs, black.
+  if (RenderThread::Running()) {
+    RenderThread::ShowLastFrame();
+  } else {
+    view_->gl().PresentBlank();
+  }
 }
 
 GLView::GLView(ViewWidget* view) : view_(view) {}
@@ -102,11 +110,13 @@ Handle GLView::CreateContext(Handle) {
 
 bool GLView::MakeCurrent(Handle, Handle rc) {
   if (rc == 0) {
-    if (context_ != nullptr) context_->doneCurrent();
+    if (context_ != nullptr && context_->thread() == QThread::currentThread()) context_->doneCurrent();
     return true;
   }
   auto* context = reinterpret_cast<QOpenGLContext*>(rc);
   if (context != context_ || surface_ == nullptr) return false;
+  // Once the render thread has it, the context stays current there.
+  if (context->thread() != QThread::currentThread()) return true;
   // Called after every yield of the terrain build: cheap when nothing changed.
   if (QOpenGLContext::currentContext() == context && context->surface() == surface_ && viewportSet_) return true;
   if (!context->makeCurrent(surface_)) return false;
@@ -125,9 +135,14 @@ void GLView::DeleteContext(Handle rc) {
   context_ = nullptr;
 }
 
+QWindow* GLView::Surface() const { return surface_; }
+
 void GLView::SwapBuffers(Handle) {
-  // A hidden or minimised view has nothing to show the frame on.
-  if (context_ != nullptr && surface_ != nullptr && surface_->isExposed()) context_->swapBuffers(surface_);
+  // A hidden or minimised view has nothing to show the frame on. The render
+  // thread asks the state the tick took on the window's thread.
+  if (context_ == nullptr || surface_ == nullptr) return;
+  const std::optional<bool> handed = RenderThread::FrameExposed();
+  if (handed.has_value() ? *handed : surface_->isExposed()) context_->swapBuffers(surface_);
 }
 
 void GLView::FitToView() {

@@ -5,11 +5,18 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
 
+#include "RenderThread.h"
 #include "app/Controls.h"
 #include "app/Form1.h"
 #include "app/NumberText.h"
@@ -95,30 +102,86 @@ void AdvanceClock(Window& w) {
   SetReadOut(ClockReadOut(w), NumberText(hours));
 }
 
+constexpr std::chrono::milliseconds TickInterval{10};
+
+// The next tick once the render thread has shown the frame: at once when the
+// interval is already over (as the overdue timer would), else when it is.
+void ResumeTicks(Window& w, std::chrono::steady_clock::time_point tickStart) {
+  Platform::IntervalTimer* timer = w.Timer1;
+  const auto left = TickInterval - (std::chrono::steady_clock::now() - tickStart);
+  const auto fire = [timer] {
+    timer->start();
+    timer->Fire();
+  };
+  if (left <= std::chrono::steady_clock::duration::zero()) {
+    fire();
+  } else {
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(left), Qt::PreciseTimer, timer, fire);
+  }
+}
+
+// The frame's shared step, and a copy of everything the frame reads.
+RenderThread::FrameJob TakeFrame(Window& w) {
+  RenderThread::FrameJob job;
+  job.step = OGL1::StepFrame();
+  job.viewer = Motor::Obj[0];
+  for (std::size_t bar = 1; bar < job.bars.size(); ++bar) job.bars[bar] = w.ScrollValue(static_cast<int>(bar));
+  for (std::size_t box = 1; box < job.boxes.size(); ++box) job.boxes[box] = w.CheckValue(static_cast<int>(box));
+  const QWindow* surface = View(w)->gl().Surface();
+  job.exposed = surface != nullptr && surface->isExposed();
+  return job;
+}
+
+// The frame handed to the render thread. While it draws, the timer waits:
+// the thread queues the next tick when done.
+void HandFrame(Window& w, const RenderThread::FrameJob& job, std::chrono::steady_clock::time_point tickStart) {
+  std::function<void()> next;
+  if (w.Timer1->isActive()) {
+    w.Timer1->stop();
+    next = [&w, tickStart] { ResumeTicks(w, tickStart); };
+  }
+  RenderThread::Hand(job, w.Timer1, std::move(next));
+}
+
 }  // namespace
 
 std::int16_t Started = 0;
 
+void WaitForFrame() { RenderThread::WaitForFrame(); }
+
+bool FramesOnRenderThread() { return RenderThread::Running(); }
+
+void WithViewContext(const std::function<void()>& work) { RenderThread::WithViewContext(work); }
+
 void Timer1_Timer() {
   Window& w = Form();
-  if (Started == 0) {
+  const auto tickStart = std::chrono::steady_clock::now();
+  const bool startUp = Started == 0;
+  if (startUp) {
     Motor::InitEngine();
     Started = 1;
   }
+  RenderThread::WaitForFrame();  // one tick per frame drawn
   if (Motor::KeysActive != 0) PollSteeringKeys();
   ShowAttitudeAndPosition(w);
   const float ground = GroundAtShownMapPosition(w);
   if (FixHeightSwitch(w)->isChecked()) Motor::Obj[0].y = ground - FixedEyeHeight;
   // A minimised window shows nothing: the frame is not drawn, at no cost,
   // but everything else goes on as if it were.
+  std::optional<RenderThread::FrameJob> drawn;
   if (w.isMinimized()) {
     OGL1::SkipFrame();
+  } else if (RenderThread::Running()) {
+    HandFrame(w, TakeFrame(w), tickStart);
   } else {
-    OGL1::RenderFrame();
+    drawn = TakeFrame(w);
+    OGL1::DrawFrame(drawn->viewer, drawn->step);
   }
   AdvanceClock(w);
   QLabel* counter = FramesThisSecond(w);
   SetReadOut(counter, NumberText(NumberValue(counter->text()) + 1.0f));
+  // The first frame is drawn here; the render thread draws the rest.
+  if (startUp && RenderThread::Wanted()) RenderThread::Start(View(w)->gl(), drawn);
 }
 
 void Timer2_Timer() {
@@ -153,7 +216,11 @@ void Pic1_MouseMove(std::int16_t button, std::int16_t, float x, float y) {
 void pic1_Resize() {
   const std::int32_t width = static_cast<std::int32_t>(std::lrint(Form().Pic1PixelWidth()));
   std::int32_t height = static_cast<std::int32_t>(std::lrint(Form().Pic1PixelHeight()));
-  OGL1::ResizeViewport(width, height);
+  if (RenderThread::Running()) {
+    RenderThread::SetViewport(width, height);  // set by the render thread before its next frame
+  } else {
+    OGL1::ResizeViewport(width, height);
+  }
 }
 
 namespace {
@@ -239,6 +306,7 @@ void HScroll4_Scroll() { Motor::DayClock = Motor::DayClockFromSlider(ClockStartB
 // Closing the window ends the run at once, also in the middle of start-up;
 // the unload always proceeds.
 void Form_Unload(std::int16_t&) {
+  RenderThread::Stop();  // after its frame in progress: no GL call once the context is gone
   OGL1::DeleteGLContext();
   Platform::End(0);
 }

@@ -29,7 +29,9 @@ void IntervalTimer::Fire() {
     explicit Running(bool& f) : flag(f) { flag = true; }
     ~Running() { flag = false; }
   } running(running_);
+  if (TestHooks.tick) TestHooks.tick(*this, true);
   handler_();
+  if (TestHooks.tick) TestHooks.tick(*this, false);
 }
 
 void Yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

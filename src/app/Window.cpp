@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
+#include "RenderThread.h"
 #include "app/Accessibility.h"
 #include "app/Controls.h"
 #include "app/KeyState.h"
@@ -57,6 +58,7 @@ Window::Window(Timers timers) : timers_(timers) {
 }
 
 Window::~Window() {
+  RenderThread::Stop();
   if (ThePanel == this) ThePanel = nullptr;
   if (TheWindow == this) TheWindow = nullptr;
 }

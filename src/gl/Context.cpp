@@ -17,6 +17,10 @@ namespace {
 bool viewportHeld = false;
 GLint heldWidth = 0, heldHeight = 0;
 
+// The largest viewport, asked when the context is made: the context may be
+// current on another thread later.
+ViewportSize maxViewport;
+
 [[noreturn]] void NoContext(const std::string& why) {
   Form1::panel().MessageBox("OpenGL window not created!", "Quarvel");
   Form1::panel().ReportError("OpenGL", why, false);
@@ -49,6 +53,9 @@ Handle CreateGLContext(Handle dc, std::int16_t doubleBuffer) {
   if (GLhRC == 0) NoContext("the GL context could not be created");
   if (!p.MakeCurrent(GLhDC, GLhRC)) NoContext("the GL context could not be made current on the view");
   ViewHasFences = ContextHasFences();  // asked once: the frame only reads the answer
+  GLint dims[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);  // a query: never recorded into a list being compiled
+  maxViewport = {dims[0], dims[1]};
   return GLhRC;
 }
 
@@ -58,6 +65,7 @@ void DeleteGLContext() {
   Form1::panel().DeleteContext(GLhRC);
   GLhRC = 0;
   ViewHasFences = false;
+  maxViewport = {};
 }
 
 void ResizeViewport(std::int32_t width, std::int32_t& height) {
@@ -93,12 +101,6 @@ void MakeViewCurrent() {
   if (GLhRC != 0) Form1::panel().MakeCurrent(GLhDC, GLhRC);
 }
 
-ViewportSize MaxViewportSize() {
-  if (GLhRC == 0) return {};
-  MakeViewCurrent();
-  GLint dims[2] = {0, 0};
-  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);  // a query: never recorded into a list being compiled
-  return {dims[0], dims[1]};
-}
+ViewportSize MaxViewportSize() { return GLhRC != 0 ? maxViewport : ViewportSize{}; }
 
 }  // namespace OGL1

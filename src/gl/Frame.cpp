@@ -21,27 +21,16 @@ std::int16_t Phase(std::int16_t& counter) {
   return counter;
 }
 
-// Light 0's offset from the viewer along the world axes, from the three
-// light-position bars, in 16-bit arithmetic.
-struct LightOffset {
-  std::int16_t x, y, z;
-};
-
 LightOffset LightFromPanel(const Form1::Panel& p) {
   return {static_cast<std::int16_t>(p.ScrollValue(Form1::LightXBar) - 15000),
           static_cast<std::int16_t>(p.ScrollValue(Form1::LightYBar) + 200),
           static_cast<std::int16_t>(p.ScrollValue(Form1::LightZBar) - 15000)};
 }
 
-// What one frame works from: the light's offset and the counter values it uses.
-struct FrameStep {
-  LightOffset light;
-  std::int16_t texturePhase, driftPhase;
-};
+}  // namespace
 
-// What a frame does besides drawing, the same whether it is drawn or not:
-// the light-angle read-out, and one step of both counters.
-FrameStep StepFrame(Form1::Panel& p) {
+FrameStep StepFrame() {
+  Form1::Panel& p = Form1::panel();
   const LightOffset light = LightFromPanel(p);
   // x / z is undefined for z = 0: that shows as the arcsine's error value.
   const float quotient = light.z != 0 ? static_cast<float>(light.x) / static_cast<float>(light.z)
@@ -54,8 +43,8 @@ FrameStep StepFrame(Form1::Panel& p) {
   return step;
 }
 
-void DrawFrame(Form1::Panel& p, const FrameStep& step) {
-  const Motor::ObjState& v = Motor::Obj[0];
+void DrawFrame(const Motor::ObjState& v, const FrameStep& step) {
+  Form1::Panel& p = Form1::panel();
 
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -122,13 +111,11 @@ void DrawFrame(Form1::Panel& p, const FrameStep& step) {
   p.SwapBuffers(GLhDC);
 }
 
-}  // namespace
-
 void RenderFrame() {
-  Form1::Panel& p = Form1::panel();
-  DrawFrame(p, StepFrame(p));
+  const FrameStep step = StepFrame();
+  DrawFrame(Motor::Obj[0], step);
 }
 
-void SkipFrame() { StepFrame(Form1::panel()); }
+void SkipFrame() { StepFrame(); }
 
 }  // namespace OGL1

@@ -7,8 +7,9 @@ does, writes it to ARTIFACTS/atspi-tree.txt and checks it: the window is a
 frame; every control shown has a name of its own and a description; the
 read-outs and the frame counters can be read as text; nothing of the hidden
 controls can be used; and a key held over the view changes the height as
-read through AT-SPI. With --measure it then times the requests
-(ARTIFACTS/atspi-latency.txt). Needs DISPLAY and the viewer's session bus;
+read through AT-SPI. With --measure it then times the requests: one
+read-out's text, the whole tree, a search, and Tab up to the focused
+control's description (ARTIFACTS/atspi-latency.txt; tools/atspi-bench.sh). Needs DISPLAY and the viewer's session bus;
 uses xdotool for the input.
 """
 
@@ -33,6 +34,12 @@ APP_WAIT_S = 60
 KEY_WAIT_S = 30
 POLL_S = 0.3
 LATENCY_CALLS = 50
+# Tab presses timed up to the focused control's description, a pause before
+# each, as a user's; how often the wait for the focus change wakes.
+TAB_PRESSES = 10
+TAB_PAUSE_S = 0.5
+TAB_WAIT_S = 10
+TAB_POLL_MS = 5
 
 
 def fail(message):
@@ -206,6 +213,59 @@ def check_key_moves_height(nodes, window):
     ok(f"Page Up held over the view: \"Height\" read through AT-SPI went from {before} to {after}")
 
 
+def percentile(samples, fraction):
+    """The sample below which this fraction of them lies (nearest rank)."""
+    ordered = sorted(samples)
+    return ordered[min(len(ordered) - 1, max(0, round(fraction * len(ordered)) - 1))]
+
+
+def spread(samples):
+    ms = [s * 1000 for s in samples]
+    return (f"median {statistics.median(ms):.1f} ms, 99th percentile {percentile(ms, 0.99):.1f}, "
+            f"min {min(ms):.1f}, max {max(ms):.1f} over {len(ms)}")
+
+
+def time_tabs():
+    """Tab over the panel as a user does and time each press up to the moment
+    the focused control's name, role and description have been read, as a
+    screen reader reads them when told of the focus change. The keys go to
+    the window that has the keyboard, the viewer's since the view was clicked;
+    the clock starts before xdotool is run, so its start-up counts too."""
+    from gi.repository import GLib
+    focused = []
+
+    def on_focus(event):
+        if event.detail1:
+            focused.append(event.source)
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    context = GLib.MainContext.default()
+    # Wakes the loop below while it waits for an event.
+    ticker = GLib.timeout_add(TAB_POLL_MS, lambda: True)
+    times, spoken = [], []
+    try:
+        for _ in range(TAB_PRESSES):
+            time.sleep(TAB_PAUSE_S)
+            while context.iteration(False):
+                pass
+            focused.clear()
+            start = time.monotonic()
+            xdotool("key", "Tab")
+            deadline = start + TAB_WAIT_S
+            while not focused and time.monotonic() < deadline:
+                context.iteration(True)
+            if not focused:
+                fail(f"expected a focus change through AT-SPI within {TAB_WAIT_S} s of a Tab; none came")
+            acc = focused[-1]
+            said = (acc.name, acc.getRoleName(), acc.description)
+            times.append(time.monotonic() - start)
+            spoken.append(said[0])
+    finally:
+        GLib.source_remove(ticker)
+        pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+    return times, spoken
+
+
 def measure(app, nodes):
     height = by_name(nodes, "Height").acc
     calls = []
@@ -215,16 +275,23 @@ def measure(app, nodes):
         calls.append(time.monotonic() - start)
     app.clear_cache()
     start = time.monotonic()
+    tree = walk(app)
+    tree_s = time.monotonic() - start
+    app.clear_cache()
+    start = time.monotonic()
     found = pyatspi.findDescendant(app, lambda acc: acc.name == "Map X")
     find_s = time.monotonic() - start
     if found is None:
         fail("expected to find \"Map X\" in a search of the tree; it was not found")
-    report = (f"text of one read-out: median {statistics.median(calls) * 1000:.0f} ms over {LATENCY_CALLS} calls "
-              f"(min {min(calls) * 1000:.0f}, max {max(calls) * 1000:.0f})\n"
-              f"finding the box \"Map X\" by a search from the application: {find_s:.1f} s\n")
+    tabs, spoken = time_tabs()
+    report = (f"text of one read-out (\"Height\"): {spread(calls)} calls\n"
+              f"the whole tree ({len(tree)} objects, read afresh): {tree_s:.2f} s\n"
+              f"finding the box \"Map X\" by a search from the application: {find_s:.2f} s\n"
+              f"Tab to the focused control's name, role and description: {spread(tabs)} presses "
+              f"({', '.join(spoken)})\n")
     with open(f"{ARTIFACTS}/atspi-latency.txt", "w") as out:
         out.write(report)
-    ok("measured: " + report.replace("\n", "; ").rstrip("; "))
+    ok("measured:\n  " + report.rstrip("\n").replace("\n", "\n  "))
 
 
 def main():

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace Form1 {
 
@@ -17,6 +18,15 @@ extern std::int16_t Started;
 // Frame tick (Timer1, every 10 ms) and frame-rate read-out (Timer2, every second).
 void Timer1_Timer();
 void Timer2_Timer();
+// Returns once the frame the last tick handed over has been shown (at once
+// when the frames are drawn on the window's thread).
+void WaitForFrame();
+// Whether the frames are drawn on the render thread now (after start-up,
+// where the platform allows and QUARVEL_RENDER_THREAD is not 0).
+bool FramesOnRenderThread();
+// Runs `work` with the view's GL context current, wherever the frames are
+// drawn, and returns when it is done (for tests that read the view back).
+void WithViewContext(const std::function<void()>& work);
 
 // View input and window commands.
 void Pic1_GotFocus();

@@ -1,8 +1,9 @@
 // GLView.h - the view's OpenGL surface: a native GL child window laid over
 // Pic1, and the pixel-format, context and buffer-swap calls on it.
 //
-// Frames are drawn and presented synchronously inside the frame tick with a
-// real buffer swap. Handles given out are the surface window (the view's
+// Start-up draws on the window's thread; from then on the frames are drawn
+// and presented on the render thread where there is one (RenderThread.h),
+// with a real buffer swap. Handles given out are the surface window (the view's
 // drawable) and the QOpenGLContext (the rendering context).
 #pragma once
 
@@ -45,10 +46,14 @@ class GLView {
   void DeleteContext(Handle rc);
   void SwapBuffers(Handle dc);
 
+  QOpenGLContext* Context() const { return context_; }
+  QWindow* Surface() const;
+
   // Keeps the surface over the whole view.
   void FitToView();
-  // What an expose between frames shows: nothing (black), never stale memory.
-  // Skipped while a display list is being compiled.
+  // What an expose between frames shows while the window's thread draws
+  // them: nothing (black), never stale memory. Skipped while a display list
+  // is being compiled. The render thread shows its last frame instead.
   void PresentBlank();
 
  private:

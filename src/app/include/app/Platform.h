@@ -56,9 +56,11 @@ std::string ProgramFolder();
 
 // Tests replace what would stop the run. A message box hook receives the box
 // instead of the user; an end hook must not return (throw from it).
+// A tick hook (benchmarks) hears each interval timer's handler begin and end.
 struct Hooks {
   std::function<void(const std::string& text, const std::string& title)> messageBox;
   std::function<void(int status)> end;
+  std::function<void(const QTimer& timer, bool begins)> tick;
 };
 inline Hooks TestHooks;
 

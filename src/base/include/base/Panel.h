@@ -120,7 +120,12 @@ class Panel {
 // The one panel of the run: the window installs itself, tests their fake.
 inline Panel* ThePanel = nullptr;
 
-inline Panel& panel() { return *ThePanel; }
+// A thread that draws frames away from the window's thread installs a panel
+// of its own there (a copy of the values a frame reads): it never reaches
+// the window's controls.
+inline thread_local Panel* ThreadPanel = nullptr;
+
+inline Panel& panel() { return ThreadPanel != nullptr ? *ThreadPanel : *ThePanel; }
 
 // Ends the program at once through the panel.
 [[noreturn]] inline void EndProgram(int status) {

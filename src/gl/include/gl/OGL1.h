@@ -1,13 +1,16 @@
 // OGL1.h - the GL layer: context, projection, fog and light, the frame, textures.
 //
 // Every procedure here issues GL calls and expects the view's context to be
-// current (CreateGLContext makes it so for the rest of the run), except the
-// context calls themselves and DecodePicture.
+// current on the calling thread (CreateGLContext makes it so on the window's
+// thread; the window may hand it to a thread that draws the later frames),
+// except the context calls themselves, StepFrame, MaxViewportSize and
+// DecodePicture.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "base/ObjectTable.h"
 #include "base/Panel.h"
 #include "gl/Picture.h"
 
@@ -39,7 +42,8 @@ void SetPerspective(double fovY, std::int32_t width, std::int32_t& height, doubl
 // have used another).
 void MakeViewCurrent();
 // The largest viewport this GL takes (GL_MAX_VIEWPORT_DIMS), in device
-// pixels; 0 x 0 before a context exists. Makes the view's context current.
+// pixels; 0 x 0 before a context exists. Asked once when the context is
+// made, so any thread may ask.
 struct ViewportSize {
   std::int32_t width = 0, height = 0;
 };
@@ -74,7 +78,26 @@ bool CompilingList();
 // Two 16-bit counters, each used 0..13 then round again (layers 5 and 6).
 extern std::int16_t AnimPhase[2];
 
-// Draws one frame from Obj[0] and the panel, and presents it.
+// Light 0's offset from the viewer along the world axes, from the three
+// light-position bars, in 16-bit arithmetic.
+struct LightOffset {
+  std::int16_t x, y, z;
+};
+
+// What one frame works from besides the viewer and the panel: the light's
+// offset and the counter values it uses.
+struct FrameStep {
+  LightOffset light;
+  std::int16_t texturePhase, driftPhase;
+};
+
+// What a frame does besides drawing, the same whether it is drawn or not:
+// the light-angle read-out, and one step of both counters. No GL.
+FrameStep StepFrame();
+// Draws one frame of `viewer` (a copy of Obj[0]) at `step`, reading the
+// fog, light and layer settings through the panel, and presents it.
+void DrawFrame(const Motor::ObjState& viewer, const FrameStep& step);
+// Both in turn, from Obj[0] and the panel.
 void RenderFrame();
 // A frame that is not drawn (nothing to show it on): no GL, no swap, but the
 // light-angle read-out and the AnimPhase counters go on as in RenderFrame, so
