@@ -1,0 +1,22 @@
+// DataSource.h - what a path handed to the viewer (its argument, a drop on
+// the window) gives: a data folder to read, or the reason it cannot be used.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace Form1 {
+
+struct DataChoice {
+  std::string folder;   // absolute; empty when refused
+  std::string refusal;  // one line, naming the path; empty when taken
+
+  bool taken() const { return refusal.empty(); }
+};
+
+// A data folder as it is, or a raster imported into (or found in) the
+// per-user cache. `progress` hears 0..1 on the window's thread, whose events
+// go on meanwhile.
+DataChoice OpenDataPath(const std::string& path, const std::function<void(float)>& progress);
+
+}  // namespace Form1
