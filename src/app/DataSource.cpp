@@ -75,6 +75,7 @@ DataChoice OpenRaster(const std::string& raster, const std::function<void(float)
   maketerrain::DemRequest request;
   request.dem = raster;
   request.out = entry;
+  request.force = true;  // the entry is the cache's: whatever an earlier run left there is replaced
   const maketerrain::DemOutcome outcome = ImportWhileResponsive(request, progress);
   // Another viewer may have imported the same file meanwhile: its entry serves.
   if (!outcome.ok() && !NotADataFolder(entry).empty()) return Refused(outcome.error);
@@ -86,8 +87,9 @@ DataChoice OpenRaster(const std::string& raster, const std::function<void(float)
 
 DataChoice OpenDataPath(const std::string& path, const std::function<void(float)>& progress) {
   std::error_code error;
-  const fs::path full = fs::absolute(path, error).lexically_normal();
+  fs::path full = fs::absolute(path, error).lexically_normal();
   if (error) return Refused(path + ": " + error.message());
+  if (full.has_parent_path() && full.filename().empty()) full = full.parent_path();  // "land/" is "land"
   struct stat st {};
   if (::stat(full.c_str(), &st) != 0) {
     return Refused(full.string() + ": " +
