@@ -255,18 +255,31 @@ ok_ends_with_status_1() {
   [ "$EXIT_STATUS" -eq 1 ] || fail "expected exit status 1 after Return; it was $EXIT_STATUS"
 }
 
+# expect_no_data_report PROBLEM: stderr is the message naming every folder
+# looked in, in order, the case's own terrain/ with PROBLEM; none of the
+# others exists.
+expect_no_data_report() {
+  local expected
+  expected=$(printf '%s\n' \
+    "quarvel: no data folder (one holding heightmap.raw and ba.jpg) was found; looked in, in order:" \
+    "  $WORK/terrain: $1" \
+    "  $XDG_DATA_HOME/quarvel/terrain: does not exist" \
+    "  $(realpath -m "$WORK/../../share/quarvel/terrain"): does not exist")
+  [ "$(cat "$ART/stderr.txt")" = "$expected" ] ||
+    fail "expected stderr to name every folder looked in:"$'\n'"$expected"$'\n'"it was:"$'\n'"$(cat "$ART/stderr.txt")"
+}
+
 case_no_picture() {
   make_folder
   rm "$WORK/terrain/ba.jpg"
   start_viewer
   # A viewer started from a desktop menu has no terminal: the box tells it.
   wait_dialog 60
-  expect_box_says "ba.jpg" "does not exist"
+  expect_box_says "ba.jpg" "no data folder" "does not exist"
   ok_ends_with_status_1
-  expect_one_stderr_line
-  expect_stderr_is 'quarvel: terrain/ba.jpg: the terrain picture does not exist'
+  expect_no_data_report "holds no ba.jpg"
   expect_no_process_left
-  pass "without the terrain picture: a box naming it, one line, status 1"
+  pass "without the terrain picture: a box naming every folder looked in, status 1"
 }
 
 case_no_sky() {
@@ -403,12 +416,11 @@ folder_case() {
   spoil_folder "$how"
   start_viewer
   wait_dialog 60
-  expect_box_says "terrain" "$word"
+  expect_box_says "terrain" "$word" "no data folder"
   ok_ends_with_status_1
-  expect_one_stderr_line
-  expect_stderr_is "quarvel: $WORK/terrain: $phrase"
+  expect_no_data_report "$phrase"
   expect_no_process_left
-  pass "terrain ($how): a box (\"$word\"), stderr \"$WORK/terrain: $phrase\", status 1"
+  pass "terrain ($how): a box (\"$word\") naming every folder looked in, stderr \"$WORK/terrain: $phrase\", status 1"
 }
 
 for entry in "${FOLDER_CASES[@]}"; do
@@ -660,6 +672,134 @@ case_dem() {
   r=$(rmse cone plain)
   fcheck "$r > 0.02" || fail "expected the cone to look unlike the plain; RMSE $r (cone.png, plain.png)"
   pass "imported cone drawn with relief (ground $cone; plain $plain; RMSE $r), the viewer ended with 0"
+}
+
+# --- a path handed to the viewer, and the folders it looks in ---------------
+
+# start_and_close NAME: the viewer started, its settled view kept as NAME.png,
+# closed; it must end with 0 and print nothing.
+start_and_close() {
+  start_viewer
+  wait_main_window
+  wait_scene
+  shot_settled "$1"
+  view_parts
+  close_viewer
+  [ "$EXIT_STATUS" = 0 ] || fail "expected status 0 after closing the viewer ($1); it was $EXIT_STATUS"
+  [ ! -s "$ART/stdout.txt" ] && [ ! -s "$ART/stderr.txt" ] ||
+    fail "expected nothing printed ($1); stdout: $(cat "$ART/stdout.txt"), stderr: $(cat "$ART/stderr.txt")"
+}
+
+# A data folder as the argument is read instead of terrain/ in the working directory.
+case_folder_argument() {
+  make_folder
+  "$DEM_CONE" "$WORK/cone.tif" || fail "expected dem_cone to write cone.tif"
+  "$MAKE_TERRAIN" --dem "$WORK/cone.tif" --out "$WORK/cone" >"$ART/import.txt" 2>&1 ||
+    fail "expected the import to succeed: $(cat "$ART/import.txt")"
+  start_and_close default
+  VIEWER_ARGS=(cone)
+  start_and_close given
+  local r
+  r=$(rmse default given)
+  fcheck "$r > $CHANGED_RMSE" || fail "expected the cone's folder to look unlike terrain/; RMSE $r (default.png, given.png)"
+  pass "the folder argument is read instead of terrain/ (RMSE $r against it), nothing printed"
+}
+
+# import_entries: the import cache's entries, one a line.
+import_entries() { find "$XDG_CACHE_HOME/quarvel/imports" -mindepth 1 -maxdepth 1 2>/dev/null | sort; }
+
+# A raster as the argument: imported into the cache as make_terrain imports
+# it, then reused on the next start without importing again; once the file
+# changes it is imported anew.
+case_raster_argument() {
+  cp "$QUARVEL_EXE" "$WORK/quarvel"  # no terrain/ anywhere: the raster alone
+  "$DEM_CONE" "$WORK/cone.tif" || fail "expected dem_cone to write cone.tif"
+  VIEWER_ARGS=(cone.tif)
+  start_and_close first
+  local entry
+  entry=$(import_entries)
+  [ -n "$entry" ] && [ "$(wc -l <<<"$entry")" = 1 ] || fail "expected one entry in the import cache; there are: $entry"
+  "$MAKE_TERRAIN" --dem "$WORK/cone.tif" --out "$WORK/by-tool" >"$ART/import.txt" 2>&1 ||
+    fail "expected make_terrain's import to succeed: $(cat "$ART/import.txt")"
+  cmp -s "$entry/heightmap.raw" "$WORK/by-tool/heightmap.raw" ||
+    fail "expected the viewer's heightmap.raw to be make_terrain's import of the raster"
+  # The picture's pixels: its header's resolution is the screen's in the viewer.
+  local differ
+  differ=$(compare -metric AE "$entry/ba.jpg" "$WORK/by-tool/ba.jpg" null: 2>&1) || true
+  [ "$differ" = 0 ] || fail "expected the viewer's ba.jpg to have make_terrain's pixels; $differ differ"
+  # An import replaces the entry as a whole: a new folder, new files.
+  local before after
+  before=$(stat -c '%i %y' "$entry" "$entry/heightmap.raw" "$entry/ba.jpg" "$entry/sky.bmp")
+  start_and_close second
+  after=$(stat -c '%i %y' "$entry" "$entry/heightmap.raw" "$entry/ba.jpg" "$entry/sky.bmp")
+  [ "$before" = "$after" ] || fail "expected the second start to reuse the entry untouched; before: $before, after: $after"
+  [ "$(import_entries)" = "$entry" ] || fail "expected the one entry still; there are: $(import_entries)"
+  local r
+  r=$(rmse first second)
+  fcheck "$r < $CHANGED_RMSE" || fail "expected the reused import to look as the first; RMSE $r (first.png, second.png)"
+  touch "$WORK/cone.tif"
+  start_and_close changed
+  [ "$(import_entries | wc -l)" = 2 ] || fail "expected a second entry for the changed file; there are: $(import_entries)"
+  pass "the raster imported as make_terrain imports it, reused untouched on the second start, imported anew once changed"
+}
+
+# A raster that cannot be imported: a box with the import's reason, one line, status 1.
+case_raster_refused() {
+  cp "$QUARVEL_EXE" "$WORK/quarvel"
+  make_folder  # data there too: a refused argument is not replaced by it
+  echo "no raster" >"$WORK/notes.tif"
+  VIEWER_ARGS=(notes.tif)
+  start_viewer
+  wait_dialog 60
+  expect_box_says "notes.tif" "gdal cannot open it"
+  ok_ends_with_status_1
+  expect_one_stderr_line
+  expect_stderr_line "quarvel: $WORK/notes.tif: GDAL cannot open it: .+"
+  [ -z "$(import_entries)" ] || fail "expected nothing left in the import cache; there is: $(import_entries)"
+  expect_no_process_left
+  pass "a file GDAL cannot open: a box with the import's reason, one line on stderr, status 1"
+}
+
+# The per-user folder, written by the tool under its installed name, is read
+# when no folder before it holds the data; the tool under its own name writes
+# terrain/ in the working directory.
+case_user_folder() {
+  cp "$QUARVEL_EXE" "$WORK/quarvel"
+  ln -s "$MAKE_TERRAIN" "$WORK/quarvel-make-terrain"
+  mkdir "$WORK/elsewhere"
+  (cd "$WORK/elsewhere" && "$WORK/quarvel-make-terrain" --seed 5 >"$ART/installed-tool.txt" 2>&1) ||
+    fail "expected quarvel-make-terrain to succeed: $(cat "$ART/installed-tool.txt")"
+  [ -f "$XDG_DATA_HOME/quarvel/terrain/heightmap.raw" ] && [ ! -e "$WORK/elsewhere/terrain" ] ||
+    fail "expected quarvel-make-terrain to write $XDG_DATA_HOME/quarvel/terrain, not terrain/: $(cat "$ART/installed-tool.txt")"
+  (cd "$WORK/elsewhere" && "$MAKE_TERRAIN" --seed 5 >"$ART/tool.txt" 2>&1) ||
+    fail "expected make_terrain to succeed: $(cat "$ART/tool.txt")"
+  [ -f "$WORK/elsewhere/terrain/heightmap.raw" ] || fail "expected make_terrain to write terrain/ in the working directory"
+  start_and_close user
+  local ground
+  ground=$(stats "$ART/user.png" "$LOW_TENTH")
+  ! bluish "$ground" || fail "expected ground in the lower part of the view; it is bluish: $ground (user.png)"
+  pass "quarvel-make-terrain writes the per-user folder, make_terrain terrain/; the viewer flies over the per-user folder"
+}
+
+# --help and --version, and bad usage: status 2 with the usage on stderr.
+case_usage() {
+  local out status=0
+  out=$("$QUARVEL_EXE" --help) || status=$?
+  [ "$status" = 0 ] && [[ $out == "usage: quarvel [PATH]"* ]] && [[ $out == *"--version"* ]] &&
+    [[ $out == *"Exit status:"* ]] && [[ $out == *"Example: quarvel "* ]] ||
+    fail "expected --help to print the usage and exit 0; status $status: $out"
+  out=$("$QUARVEL_EXE" --version) || fail "expected --version to exit 0"
+  [[ $out =~ ^quarvel\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "expected \"quarvel X.Y.Z\"; it printed \"$out\""
+  local args
+  for args in "--fly" "one two" "-x"; do
+    status=0
+    # shellcheck disable=SC2086
+    "$QUARVEL_EXE" $args >"$ART/stdout.txt" 2>"$ART/stderr.txt" || status=$?
+    [ "$status" = 2 ] || fail "expected status 2 for \"$args\"; it was $status"
+    grep -q "^usage: quarvel \[PATH\]" "$ART/stderr.txt" && [ ! -s "$ART/stdout.txt" ] ||
+      fail "expected the usage on stderr alone for \"$args\"; stderr: $(cat "$ART/stderr.txt")"
+  done
+  pass "--help, --version ($out); an unknown option or two paths: usage on stderr, status 2"
 }
 
 # --- through assistive technology: case_atspi ---------------------------------------------
