@@ -306,7 +306,7 @@ chown -R "$USER_UID:$USER_GID" "$USER_HOME" "$USER_RUNTIME"
 APP_PID=$!
 viewer_run user-raster
 unlike_default user-raster
-cached=$(find "$USER_HOME/.cache/quarvel" -name heightmap.raw -user "$TEST_USER" 2>/dev/null | head -n 1)
+cached=$(find "$USER_HOME/.cache/quarvel" -name heightmap.raw -user "$TEST_USER" 2>/dev/null | head -n 1 || true)
 [ -n "$cached" ] || fail "expected the viewer to import mydem.tif into a folder under ~/.cache/quarvel, owned by the user; there is none"
 cmp -s "$cached" "$WORK/imported/terrain/heightmap.raw" ||
   fail "expected the viewer's import of mydem.tif ($cached) to equal make_terrain --dem's of the same raster"
