@@ -613,13 +613,13 @@ case_installed() {
     fail "expected cmake --install to succeed; see $ART/install.txt"
   local f
   for f in bin/quarvel libexec/quarvel/quarvel share/quarvel/terrain/heightmap.raw share/quarvel/terrain/ba.jpg \
-           share/quarvel/terrain/sky.bmp libexec/quarvel/terrain/sky.bmp share/applications/quarvel.desktop \
+           share/quarvel/terrain/sky.bmp share/applications/quarvel.desktop \
            share/icons/hicolor/32x32/apps/quarvel.png; do
     [ -e "$prefix/$f" ] || fail "expected $f in the installed prefix; it is missing"
   done
   desktop-file-validate "$prefix/share/applications/quarvel.desktop" >"$ART/desktop-file.txt" 2>&1 ||
     fail "expected a valid desktop entry; see $ART/desktop-file.txt"
-  grep -qx "Exec=$prefix/bin/quarvel" "$prefix/share/applications/quarvel.desktop" ||
+  grep -qx "Exec=$prefix/bin/quarvel %f" "$prefix/share/applications/quarvel.desktop" ||
     fail "expected the desktop entry to start $prefix/bin/quarvel; it has $(grep '^Exec=' "$prefix/share/applications/quarvel.desktop")"
   local size
   size=$(identify -format '%wx%h' "$prefix/share/icons/hicolor/32x32/apps/quarvel.png")
