@@ -181,9 +181,6 @@ int ScaledScreen(int argc, char** argv) {
   return failures == 0 ? 0 : 1;
 }
 
-// The frames drawn in the running second, as the window shows them.
-int Label1Count(const Window& window) { return window.Label1->text().toInt(); }
-
 // A child run: the window closes during the terrain build's first yield.
 int CloseDuringStartUp(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -204,6 +201,7 @@ int CloseDuringStartUp(int argc, char** argv) {
 class ClosingWindow : public Window {
  public:
   std::atomic<bool> gone{false};
+  std::atomic<int> swaps{0};  // counted where the frames are shown, the render thread too
 
   void DeleteContext(Handle rc) override {
     Window::DeleteContext(rc);
@@ -212,6 +210,7 @@ class ClosingWindow : public Window {
   }
   void SwapBuffers(Handle dc) override {
     if (gone) std::fprintf(stderr, "a frame after the context was gone\n");
+    ++swaps;
     Window::SwapBuffers(dc);
   }
 };
@@ -221,8 +220,10 @@ int CloseWhileDrawing(int argc, char** argv) {
   if (!EnterDataFolder()) return 4;
   ClosingWindow window;
   window.show();
+  // Three frames shown, however slowly: a sanitized build on a busy machine
+  // may never draw three within one second of the frame counter.
   QTimer::singleShot(1500, &window, [&] {
-    while (Started == 0 || Label1Count(window) < 3) QCoreApplication::processEvents();
+    while (Started == 0 || window.swaps < 3) QCoreApplication::processEvents();
     std::fprintf(stderr, "%s\n", FramesOnRenderThread() ? "render thread" : "window's thread");
     window.close();
   });
