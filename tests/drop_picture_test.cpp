@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <GL/gl.h>
 
@@ -65,15 +66,15 @@ std::unique_ptr<QMimeData> Urls(const QList<QUrl>& urls) {
   return data;
 }
 
-// Whether the window takes a drag of `data` entering it.
-bool EnterAccepted(QWidget* window, const QMimeData* data) {
+// Whether the window (or the view's GL surface, where the drag-and-drop
+// protocol hands a drag over the view) takes a drag of `data` entering it.
+bool EnterAccepted(QObject* window, const QMimeData* data) {
   QDragEnterEvent enter(QPoint(400, 200), Qt::CopyAction, data, Qt::NoButton, Qt::NoModifier);
-  enter.ignore();
   QCoreApplication::sendEvent(window, &enter);
   return enter.isAccepted();
 }
 
-void Drop(QWidget* window, const QMimeData* data) {
+void Drop(QObject* window, const QMimeData* data) {
   QDropEvent drop(QPointF(400, 200), Qt::CopyAction, data, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(window, &drop);
 }
@@ -193,6 +194,7 @@ void DropPictureTest::init() {
 void DropPictureTest::dragEnterTakesOneLocalPath_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<bool>("taken");
+  QTest::addColumn<bool>("overView");  // sent to the view's GL surface, else to the window
   for (const auto& [kind, taken] : std::vector<std::pair<const char*, bool>>{
            {"a data folder", true},
            {"a file that is not there", true},  // refused when dropped, with a box
@@ -201,13 +203,19 @@ void DropPictureTest::dragEnterTakesOneLocalPath_data() {
            {"text", false},
            {"no URL at all", false},
        }) {
-    QTest::newRow(kind) << QString::fromLatin1(kind) << taken;
+    for (const bool overView : {false, true}) {
+      QTest::addRow("%s, %s", kind, overView ? "over the view" : "over the panel")
+          << QString::fromLatin1(kind) << taken << overView;
+    }
   }
 }
 
 void DropPictureTest::dragEnterTakesOneLocalPath() {
   QFETCH(QString, kind);
   QFETCH(bool, taken);
+  QFETCH(bool, overView);
+  QObject* target = overView ? static_cast<QObject*>(w->Pic1->gl().Surface()) : w.get();
+  QVERIFY(target != nullptr);
   const QUrl folder = QUrl::fromLocalFile(DefaultData());
   std::unique_ptr<QMimeData> data;
   if (kind == QLatin1String("a data folder")) data = Urls({folder});
@@ -219,11 +227,11 @@ void DropPictureTest::dragEnterTakesOneLocalPath() {
     data->setText(DefaultData());
   }
   if (kind == QLatin1String("no URL at all")) data = std::make_unique<QMimeData>();
-  QCOMPARE(EnterAccepted(w.get(), data.get()), taken);
+  QCOMPARE(EnterAccepted(target, data.get()), taken);
   QCOMPARE(DroppedPath(data.get()).has_value(), taken);
   // A drop that was not taken does nothing, not even later.
   if (!taken) {
-    Drop(w.get(), data.get());
+    Drop(target, data.get());
     QTest::qWait(50);
     QVERIFY(boxes.empty());
   }
@@ -236,8 +244,9 @@ void DropPictureTest::refusedDropKeepsTheLandscape() {
   const QRect bar = w->Shape2->geometry();
   const bool threaded = FramesOnRenderThread();
   const auto data = Urls({QUrl::fromLocalFile(empty.path())});
-  QVERIFY(EnterAccepted(w.get(), data.get()));
-  Drop(w.get(), data.get());
+  QWindow* view = w->Pic1->gl().Surface();
+  QVERIFY(EnterAccepted(view, data.get()));
+  Drop(view, data.get());
   QTRY_COMPARE(boxes.size(), std::size_t{1});
   QVERIFY2(QString::fromStdString(boxes.front()).contains(empty.path()), boxes.front().c_str());
   QVERIFY2(QString::fromStdString(boxes.front()).size() > empty.path().size() + 2, boxes.front().c_str());  // and why

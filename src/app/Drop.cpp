@@ -12,9 +12,11 @@
 #include "app/Drop.h"
 
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFrame>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QUrl>
 
 #include <dirent.h>
@@ -110,6 +112,27 @@ std::optional<QString> DroppedPath(const QMimeData* data) {
 }
 
 bool TakesDrop(const QMimeData* data) { return Started != 0 && !Opening && DroppedPath(data).has_value(); }
+
+// An event not taken says so: Qt delivers some accepted.
+void DragOver(QDropEvent* event) {
+  if (TakesDrop(event->mimeData())) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+// The drop is answered at once and the path opened after it, so the program
+// it came from is not kept waiting through an import or a box.
+void Dropped(QDropEvent* event) {
+  if (!TakesDrop(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  const std::string path = DroppedPath(event->mimeData())->toStdString();
+  QTimer::singleShot(0, &Form(), [path] { Form_Drop(path); });
+}
 
 void Form_Drop(const std::string& path) {
   if (Started == 0 || Opening) return;

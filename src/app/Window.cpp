@@ -6,14 +6,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QShowEvent>
-#include <QTimer>
 
 #include <algorithm>
-#include <string>
 
 #include "RenderThread.h"
 #include "app/Accessibility.h"
@@ -98,18 +95,11 @@ void Window::resizeEvent(QResizeEvent* event) {
   StatusLine->setGeometry(indent, height() - line, std::max(0, width() - 2 * indent), line);
 }
 
-void Window::dragEnterEvent(QDragEnterEvent* event) {
-  if (TakesDrop(event->mimeData())) event->acceptProposedAction();
-}
+void Window::dragEnterEvent(QDragEnterEvent* event) { DragOver(event); }
 
-// The drop is answered at once and the path opened after it, so the program
-// it came from is not kept waiting through an import or a box.
-void Window::dropEvent(QDropEvent* event) {
-  if (!TakesDrop(event->mimeData())) return;
-  event->acceptProposedAction();
-  const std::string path = DroppedPath(event->mimeData())->toStdString();
-  QTimer::singleShot(0, this, [path] { Form_Drop(path); });
-}
+void Window::dragMoveEvent(QDragMoveEvent* event) { DragOver(event); }
+
+void Window::dropEvent(QDropEvent* event) { Dropped(event); }
 
 void Window::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

@@ -662,6 +662,99 @@ case_dem() {
   pass "imported cone drawn with relief (ground $cone; plain $plain; RMSE $r), the viewer ended with 0"
 }
 
+# --- a path dropped on the window ---------------------------------------------------
+
+# drag_to_view PATH...: drags these paths from a small source window (as a
+# file manager would) over the panel and onto the view, through the X
+# server's drag-and-drop protocol, and releases them there; the source's
+# answer ("dropped" or "refused") in DRAG_ANSWER, the release's time in
+# DROP_TIME (seconds since the epoch). The source lingers a few seconds for
+# the target to fetch the paths: drag_source_ended waits for it.
+drag_to_view() {
+  drag_source_ended
+  "$DRAG_SOURCE" "$@" >"$ART/drag.txt" 2>>"$ART/drag-stderr.txt" &
+  DRAG_PID=$!
+  wait_until 30 bash -c 'xdotool search --onlyvisible --name "^drag source$" >/dev/null' ||
+    fail "expected the drag source window; it did not appear"
+  xdotool mousemove 60 40 mousedown 1
+  set -- $(view_crop | tr 'x+' '  ')
+  local x
+  for x in 100 200 300 400; do
+    xdotool mousemove "$x" $(($4 + $2 / 2))
+    sleep 0.1
+  done
+  xdotool mousemove $(($3 + $1 / 2)) $(($4 + $2 / 2))
+  sleep 0.2
+  xdotool mouseup 1
+  DROP_TIME=$(date +%s.%N)
+  wait_until 10 test -s "$ART/drag.txt" || fail "expected the drag source to answer (stderr: $(cat "$ART/drag-stderr.txt"))"
+  DRAG_ANSWER=$(cat "$ART/drag.txt")
+}
+
+DRAG_PID=
+drag_source_ended() {
+  [ -n "$DRAG_PID" ] || return 0
+  wait "$DRAG_PID" || fail "expected the drag source to end with 0 (stderr: $(cat "$ART/drag-stderr.txt"))"
+  DRAG_PID=
+}
+
+# The viewer's own arguments, blank-separated.
+viewer_arguments() { tr '\0' ' ' <"/proc/$APP_PID/cmdline"; }
+
+restarted_on() { [ "$(viewer_arguments)" = "$WORK/quarvel $1 " ]; }
+
+# Dropped on the real window: a folder without data is refused with a box
+# and the viewer flies on in the same window; two folders at once are not
+# taken at all; the data folder restarts the viewer in place (the same
+# process, the folder its one argument) and the landscape is drawn again.
+case_drop() {
+  make_folder
+  mkdir "$WORK/empty"
+  local started
+  started=$(date +%s.%N)
+  start_viewer
+  wait_main_window
+  wait_scene
+  local first=$MAIN
+  # The same wait after a start, to set the restart's figure against.
+  awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "start to the first frame: %.1f s\n", b - a }' \
+    >"$ART/drop-time.txt"
+
+  drag_to_view "$WORK/empty"
+  [ "$DRAG_ANSWER" = dropped ] || fail "expected the window to take one folder; the drag source says \"$DRAG_ANSWER\""
+  wait_dialog 30
+  expect_box_says "empty"
+  press_ok
+  viewer_running || fail "expected the viewer to fly on after the refusal; it ended (stderr: $(cat "$ART/stderr.txt"))"
+  [ "$(main_window)" = "$first" ] || fail "expected the same window after the refusal"
+  [ "$(viewer_arguments)" = "$WORK/quarvel " ] || fail "expected no restart after the refusal; the viewer runs as: $(viewer_arguments)"
+  shot_view still-flying
+  point_at_view -200 -100
+  shot_changed turned still-flying "the pointer moved after the refusal"
+  pass "a folder without data dropped: a box names it, the same window flies on"
+
+  drag_to_view "$WORK/empty" "$WORK/terrain"
+  [ "$DRAG_ANSWER" = refused ] || fail "expected two folders to be refused by the window; the drag source says \"$DRAG_ANSWER\""
+  sleep 1
+  ! box_window '.*' >/dev/null || fail "expected no box for two folders"
+  pass "two folders dragged: not taken, no box"
+
+  drag_to_view "$WORK/terrain"
+  [ "$DRAG_ANSWER" = dropped ] || fail "expected the window to take the data folder; the drag source says \"$DRAG_ANSWER\""
+  wait_until 30 restarted_on "$WORK/terrain" ||
+    fail "expected the viewer restarted on $WORK/terrain; it runs as: $(viewer_arguments)"
+  MAIN=
+  wait_until 60 found_main || fail "expected the restarted viewer's window"
+  wait_scene
+  local took
+  took=$(awk -v a="$DROP_TIME" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+  echo "drop to the new landscape's first frame: $took s" >>"$ART/drop-time.txt"
+  [ ! -s "$ART/stderr.txt" ] || fail "expected nothing on stderr; it says: $(cat "$ART/stderr.txt")"
+  pass "the data folder dropped: the viewer restarted in place on it (pid $APP_PID), its landscape drawn $took s after the drop"
+  drag_source_ended
+  close_viewer
+}
+
 # --- through assistive technology: case_atspi ---------------------------------------------
 
 . "$here/atspi.sh"

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+class QDropEvent;
 class QMimeData;
 
 namespace Form1 {
@@ -21,6 +22,13 @@ std::optional<QString> DroppedPath(const QMimeData* data);
 // Whether the window takes a drag carrying `data` now: once the landscape is
 // shown, and not while a dropped path is being opened.
 bool TakesDrop(const QMimeData* data);
+
+// A drag entering or moving over the window (or the view's GL surface, to
+// which the drag-and-drop protocol delivers it there): taken as TakesDrop says.
+void DragOver(QDropEvent* event);
+// The drop itself: taken as TakesDrop says, the path opened once the drop
+// has been answered.
+void Dropped(QDropEvent* event);
 
 // A path dropped on the window: opened with the loading bar showing the
 // import's progress, and the viewer restarted on the folder it gives; a

@@ -105,6 +105,7 @@ class Window : public QWidget, public Panel {
   void resizeEvent(QResizeEvent* event) override;
   // A raster or a data folder dropped on the window (Drop.h).
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
