@@ -755,6 +755,43 @@ case_drop() {
   close_viewer
 }
 
+# --- a picture of the view ------------------------------------------------------------
+
+# Ctrl+S in the real window, the pictures folder named by xdg-user-dir: one
+# PNG named by the time, pixel for pixel the view on the screen, and the
+# viewer flies on; with no pictures folder, the home folder gets it.
+case_picture() {
+  make_folder
+  mkdir "$WORK/config" "$WORK/pictures" "$WORK/home"
+  echo "XDG_PICTURES_DIR=\"$WORK/pictures\"" >"$WORK/config/user-dirs.dirs"
+  start_viewer XDG_CONFIG_HOME="$WORK/config" HOME="$WORK/home"
+  wait_main_window
+  wait_scene
+  shot_settled view
+  xdotool windowfocus --sync "$MAIN" key ctrl+s
+  wait_until 30 compgen -G "$WORK/pictures/quarvel-*.png" >/dev/null ||
+    fail "expected a picture in the pictures folder within 30 s; it holds: $(ls "$WORK/pictures")"
+  local saved
+  saved=$(ls "$WORK/pictures")
+  [[ $saved =~ ^quarvel-[0-9]{4}(-[0-9]{2}){5}\.png$ ]] || fail "expected one picture named by the time; found: $saved"
+  cp "$WORK/pictures/$saved" "$ART/saved.png"
+  local differ
+  differ=$(compare -metric AE "$ART/view.png" "$ART/saved.png" null: 2>&1) || true
+  [ "$differ" = 0 ] || fail "expected the picture to be the view on the screen pixel for pixel; $differ pixels differ (view.png, saved.png)"
+  shot_view again
+  [ "$(rmse view again)" = 0 ] || fail "expected the view unchanged by the save (again.png)"
+  pass "Ctrl+S: $saved in the pictures folder, the view on the screen pixel for pixel"
+
+  mv "$WORK/config/user-dirs.dirs" "$WORK/config/user-dirs.none"
+  xdotool key ctrl+s
+  wait_until 30 compgen -G "$WORK/home/quarvel-*.png" >/dev/null ||
+    fail "expected the picture in the home folder without a pictures folder; it holds: $(ls "$WORK/home")"
+  viewer_running || fail "expected the viewer to fly on; it ended (stderr: $(cat "$ART/stderr.txt"))"
+  [ ! -s "$ART/stderr.txt" ] || fail "expected nothing on stderr; it says: $(cat "$ART/stderr.txt")"
+  pass "without a pictures folder the picture goes to the home folder: $(ls "$WORK/home")"
+  close_viewer
+}
+
 # --- through assistive technology: case_atspi ---------------------------------------------
 
 . "$here/atspi.sh"
