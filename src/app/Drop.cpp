@@ -81,13 +81,19 @@ void CloseOnExec() {
   }
 }
 
+// The executable to start again, or why it cannot be (replaced or removed
+// since this run began, say): asked before anything is torn down.
+std::string ExecutableProblem(const std::string& executable) {
+  if (access(executable.c_str(), X_OK) == 0) return {};
+  return std::strerror(errno);
+}
+
 // The window ends as a close would end it, then the executable starts again
 // on `folder`, in this process.
-[[noreturn]] void RestartOn(const std::string& folder) {
+[[noreturn]] void RestartOn(const std::string& executable, const std::string& folder) {
   RenderThread::Stop();  // after its frame in progress: no GL call once the context is gone
   OGL1::DeleteGLContext();
   if (TestDropHooks.restart) TestDropHooks.restart(folder);
-  const std::string executable = QCoreApplication::applicationFilePath().toStdString();
   std::string name = QCoreApplication::arguments().value(0).toStdString();
   if (name.empty()) name = executable;
   std::vector<char*> argv{name.data(), const_cast<char*>(folder.c_str()), nullptr};
@@ -148,7 +154,13 @@ void Form_Drop(const std::string& path) {
     Platform::MessageBox(choice.refusal, std::string());
     return;
   }
-  RestartOn(choice.folder);
+  const std::string executable = QCoreApplication::applicationFilePath().toStdString();
+  const std::string problem = ExecutableProblem(executable);
+  if (!problem.empty()) {
+    Platform::ReportError(executable, "cannot start again on " + choice.folder + ": " + problem, true);
+    return;
+  }
+  RestartOn(executable, choice.folder);
 }
 
 }  // namespace Form1

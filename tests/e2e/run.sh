@@ -706,7 +706,8 @@ restarted_on() { [ "$(viewer_arguments)" = "$WORK/quarvel $1 " ]; }
 # Dropped on the real window: a folder without data is refused with a box
 # and the viewer flies on in the same window; two folders at once are not
 # taken at all; the data folder restarts the viewer in place (the same
-# process, the folder its one argument) and the landscape is drawn again.
+# process, the folder its one argument) and the landscape is drawn again;
+# with its executable gone, a box says it cannot start again.
 case_drop() {
   make_folder
   mkdir "$WORK/empty"
@@ -751,6 +752,20 @@ case_drop() {
   echo "drop to the new landscape's first frame: $took s" >>"$ART/drop-time.txt"
   [ ! -s "$ART/stderr.txt" ] || fail "expected nothing on stderr; it says: $(cat "$ART/stderr.txt")"
   pass "the data folder dropped: the viewer restarted in place on it (pid $APP_PID), its landscape drawn $took s after the drop"
+
+  # An executable removed since the start (a package upgraded under it): the
+  # box says so before anything ends, and the viewer flies on.
+  rm "$WORK/quarvel"
+  drag_to_view "$WORK/terrain"
+  [ "$DRAG_ANSWER" = dropped ] || fail "expected the window to take the data folder again; the drag source says \"$DRAG_ANSWER\""
+  wait_dialog 30
+  expect_box_says "cannot start again"
+  press_ok
+  viewer_running || fail "expected the viewer to fly on without its executable; it ended (stderr: $(cat "$ART/stderr.txt"))"
+  shot_view before-turn
+  point_at_view 200 100
+  shot_changed after-turn before-turn "the pointer moved after the box"
+  pass "its executable removed, a dropped folder gets a box that says so, and the viewer flies on"
   drag_source_ended
   close_viewer
 }
