@@ -1,5 +1,6 @@
-// ViewPicture.cpp - the view's pixels read back, and written as a PNG on a
-// pool thread so that the window's thread goes on with the flight.
+// ViewPicture.cpp - the view's pixels read back from the next frame as it is
+// shown, and written as a PNG on a pool thread, so that neither the window's
+// thread nor the render thread waits for the file.
 #include "app/ViewPicture.h"
 
 #include <QBuffer>
@@ -14,8 +15,8 @@
 
 #include <GL/gl.h>
 
-#include <cmath>
 #include <cstddef>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -31,22 +32,30 @@ namespace {
 constexpr int FolderQueryMs = 5000;  // xdg-user-dir answers at once; a hung one is not waited for
 constexpr int MostCopies = 1000;     // pictures of one second
 
-// The view's last frame, RGB, upright. Read where the view's context is
-// current (the render thread, between its frames): the back buffer still
-// holds the frame its swap showed.
-QImage ReadView(QSize pixels) {
+// The frame about to be shown, RGB, upright: the back buffer of the context
+// current here, as large as the viewport it was drawn into.
+QImage ReadBackBuffer() {
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const QSize pixels(viewport[2], viewport[3]);
   std::vector<unsigned char> rows(static_cast<std::size_t>(pixels.width()) * pixels.height() * 3);
-  WithViewContext([&] {
-    GLint alignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, pixels.width(), pixels.height(), GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-  });
+  GLint alignment = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, pixels.width(), pixels.height(), GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, alignment);
   // GL's rows come bottom first.
   return QImage(rows.data(), pixels.width(), pixels.height(), pixels.width() * 3, QImage::Format_RGB888).mirrored();
 }
+
+// The presses of the key not yet served, by their time; taken by whichever
+// thread shows the frames.
+struct Wanted {
+  std::mutex lock;
+  std::vector<QDateTime> times;
+};
+Wanted Pending;
 
 struct Written {
   QString file;
@@ -108,20 +117,26 @@ QString PictureName(const QDateTime& at, int copy) {
 }
 
 void SaveViewPicture() {
-  Window& w = Form();
-  if (Started == 0) {
-    ShowStatus(QStringLiteral("No picture yet: the landscape is still loading"));
-    return;
+  const std::lock_guard<std::mutex> held(Pending.lock);
+  Pending.times.push_back(QDateTime::currentDateTime());
+}
+
+void TakeWantedPicture() {
+  std::vector<QDateTime> times;
+  {
+    const std::lock_guard<std::mutex> held(Pending.lock);
+    if (Pending.times.empty()) return;
+    times.swap(Pending.times);
   }
-  const QDateTime at = QDateTime::currentDateTime();
-  const QSize pixels(static_cast<int>(std::lround(w.Pic1PixelWidth())),
-                     static_cast<int>(std::lround(w.Pic1PixelHeight())));
-  QImage picture = ReadView(pixels);
-  QThreadPool::globalInstance()->start([&w, picture = std::move(picture), at] {
-    const Written written = Write(picture, at);
-    QMetaObject::invokeMethod(
-        &w, [written] { Report(written); }, Qt::QueuedConnection);
-  });
+  const QImage picture = ReadBackBuffer();
+  Window* w = &Form();
+  for (const QDateTime& at : times) {
+    QThreadPool::globalInstance()->start([w, picture, at] {
+      const Written written = Write(picture, at);
+      QMetaObject::invokeMethod(
+          w, [written] { Report(written); }, Qt::QueuedConnection);
+    });
+  }
 }
 
 }  // namespace Form1

@@ -1,6 +1,7 @@
 // ViewPicture.h - a picture of the view (Ctrl+S, the key desktop viewers
 // save with), written as a PNG into the user's pictures folder and named by
-// the time the key was pressed. The flight goes on meanwhile.
+// the time the key was pressed. The flight goes on meanwhile. No GL here;
+// the reading back is in ViewPicture.cpp.
 #pragma once
 
 #include <QDateTime>
@@ -17,10 +18,16 @@ QString PicturesFolder();
 // "-2.png", and so on.
 QString PictureName(const QDateTime& at, int copy);
 
-// Reads the view's last frame where its context is current, then encodes
-// and writes it off the window's thread; the status line then shows the
-// file's name, or the file and the reason it could not be written (which go
-// to standard error too).
+// Asks for a picture of the next frame shown (on the window's thread). The
+// frame is read back as it is shown, then encoded and written on a pool
+// thread; the status line then shows the file's name, or the file and the
+// reason it could not be written (which go to standard error too).
 void SaveViewPicture();
+
+// Where the frames are drawn, with the view's context current, just before
+// a frame is shown: reads it back when a picture of it was asked for. So the
+// picture is what the screen shows, whichever thread draws and whatever an
+// expose between two frames left in the buffers.
+void TakeWantedPicture();
 
 }  // namespace Form1
