@@ -7,8 +7,10 @@
 // lists are named by fixed slots. A restart runs the one start-up the viewer
 // has, tested as it is, so the new landscape is drawn exactly as if it had
 // been named on the command line; a rebuild would need a reset of every unit
-// that none of them has. The restart costs the window's reopening and a new
-// GL context, about as long as the start-up itself (see the README).
+// that none of them has. Under Xvfb the restart takes 1.4 to 1.9 s from the
+// drop to the new landscape's first frame, as long as a start (e2e_drop); a
+// rebuild would repeat start-up's own 0.54 s (window_startup_bench) and save
+// the rest, about a second, for a reset path no test has ever run.
 #include "app/Drop.h"
 
 #include <QCoreApplication>
@@ -16,6 +18,7 @@
 #include <QFrame>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -97,6 +100,7 @@ std::string ExecutableProblem(const std::string& executable) {
   std::string name = QCoreApplication::arguments().value(0).toStdString();
   if (name.empty()) name = executable;
   std::vector<char*> argv{name.data(), const_cast<char*>(folder.c_str()), nullptr};
+  QThreadPool::globalInstance()->waitForDone();  // a picture being written is finished
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
