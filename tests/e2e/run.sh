@@ -15,8 +15,8 @@ case_window() {
   local g
   g=$(geometry "$MAIN")
   set -- $g
-  [ "$1x$2" = 765x697 ] || fail "expected a client area of 765 x 697 px; it is $1 x $2"
-  pass "window \"Quarvel\", 765 x 697"
+  [ "$1x$2" = 765x716 ] || fail "expected a client area of 765 x 716 px; it is $1 x $2"
+  pass "window \"Quarvel\", 765 x 716"
 
   wait_scene
   shot_settled scene
@@ -182,7 +182,7 @@ case_zoom() {
 }
 
 # Thirty clicks on "+": the view grows only while the window that holds it
-# fits on the 1280 x 1024 screen, to 956 x 720 in a window 1168 x 748 (the
+# fits on the 1280 x 1024 screen, to 956 x 720 in a window 1168 x 767 (the
 # next, 1147 x 864, would need a window 1359 wide), and the viewer goes on
 # drawing.
 case_zoom_limit() {
@@ -800,6 +800,149 @@ case_usage() {
       fail "expected the usage on stderr alone for \"$args\"; stderr: $(cat "$ART/stderr.txt")"
   done
   pass "--help, --version ($out); an unknown option or two paths: usage on stderr, status 2"
+# --- a path dropped on the window ---------------------------------------------------
+
+# drag_to_view PATH...: drags these paths from a small source window (as a
+# file manager would) over the panel and onto the view, through the X
+# server's drag-and-drop protocol, and releases them there; the source's
+# answer ("dropped" or "refused") in DRAG_ANSWER, the release's time in
+# DROP_TIME (seconds since the epoch). The source lingers a few seconds for
+# the target to fetch the paths: drag_source_ended waits for it.
+drag_to_view() {
+  drag_source_ended
+  "$DRAG_SOURCE" "$@" >"$ART/drag.txt" 2>>"$ART/drag-stderr.txt" &
+  DRAG_PID=$!
+  wait_until 30 bash -c 'xdotool search --onlyvisible --name "^drag source$" >/dev/null' ||
+    fail "expected the drag source window; it did not appear"
+  xdotool mousemove 60 40 mousedown 1
+  set -- $(view_crop | tr 'x+' '  ')
+  local x
+  for x in 100 200 300 400; do
+    xdotool mousemove "$x" $(($4 + $2 / 2))
+    sleep 0.1
+  done
+  xdotool mousemove $(($3 + $1 / 2)) $(($4 + $2 / 2))
+  sleep 0.2
+  xdotool mouseup 1
+  DROP_TIME=$(date +%s.%N)
+  wait_until 10 test -s "$ART/drag.txt" || fail "expected the drag source to answer (stderr: $(cat "$ART/drag-stderr.txt"))"
+  DRAG_ANSWER=$(cat "$ART/drag.txt")
+}
+
+DRAG_PID=
+drag_source_ended() {
+  [ -n "$DRAG_PID" ] || return 0
+  wait "$DRAG_PID" || fail "expected the drag source to end with 0 (stderr: $(cat "$ART/drag-stderr.txt"))"
+  DRAG_PID=
+}
+
+# The viewer's own arguments, blank-separated.
+viewer_arguments() { tr '\0' ' ' <"/proc/$APP_PID/cmdline"; }
+
+restarted_on() { [ "$(viewer_arguments)" = "$WORK/quarvel $1 " ]; }
+
+# Dropped on the real window: a folder without data is refused with a box
+# and the viewer flies on in the same window; two folders at once are not
+# taken at all; the data folder restarts the viewer in place (the same
+# process, the folder its one argument) and the landscape is drawn again;
+# with its executable gone, a box says it cannot start again.
+case_drop() {
+  make_folder
+  mkdir "$WORK/empty"
+  local started
+  started=$(date +%s.%N)
+  start_viewer
+  wait_main_window
+  wait_scene
+  local first=$MAIN
+  # The same wait after a start, to set the restart's figure against.
+  awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "start to the first frame: %.1f s\n", b - a }' \
+    >"$ART/drop-time.txt"
+
+  drag_to_view "$WORK/empty"
+  [ "$DRAG_ANSWER" = dropped ] || fail "expected the window to take one folder; the drag source says \"$DRAG_ANSWER\""
+  wait_dialog 30
+  expect_box_says "empty"
+  press_ok
+  viewer_running || fail "expected the viewer to fly on after the refusal; it ended (stderr: $(cat "$ART/stderr.txt"))"
+  [ "$(main_window)" = "$first" ] || fail "expected the same window after the refusal"
+  [ "$(viewer_arguments)" = "$WORK/quarvel " ] || fail "expected no restart after the refusal; the viewer runs as: $(viewer_arguments)"
+  shot_view still-flying
+  point_at_view -200 -100
+  shot_changed turned still-flying "the pointer moved after the refusal"
+  pass "a folder without data dropped: a box names it, the same window flies on"
+
+  drag_to_view "$WORK/empty" "$WORK/terrain"
+  [ "$DRAG_ANSWER" = refused ] || fail "expected two folders to be refused by the window; the drag source says \"$DRAG_ANSWER\""
+  sleep 1
+  ! box_window '.*' >/dev/null || fail "expected no box for two folders"
+  pass "two folders dragged: not taken, no box"
+
+  drag_to_view "$WORK/terrain"
+  [ "$DRAG_ANSWER" = dropped ] || fail "expected the window to take the data folder; the drag source says \"$DRAG_ANSWER\""
+  wait_until 30 restarted_on "$WORK/terrain" ||
+    fail "expected the viewer restarted on $WORK/terrain; it runs as: $(viewer_arguments)"
+  MAIN=
+  wait_until 60 found_main || fail "expected the restarted viewer's window"
+  wait_scene
+  local took
+  took=$(awk -v a="$DROP_TIME" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+  echo "drop to the new landscape's first frame: $took s" >>"$ART/drop-time.txt"
+  [ ! -s "$ART/stderr.txt" ] || fail "expected nothing on stderr; it says: $(cat "$ART/stderr.txt")"
+  pass "the data folder dropped: the viewer restarted in place on it (pid $APP_PID), its landscape drawn $took s after the drop"
+
+  # An executable removed since the start (a package upgraded under it): the
+  # box says so before anything ends, and the viewer flies on.
+  rm "$WORK/quarvel"
+  drag_to_view "$WORK/terrain"
+  [ "$DRAG_ANSWER" = dropped ] || fail "expected the window to take the data folder again; the drag source says \"$DRAG_ANSWER\""
+  wait_dialog 30
+  expect_box_says "cannot start again"
+  press_ok
+  viewer_running || fail "expected the viewer to fly on without its executable; it ended (stderr: $(cat "$ART/stderr.txt"))"
+  shot_view before-turn
+  point_at_view 200 100
+  shot_changed after-turn before-turn "the pointer moved after the box"
+  pass "its executable removed, a dropped folder gets a box that says so, and the viewer flies on"
+  drag_source_ended
+  close_viewer
+}
+
+# --- a picture of the view ------------------------------------------------------------
+
+# Ctrl+S in the real window, the pictures folder named by xdg-user-dir: one
+# PNG named by the time, pixel for pixel the view on the screen, and the
+# viewer flies on; with no pictures folder, the home folder gets it.
+case_picture() {
+  make_folder
+  mkdir "$WORK/config" "$WORK/pictures" "$WORK/home"
+  echo "XDG_PICTURES_DIR=\"$WORK/pictures\"" >"$WORK/config/user-dirs.dirs"
+  start_viewer XDG_CONFIG_HOME="$WORK/config" HOME="$WORK/home"
+  wait_main_window
+  wait_scene
+  shot_settled view
+  xdotool windowfocus --sync "$MAIN" key ctrl+s
+  wait_until 30 compgen -G "$WORK/pictures/quarvel-*.png" >/dev/null ||
+    fail "expected a picture in the pictures folder within 30 s; it holds: $(ls "$WORK/pictures")"
+  local saved
+  saved=$(ls "$WORK/pictures")
+  [[ $saved =~ ^quarvel-[0-9]{4}(-[0-9]{2}){5}\.png$ ]] || fail "expected one picture named by the time; found: $saved"
+  cp "$WORK/pictures/$saved" "$ART/saved.png"
+  local differ
+  differ=$(compare -metric AE "$ART/view.png" "$ART/saved.png" null: 2>&1) || true
+  [ "$differ" = 0 ] || fail "expected the picture to be the view on the screen pixel for pixel; $differ pixels differ (view.png, saved.png)"
+  shot_view again
+  [ "$(rmse view again)" = 0 ] || fail "expected the view unchanged by the save (again.png)"
+  pass "Ctrl+S: $saved in the pictures folder, the view on the screen pixel for pixel"
+
+  mv "$WORK/config/user-dirs.dirs" "$WORK/config/user-dirs.none"
+  xdotool key ctrl+s
+  wait_until 30 compgen -G "$WORK/home/quarvel-*.png" >/dev/null ||
+    fail "expected the picture in the home folder without a pictures folder; it holds: $(ls "$WORK/home")"
+  viewer_running || fail "expected the viewer to fly on; it ended (stderr: $(cat "$ART/stderr.txt"))"
+  [ ! -s "$ART/stderr.txt" ] || fail "expected nothing on stderr; it says: $(cat "$ART/stderr.txt")"
+  pass "without a pictures folder the picture goes to the home folder: $(ls "$WORK/home")"
+  close_viewer
 }
 
 # --- through assistive technology: case_atspi ---------------------------------------------
