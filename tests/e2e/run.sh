@@ -800,6 +800,8 @@ case_usage() {
       fail "expected the usage on stderr alone for \"$args\"; stderr: $(cat "$ART/stderr.txt")"
   done
   pass "--help, --version ($out); an unknown option or two paths: usage on stderr, status 2"
+}
+
 # --- a path dropped on the window ---------------------------------------------------
 
 # drag_to_view PATH...: drags these paths from a small source window (as a
