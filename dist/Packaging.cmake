@@ -25,14 +25,17 @@ set(CPACK_PACKAGE_NAME quarvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Quarvel developers")
 set(CPACK_PACKAGE_CONTACT "${DEB_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "terrain viewer: fly over a lit, textured landscape")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "terrain viewer: fly over your own elevation data or a generated landscape")
 set(CPACK_PACKAGE_DESCRIPTION "Quarvel shows an OpenGL view in which you fly over a lit, textured,
 fogged landscape under a sky dome, beside a control panel with read-outs of
 your angles and position, a simulated time of day and the frame rate, and
 scroll bars for the light and the fog.
 
-It comes with a generated default landscape, and with quarvel-make-terrain,
-which writes other landscapes from a seed.")
+It flies over your own elevation data as well as over the generated default
+landscape it comes with: a GeoTIFF, a netCDF grid or any other raster GDAL
+reads, named on the command line or opened from the file manager, is
+imported into a per-user cache. quarvel-make-terrain writes landscapes from
+a seed or imports an elevation raster into the per-user data folder.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # cpack runs the install rules with the prefix /usr and its staging folder as
 # DESTDIR, so the desktop entry written then names /usr/bin/quarvel.

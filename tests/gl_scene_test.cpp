@@ -74,6 +74,7 @@ class SceneTest : public ::testing::Test {
     for (auto& slot : OGL1::TexSlot) slot = 0;
   }
   void TearDown() override {
+    Motor::DataFolder.clear();
     fs::current_path(oldCwd);
     OGL1::DeleteGLContext();
   }
@@ -131,7 +132,7 @@ TEST_F(SceneTest, AMissingSkyIsToldAndStartUpGoesOnUntextured) {
   fs::remove("terrain/sky.bmp");
   Motor::InitEngine();
   ASSERT_EQ(panel.boxes.size(), 1u);
-  EXPECT_EQ(panel.boxes[0].first, "Missing Texture: terrain/sky.bmp");
+  EXPECT_EQ(panel.boxes[0].first, "Missing Texture: " + panel.folder + "/terrain/sky.bmp");
   EXPECT_EQ(panel.boxes[0].second, "Texture Load Error");
   EXPECT_EQ(OGL1::TexSlot[OGL1::SkyTextureSlot], 0);
   EXPECT_TRUE(glIsList(Terrain::SkyList));
@@ -198,7 +199,7 @@ TEST_F(SceneTest, AMissingTerrainPictureEndsBeforeAnyList) {
   fs::remove("terrain/ba.jpg");
   EXPECT_EQ(StartExpectingEnd(), 1);
   ASSERT_EQ(panel.reports.size(), 1u);
-  EXPECT_EQ(panel.reports[0].file, "terrain/ba.jpg");
+  EXPECT_EQ(panel.reports[0].file, panel.folder + "/terrain/ba.jpg");
   EXPECT_EQ(panel.reports[0].problem, "the terrain picture does not exist");
   EXPECT_TRUE(panel.reports[0].box);
   EXPECT_FALSE(glIsList(Terrain::TerrainList));
@@ -233,18 +234,31 @@ TEST_F(SceneTest, AnUnusableDataFolderEndsStartUpNamingTheFolder) {
   }
 }
 
-// The sky is read from the folder beside the executable: without it the sky
-// is drawn untextured, as without the sky itself, and the folder is named.
-TEST_F(SceneTest, WithoutTheSkysFolderTheFolderIsToldAndStartUpGoesOnUntextured) {
+// The scene is read from the folder it is given; the sky from there too, or
+// from the folder beside the executable where that one has none. Without
+// either the sky is drawn untextured and the given folder's is named.
+TEST_F(SceneTest, TheGivenFolderIsReadAndTheSkyFallsBackToTheOneBesideTheExecutable) {
+  const fs::path mine = fs::current_path() / "mine";
+  fs::create_directory(mine);
+  fs::copy_file("terrain/ba.jpg", mine / "ba.jpg");
+  fs::copy_file("terrain/heightmap.raw", mine / "heightmap.raw");
+  fs::remove("terrain/ba.jpg");  // so the working directory's folder cannot serve
+  Motor::DataFolder = mine.string();
+  Motor::InitEngine();
+  EXPECT_TRUE(panel.reports.empty());
+  EXPECT_TRUE(panel.boxes.empty());
+  EXPECT_NE(OGL1::TexSlot[OGL1::SkyTextureSlot], 0);  // terrain/sky.bmp beside the executable
+  EXPECT_NE(OGL1::TexSlot[OGL1::GroundTextureSlot], 0);
+  EXPECT_TRUE(glIsList(Terrain::TerrainList));
+  OGL1::DeleteGLContext();
+
+  for (auto& slot : OGL1::TexSlot) slot = 0;
   panel.folder = (fs::current_path() / "elsewhere").string();
   Motor::InitEngine();
-  ASSERT_EQ(panel.reports.size(), 1u);
-  EXPECT_EQ(panel.reports[0].file, panel.folder + "/terrain");
-  EXPECT_EQ(panel.reports[0].problem, "does not exist");
-  EXPECT_TRUE(panel.reports[0].box);
-  EXPECT_TRUE(panel.boxes.empty());
+  ASSERT_EQ(panel.boxes.size(), 1u);
+  EXPECT_EQ(panel.boxes[0].first, "Missing Texture: " + mine.string() + "/sky.bmp");
+  EXPECT_TRUE(panel.reports.empty());
   EXPECT_EQ(OGL1::TexSlot[OGL1::SkyTextureSlot], 0);
-  EXPECT_NE(OGL1::TexSlot[OGL1::GroundTextureSlot], 0);
   EXPECT_TRUE(glIsList(Terrain::TerrainList));
 }
 
@@ -258,7 +272,7 @@ TEST_F(SceneTest, AMissingShortOrFolderHeightmapEndsWithAReportAndNoList) {
     panel.reports.clear();
     EXPECT_EQ(StartExpectingEnd(), 1);
     ASSERT_EQ(panel.reports.size(), 1u);
-    EXPECT_EQ(panel.reports[0].file, "terrain/heightmap.raw");
+    EXPECT_EQ(panel.reports[0].file, panel.folder + "/terrain/heightmap.raw");
     EXPECT_EQ(panel.reports[0].problem, problem);
     EXPECT_TRUE(panel.reports[0].box);
     EXPECT_FALSE(glIsList(Terrain::TerrainList));

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # package_test.sh: the Debian package from end to end. Builds it with cpack in
-# a scratch folder of the build, checks it with lintian (an E: fails),
-# appstreamcli and desktop-file-validate, installs it with dpkg -i, checks its
-# files, starts the installed viewer under a private Xvfb and closes it, runs
-# quarvel-make-terrain, then removes the package (dpkg -r, then --purge) and
-# checks that none of its files is left. The package is purged on any exit.
+# a scratch folder of the build while the build's bin/terrain holds an
+# imported landscape, and checks that the package ships make_terrain's default
+# one all the same; checks it with lintian (an E: fails), appstreamcli
+# --pedantic and desktop-file-validate, installs it with dpkg -i, checks its
+# files and that GeoTIFFs are offered to it, starts the installed viewer under
+# a private Xvfb and closes it, runs quarvel-make-terrain. Then a throwaway
+# user who is not root flies over their own elevation rasters: named to the
+# viewer, and imported into their data folder by quarvel-make-terrain.
+# Finally it removes the package (dpkg -r, then --purge) and checks that none
+# of its files is left. The package is purged and the user removed on any exit.
 #
 # It installs into the system, so it needs root, and it never touches a
 # quarvel package or files it did not put there itself: then it skips (77).
@@ -28,7 +33,6 @@ EXPECTED_FILES=(
   /usr/bin/quarvel
   /usr/bin/quarvel-make-terrain
   /usr/libexec/quarvel/quarvel
-  /usr/libexec/quarvel/terrain
   /usr/share/quarvel/terrain/heightmap.raw
   /usr/share/quarvel/terrain/ba.jpg
   /usr/share/quarvel/terrain/sky.bmp
@@ -43,6 +47,17 @@ EXPECTED_FILES=(
 # Libraries the viewer and the data tool link, so dpkg-shlibdeps must have
 # named their packages.
 EXPECTED_DEPENDS=(libc6 libqt6widgets6 libqt6gui6 libopengl0 libgdal32)
+DEFAULT_DATA=(heightmap.raw ba.jpg sky.bmp)
+# The rasters that the desktop entry offers to open; the first is GeoTIFF's.
+EXPECTED_MIME_TYPES=(image/tiff application/x-netcdf)
+# The installed viewer's landscape against another one: unlike (the dem case's
+# bound for a cone against a plain).
+LANDSCAPES_DIFFER_RMSE=0.02
+
+# The user who flies over their own data: made by this test and removed at its
+# end; the comment tells one left by a killed run from somebody else's.
+TEST_USER=quarvel-pkgtest
+TEST_USER_COMMENT="Quarvel package test, removed when it ends"
 
 package_status() { dpkg-query -W -f='${db:Status-Status}' "$PACKAGE" 2>/dev/null || true; }
 
@@ -61,9 +76,56 @@ purge_on_exit() {
   fi
 }
 
+test_user_exists() { getent passwd "$TEST_USER" >/dev/null; }
+
+# The user's viewer is stopped first: userdel refuses a user with processes.
+remove_test_user() {
+  if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
+    kill "$APP_PID" 2>/dev/null
+    wait "$APP_PID" 2>/dev/null
+  fi
+  APP_PID=
+  if test_user_exists; then userdel "$TEST_USER" >>"$ART/userdel.txt" 2>&1; fi
+}
+
+# as_user COMMAND...: COMMAND as the test's user, from their home, with only
+# the environment a desktop session gives them: no XDG_DATA_HOME or
+# XDG_CACHE_HOME, so their folders are the default ones under ~. Every step
+# execs the next, so a viewer started so in the background is APP_PID itself.
+as_user() {
+  cd "$USER_HOME" && exec setpriv --reuid="$USER_UID" --regid="$USER_GID" --init-groups -- \
+    env -i HOME="$USER_HOME" USER="$TEST_USER" LOGNAME="$TEST_USER" PATH=/usr/local/bin:/usr/bin:/bin \
+    LANG=C.UTF-8 DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$USER_RUNTIME" QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 \
+    "$@"
+}
+
+# viewer_run NAME: waits for the started viewer's landscape, keeps it as
+# NAME.png, closes the viewer and expects status 0; its output goes to
+# NAME-stdout.txt and NAME-stderr.txt.
+viewer_run() {
+  wait_main_window
+  wait_scene
+  shot_settled "$1"
+  close_viewer
+  [ "$EXIT_STATUS" -eq 0 ] || fail "expected exit status 0 after closing the viewer ($1); it was $EXIT_STATUS"
+  local left
+  left=$(pgrep -f -- /usr/libexec/quarvel/quarvel || true)
+  [ -z "$left" ] || fail "expected no installed viewer process left ($1); still running: $left"
+  mv "$ART/stdout.txt" "$ART/$1-stdout.txt"
+  mv "$ART/stderr.txt" "$ART/$1-stderr.txt"
+}
+
+# unlike_default NAME: NAME.png shows another landscape than the package's.
+unlike_default() {
+  local r
+  r=$(rmse package-default "$1")
+  fcheck "$r > $LANDSCAPES_DIFFER_RMSE" ||
+    fail "expected $1.png to show the user's landscape, not the package's; RMSE against package-default.png is only $r"
+}
+
 mkdir -p "$ART"
 [ "$(id -u)" -eq 0 ] || skip "dpkg -i installs into the system and needs root; this runs as $(id -un)"
-for tool in cpack lintian appstreamcli desktop-file-validate dpkg-shlibdeps man; do
+for tool in cpack lintian appstreamcli desktop-file-validate dpkg-shlibdeps man gio useradd userdel setpriv; do
   command -v "$tool" >/dev/null || fail "expected $tool (tools/install-deps.sh installs it); it is missing"
 done
 exec 9>"$LOCK"
@@ -74,14 +136,43 @@ case $status in
   *) skip "a $PACKAGE package this test did not install is on the system (dpkg status: $status); dpkg --purge $PACKAGE first" ;;
 esac
 
+if test_user_exists; then
+  [ "$(getent passwd "$TEST_USER" | cut -d: -f5)" = "$TEST_USER_COMMENT" ] ||
+    skip "a user $TEST_USER that this test did not make is on the system; the test would remove it"
+  userdel "$TEST_USER" >"$ART/userdel-left-over.txt" 2>&1 ||
+    fail "expected to remove the user $TEST_USER that a killed run left; see $ART/userdel-left-over.txt"
+fi
+
 e2e_begin "$CASE"
 at_exit purge_on_exit  # at exit, before the viewer and the server are stopped
 
 # --- the package ------------------------------------------------------------
+# The data the package must ship, and what a user last imported into the
+# build's bin/terrain: make_terrain's default output, and a cone.
+for what in default imported; do mkdir -p "$WORK/$what"; done
+"$MAKE_TERRAIN" --out "$WORK/default/terrain" >"$ART/make-default.txt" 2>&1 ||
+  fail "expected make_terrain to write the default data; see $ART/make-default.txt"
+"$DEM_CONE" "$WORK/cone.tif" || fail "expected dem_cone to write cone.tif"
+"$MAKE_TERRAIN" --dem "$WORK/cone.tif" --out "$WORK/imported/terrain" >"$ART/make-imported.txt" 2>&1 ||
+  fail "expected make_terrain to import cone.tif; see $ART/make-imported.txt"
+! cmp -s "$WORK/default/terrain/heightmap.raw" "$WORK/imported/terrain/heightmap.raw" ||
+  fail "expected the imported cone's heightmap to differ from the default one"
+
+# cpack runs with the imported cone over bin/terrain, bound there in a mount
+# namespace of its own: the build folder itself is never changed.
 rm -rf "$SCRATCH"
 mkdir -p "$SCRATCH"
-cpack -G DEB --config "$QUARVEL_BUILD_DIR/CPackConfig.cmake" -B "$SCRATCH" >"$ART/cpack.txt" 2>&1 ||
-  fail "expected cpack -G DEB to make the package; see $ART/cpack.txt"
+cpack=(cpack -G DEB --config "$QUARVEL_BUILD_DIR/CPackConfig.cmake" -B "$SCRATCH")
+build_terrain=$QUARVEL_BUILD_DIR/bin/terrain
+covered="with the build's bin/terrain holding an imported cone"
+if [ -d "$build_terrain" ] && unshare --mount --propagation private true 2>/dev/null; then
+  unshare --mount --propagation private -- sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' \
+    sh "$WORK/imported/terrain" "$build_terrain" "${cpack[@]}" >"$ART/cpack.txt" 2>&1 ||
+    fail "expected cpack -G DEB to make the package $covered; see $ART/cpack.txt"
+else
+  covered="with the build's bin/terrain as it is (no mount namespace here to put a cone over it)"
+  "${cpack[@]}" >"$ART/cpack.txt" 2>&1 || fail "expected cpack -G DEB to make the package; see $ART/cpack.txt"
+fi
 debs=("$SCRATCH"/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb from cpack; found: ${debs[*]}"
 deb=${debs[0]}
@@ -107,11 +198,36 @@ fi
 pass "lintian: no errors; $(grep -c '^[WI]:' "$ART/lintian.txt" || true) warnings and notes ($ART/lintian.txt)"
 
 dpkg-deb -x "$deb" "$SCRATCH/root"
-appstreamcli validate --no-net "$SCRATCH/root/usr/share/metainfo/org.quarvel.quarvel.metainfo.xml" \
-  >"$ART/appstream.txt" 2>&1 || fail "expected valid AppStream metadata; see $ART/appstream.txt"
-desktop-file-validate "$SCRATCH/root/usr/share/applications/quarvel.desktop" >"$ART/desktop-file.txt" 2>&1 ||
+shipped=$SCRATCH/root/usr/share/quarvel/terrain
+names=$(cd "$shipped" && ls -A | sort | tr '\n' ' ')
+[ "$names" = "ba.jpg heightmap.raw sky.bmp " ] || fail "expected the package's data folder to hold the three data files; it holds: $names"
+for f in "${DEFAULT_DATA[@]}"; do
+  cmp -s "$shipped/$f" "$WORK/default/terrain/$f" ||
+    fail "expected the package's $f to be make_terrain's default one, made $covered; it differs (the shipped one is $(stat -c %s "$shipped/$f") bytes)"
+done
+pass "the package ships make_terrain's default ${DEFAULT_DATA[*]}, made $covered"
+
+metainfo=$SCRATCH/root/usr/share/metainfo/org.quarvel.quarvel.metainfo.xml
+appstreamcli validate --pedantic --no-net "$metainfo" >"$ART/appstream.txt" 2>&1 ||
+  fail "expected AppStream metadata valid under --pedantic; see $ART/appstream.txt"
+desktop=$SCRATCH/root/usr/share/applications/quarvel.desktop
+desktop-file-validate "$desktop" >"$ART/desktop-file.txt" 2>&1 ||
   fail "expected a valid desktop entry; see $ART/desktop-file.txt"
-pass "metainfo and desktop entry valid"
+[ ! -s "$ART/desktop-file.txt" ] || fail "expected desktop-file-validate to say nothing; it said: $(cat "$ART/desktop-file.txt")"
+# Each type the entry opens is one the shared MIME database defines, and the
+# AppStream metadata provides the same.
+mime_types=$(sed -n 's/^MimeType=//p' "$desktop")
+[ "$mime_types" = "$(printf '%s;' "${EXPECTED_MIME_TYPES[@]}")" ] ||
+  fail "expected MimeType=$(printf '%s;' "${EXPECTED_MIME_TYPES[@]}") in the desktop entry; it has \"$mime_types\""
+for t in "${EXPECTED_MIME_TYPES[@]}"; do
+  [ -f "/usr/share/mime/$t.xml" ] || fail "expected $t to be a type of the shared MIME database; /usr/share/mime/$t.xml is missing"
+  grep -q "<mediatype>$t</mediatype>" "$metainfo" || fail "expected the AppStream metadata to provide the media type $t"
+done
+dpkg-deb -f "$deb" Description >"$ART/description.txt"
+for text in "$metainfo" "$ART/description.txt"; do
+  grep -q "your own elevation data" "$text" || fail "expected the package's description and AppStream text to say it flies over your own elevation data"
+done
+pass "metainfo valid (--pedantic), desktop entry valid; both declare ${EXPECTED_MIME_TYPES[*]}"
 
 # --- installed -----------------------------------------------------------------
 # Each line of dpkg-deb -c: mode, owner, size, date, time, ./path[/] [-> target].
@@ -130,22 +246,25 @@ for f in "${EXPECTED_FILES[@]}"; do
   grep -qx -- "$f" "$ART/dpkg-L.txt" || fail "expected $f among the package's files (dpkg -L); it is not"
   [ -e "$f" ] || fail "expected $f installed; it is missing"
 done
-[ "$(readlink /usr/libexec/quarvel/terrain)" = ../../share/quarvel/terrain ] ||
-  fail "expected /usr/libexec/quarvel/terrain to link to ../../share/quarvel/terrain; it is $(readlink /usr/libexec/quarvel/terrain)"
-[ -f /usr/libexec/quarvel/terrain/sky.bmp ] || fail "expected the sky beside the executable, through the link"
-grep -qx 'Exec=/usr/bin/quarvel' /usr/share/applications/quarvel.desktop ||
-  fail "expected the desktop entry to start /usr/bin/quarvel; it has $(grep '^Exec=' /usr/share/applications/quarvel.desktop)"
-pass "installed: ${#EXPECTED_FILES[@]} files in place, the data linked beside the executable"
+# Nothing beside the executable: the viewer reaches the package's data
+# through its own search, after the user's folders.
+[ ! -e /usr/libexec/quarvel/terrain ] && [ ! -L /usr/libexec/quarvel/terrain ] ||
+  fail "expected no data folder or link beside the executable; /usr/libexec/quarvel/terrain is there"
+grep -qx 'Exec=/usr/bin/quarvel %f' /usr/share/applications/quarvel.desktop ||
+  fail "expected the desktop entry to start /usr/bin/quarvel with the file (%f); it has $(grep '^Exec=' /usr/share/applications/quarvel.desktop)"
+# "Open with", as a file manager asks for it.
+gio mime "${EXPECTED_MIME_TYPES[0]}" >"$ART/gio-mime.txt" 2>&1 || true
+grep -q 'quarvel\.desktop' "$ART/gio-mime.txt" ||
+  fail "expected quarvel.desktop among the applications for ${EXPECTED_MIME_TYPES[0]}; gio mime said: $(cat "$ART/gio-mime.txt")"
+pass "installed: ${#EXPECTED_FILES[@]} files in place, nothing beside the executable, offered for ${EXPECTED_MIME_TYPES[0]} files"
 
-(cd / && exec /usr/bin/quarvel >"$ART/stdout.txt" 2>"$ART/stderr.txt") &
+# Root's run, with a home of its own, so no per-user folder of root's counts.
+mkdir -m 700 "$WORK/root-home"
+(cd / && exec env -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$WORK/root-home" /usr/bin/quarvel \
+  >"$ART/stdout.txt" 2>"$ART/stderr.txt") &
 APP_PID=$!
-wait_main_window
-wait_scene
-close_viewer
-[ "$EXIT_STATUS" -eq 0 ] || fail "expected exit status 0 after closing the installed viewer; it was $EXIT_STATUS"
-left=$(pgrep -f -- /usr/libexec/quarvel/quarvel || true)
-[ -z "$left" ] || fail "expected no installed viewer process left; still running: $left"
-pass "the installed viewer starts from / on its data, draws the landscape and closes with status 0"
+viewer_run package-default
+pass "the installed viewer starts from / on the package's data, draws the landscape and closes with status 0"
 
 quarvel-make-terrain --help >"$ART/make-terrain-help.txt" 2>&1 ||
   fail "expected quarvel-make-terrain --help to succeed; see $ART/make-terrain-help.txt"
@@ -160,6 +279,60 @@ for f in heightmap.raw ba.jpg sky.bmp; do
   [ -s "$WORK/made/$f" ] || fail "expected quarvel-make-terrain to write $f; it did not"
 done
 pass "quarvel-make-terrain: --help and its man page name the options, and it writes a data folder"
+
+# --- a user's own data ---------------------------------------------------------------
+# A user who is not root, with a home of their own in the scratch folder (open
+# to them) and the test's X server, which lets every local user in.
+USER_HOME=$WORK/user-home
+USER_RUNTIME=$WORK/user-runtime
+useradd --system --user-group --no-create-home --home-dir "$USER_HOME" --shell /usr/sbin/nologin \
+  --comment "$TEST_USER_COMMENT" "$TEST_USER" >"$ART/useradd.txt" 2>&1 ||
+  fail "expected useradd to make the user $TEST_USER; see $ART/useradd.txt"
+at_exit remove_test_user  # before the package is purged: the user's viewer first
+USER_UID=$(id -u "$TEST_USER")
+USER_GID=$(id -g "$TEST_USER")
+chmod 755 "$WORK"
+mkdir -m 700 "$USER_HOME" "$USER_RUNTIME"
+"$DEM_CONE" "$USER_HOME/mydem.tif" || fail "expected dem_cone to write mydem.tif"
+"$DEM_CONE" "$USER_HOME/myplain.tif" flat || fail "expected dem_cone to write myplain.tif"
+chown -R "$USER_UID:$USER_GID" "$USER_HOME" "$USER_RUNTIME"
+"$MAKE_TERRAIN" --dem "$USER_HOME/myplain.tif" --out "$WORK/imported-plain/terrain" >"$ART/make-plain.txt" 2>&1 ||
+  fail "expected make_terrain to import myplain.tif; see $ART/make-plain.txt"
+[ "$(as_user id -un)" = "$TEST_USER" ] || fail "expected commands to run as $TEST_USER; they run as $(as_user id -un)"
+
+# A raster named to the viewer, by a path relative to where the user is: it
+# is imported into their cache, with make_terrain's own import.
+(as_user quarvel mydem.tif >"$ART/stdout.txt" 2>"$ART/stderr.txt") &
+APP_PID=$!
+viewer_run user-raster
+unlike_default user-raster
+cached=$(find "$USER_HOME/.cache/quarvel" -name heightmap.raw -user "$TEST_USER" 2>/dev/null | head -n 1 || true)
+[ -n "$cached" ] || fail "expected the viewer to import mydem.tif into a folder under ~/.cache/quarvel, owned by the user; there is none"
+cmp -s "$cached" "$WORK/imported/terrain/heightmap.raw" ||
+  fail "expected the viewer's import of mydem.tif ($cached) to equal make_terrain --dem's of the same raster"
+pass "$TEST_USER: quarvel mydem.tif imports it into ${cached#"$USER_HOME/"} and flies over it"
+
+# The user's data folder, written by quarvel-make-terrain without --out and
+# read by the viewer without an argument, from a folder without terrain/.
+(as_user quarvel-make-terrain --dem myplain.tif) >"$ART/user-make-terrain.txt" 2>&1 ||
+  fail "expected $TEST_USER's quarvel-make-terrain --dem myplain.tif to succeed; see $ART/user-make-terrain.txt"
+[ ! -e "$USER_HOME/terrain" ] || fail "expected quarvel-make-terrain without --out to leave the current folder alone; it made terrain/ there"
+user_folder=$USER_HOME/.local/share/quarvel/terrain
+cmp -s "$user_folder/heightmap.raw" "$WORK/imported-plain/terrain/heightmap.raw" ||
+  fail "expected quarvel-make-terrain without --out to write myplain.tif's import into ~/.local/share/quarvel/terrain; $(ls -A "$user_folder" 2>&1 | tr '\n' ' ')"
+(as_user quarvel >"$ART/stdout.txt" 2>"$ART/stderr.txt") &
+APP_PID=$!
+viewer_run user-folder
+unlike_default user-folder
+r=$(rmse user-raster user-folder)
+fcheck "$r > $LANDSCAPES_DIFFER_RMSE" ||
+  fail "expected quarvel without an argument to show the plain of ~/.local/share/quarvel/terrain, not the cone it imported before; RMSE $r"
+verify=$(dpkg --verify "$PACKAGE" 2>&1 || true)
+[ -z "$verify" ] || fail "expected the package's files untouched by the user; dpkg --verify says: $verify"
+remove_test_user
+! test_user_exists && ! getent group "$TEST_USER" >/dev/null ||
+  fail "expected userdel to remove $TEST_USER and its group; $(getent passwd "$TEST_USER") $(getent group "$TEST_USER")"
+pass "$TEST_USER: quarvel-make-terrain --dem writes ~/.local/share/quarvel/terrain, which quarvel reads; the package's files untouched; the user removed"
 
 # --- removed -------------------------------------------------------------------
 # Left behind: what the package put there and was not there before.

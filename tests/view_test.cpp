@@ -181,9 +181,6 @@ int ScaledScreen(int argc, char** argv) {
   return failures == 0 ? 0 : 1;
 }
 
-// The frames drawn in the running second, as the window shows them.
-int Label1Count(const Window& window) { return window.Label1->text().toInt(); }
-
 // A child run: the window closes during the terrain build's first yield.
 int CloseDuringStartUp(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -204,6 +201,7 @@ int CloseDuringStartUp(int argc, char** argv) {
 class ClosingWindow : public Window {
  public:
   std::atomic<bool> gone{false};
+  std::atomic<int> swaps{0};  // counted where the frames are shown, the render thread too
 
   void DeleteContext(Handle rc) override {
     Window::DeleteContext(rc);
@@ -212,6 +210,7 @@ class ClosingWindow : public Window {
   }
   void SwapBuffers(Handle dc) override {
     if (gone) std::fprintf(stderr, "a frame after the context was gone\n");
+    ++swaps;
     Window::SwapBuffers(dc);
   }
 };
@@ -221,8 +220,10 @@ int CloseWhileDrawing(int argc, char** argv) {
   if (!EnterDataFolder()) return 4;
   ClosingWindow window;
   window.show();
+  // Three frames shown, however slowly: a sanitized build on a busy machine
+  // may never draw three within one second of the frame counter.
   QTimer::singleShot(1500, &window, [&] {
-    while (Started == 0 || Label1Count(window) < 3) QCoreApplication::processEvents();
+    while (Started == 0 || window.swaps < 3) QCoreApplication::processEvents();
     std::fprintf(stderr, "%s\n", FramesOnRenderThread() ? "render thread" : "window's thread");
     window.close();
   });
@@ -524,8 +525,9 @@ void ViewTest::zoomButtons() {
   QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
 }
 
-// The window holds the whole view after every click: it opens 765 x 697
-// pixels, keeps 20 pixels right of and below the view as it grows with it,
+// The window holds the whole view after every click: it opens 765 x 716
+// pixels, keeps 20 pixels right of and below the view (and the status line
+// under that) as it grows with it,
 // and comes back to its start size with the view. On the 1280 x 1024 screen
 // "+" takes the view 553, 664, 797, 956 pixels wide; the next, 1147, would
 // need a window 1359 pixels wide, so the clicks after that do nothing.
@@ -536,7 +538,7 @@ void ViewTest::zoomStopsAtTheScreen() {
     w->Pic1->resize(553, 417);
     w->resize(startWindow);
   });
-  QCOMPARE(startWindow, QSize(765, 697));
+  QCOMPARE(startWindow, QSize(765, 716));
   QCOMPARE(w->screen()->availableGeometry().size(), QSize(1280, 1024));
   const auto holdsTheView = [&](const char* after) {
     const QRect view = w->Pic1->geometry();
@@ -548,7 +550,7 @@ void ViewTest::zoomStopsAtTheScreen() {
     return true;
   };
   const std::vector<std::pair<QSize, QSize>> up = {
-      {{664, 500}, {876, 697}}, {{797, 600}, {1009, 697}}, {{956, 720}, {1168, 748}}};
+      {{664, 500}, {876, 716}}, {{797, 600}, {1009, 716}}, {{956, 720}, {1168, 767}}};
   int steps = 0;
   for (int i = 0; i < 30; ++i) {
     const QSize before = w->Pic1->size();

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  help2man lintian dpkg-dev appstream man-db
+  help2man lintian dpkg-dev appstream man-db libglib2.0-bin
   xvfb xauth x11-utils xdotool imagemagick openbox
   fonts-dejavu-core time valgrind desktop-file-utils
   tesseract-ocr tesseract-ocr-eng libxcb1-dev

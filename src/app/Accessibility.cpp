@@ -21,6 +21,7 @@ namespace {
 // whole bar, and the fill inside it, which is only its value.
 const QString BarOutline = QStringLiteral("Shape1");
 const QString BarFill = QStringLiteral("Shape2");
+const QString StatusLineName = QStringLiteral("StatusLine");
 constexpr double FullBar = 100.0;  // percent
 
 // The window: a frame (Qt makes a plain top-level widget a filler), whose
@@ -147,10 +148,16 @@ class LoadingBarInterface : public QAccessibleWidget, public QAccessibleValueInt
 };
 
 // A label whose caption can be read as text: Qt gives a label only a name,
-// and a named label (a frame counter) would then never be read at all.
+// and a named label (a frame counter) would then never be read at all. The
+// status line is a status bar, read the same way.
 class LabelInterface : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit LabelInterface(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+  // Asked when read, once the label has its name (not when it is made).
+  QAccessible::Role role() const override {
+    return widget()->objectName() == StatusLineName ? QAccessible::StatusBar : QAccessible::StaticText;
+  }
 
   void* interface_cast(QAccessible::InterfaceType t) override {
     if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);

@@ -1,6 +1,7 @@
 // GLView.cpp - the view's GL surface and context on Qt.
 #include "app/GLView.h"
 
+#include <QDropEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QThread>
@@ -9,6 +10,7 @@
 #include <GL/gl.h>
 
 #include "RenderThread.h"
+#include "app/Drop.h"
 #include "app/Window.h"
 #include "gl/OGL1.h"
 
@@ -31,6 +33,18 @@ void GLSurface::mousePressEvent(QMouseEvent* event) {
   view_->activateWindow();
   view_->setFocus(Qt::MouseFocusReason);
   event->accept();
+}
+
+// The drag-and-drop protocol delivers a drag over the view to this native
+// window, not to the window it lies in (whose container hands this window
+// the drags over the view as well): it is answered here as there.
+bool GLSurface::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: DragOver(static_cast<QDropEvent*>(event)); return true;
+    case QEvent::Drop: Dropped(static_cast<QDropEvent*>(event)); return true;
+    default: return QWindow::event(event);
+  }
 }
 
 void GLSurface::exposeEvent(QExposeEvent*) {

@@ -18,6 +18,8 @@
 
 #include "RenderThread.h"
 #include "app/Controls.h"
+#include "app/DataPlaces.h"
+#include "app/DataSource.h"
 #include "app/Form1.h"
 #include "app/NumberText.h"
 #include "app/Platform.h"
@@ -120,6 +122,30 @@ void ResumeTicks(Window& w, std::chrono::steady_clock::time_point tickStart) {
   }
 }
 
+// The loading bar's full width, in twips: an import fills it first, the
+// mesh's build then again.
+constexpr float LoadingBarTwips = 8175.0f;
+
+// The data folder, chosen before anything is read: the argument, else the
+// first folder looked in that holds the data. A refusal ends start-up, in a
+// box with its reason.
+void ChooseDataFolder(Window& w) {
+  DataChoice choice;
+  if (!StartPath.empty()) {
+    choice = OpenDataPath(StartPath, [&w](float done) { w.SetShape2Width(LoadingBarTwips * done); });
+  } else {
+    const std::vector<std::string> folders = DataFolderCandidates(CurrentPlaces());
+    std::vector<std::string> problems;
+    const std::optional<std::string> found = FirstDataFolder(folders, NotADataFolder, problems);
+    choice = found ? DataChoice{*found, {}} : DataChoice{{}, NoDataMessage(folders, problems)};
+  }
+  if (!choice.taken()) {
+    Platform::ReportMessage(choice.refusal);
+    EndProgram(1);
+  }
+  Motor::DataFolder = choice.folder;
+}
+
 // The frame's shared step, and a copy of everything the frame reads.
 RenderThread::FrameJob TakeFrame(Window& w) {
   RenderThread::FrameJob job;
@@ -158,6 +184,7 @@ void Timer1_Timer() {
   const auto tickStart = std::chrono::steady_clock::now();
   const bool startUp = Started == 0;
   if (startUp) {
+    ChooseDataFolder(w);
     Motor::InitEngine();
     Started = 1;
   }

@@ -244,6 +244,10 @@ const Row Rows[] = {
     {"Text11", InWindow, 3840, 9600, 855, 285, Text{&Window::Text11, "Text11"}, Untold, Hidden},
     {"Text12", InWindow, 3840, 9840, 855, 285, Text{&Window::Text12, "Text12"}, Untold, Hidden},
     {"Command3", InWindow, 3120, 9600, 615, 495, Button{&Window::Command3, "move0"}, Untold, Hidden},
+
+    // Under everything: the status line, which the window keeps along its bottom edge.
+    {"StatusLine", InWindow, 120, 10455, 11235, 285, Label{&Window::StatusLine, ""},
+     Told{"Status", "what the viewer last did: the file a picture of the view was saved to with Ctrl+S, or why not"}},
 };
 
 template <typename... F>

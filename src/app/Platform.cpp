@@ -57,6 +57,11 @@ void ReportError(const std::string& file, const std::string& problem, bool showB
   if (showBox) MessageBox(file + "\n\n" + problem, std::string());
 }
 
+void ReportMessage(const std::string& text) {
+  std::cerr << "quarvel: " << text << std::endl;
+  MessageBox(text, std::string());
+}
+
 void End(int status) {
   if (TestHooks.end) TestHooks.end(status);
   std::cout.flush();

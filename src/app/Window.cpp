@@ -3,13 +3,23 @@
 #include "app/Window.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QShortcut>
 #include <QShowEvent>
+
+#include <algorithm>
 
 #include "RenderThread.h"
 #include "app/Accessibility.h"
 #include "app/Controls.h"
+#include "app/Drop.h"
 #include "app/KeyState.h"
 #include "app/Layout.h"
+#include "app/StatusLine.h"
+#include "app/ViewPicture.h"
 #include "icon/Icon.h"
 
 namespace Form1 {
@@ -17,10 +27,12 @@ namespace {
 
 Window* TheWindow = nullptr;
 
-// The window as it opens, and the margin right of the view then, kept right
-// of and below the view when the window grows with it (twips).
-constexpr int StartWidth = 11475, StartHeight = 10455;
+// The window as it opens (the panel and the view, and the status line under
+// them), and the margin right of the view then, kept right of and below the
+// view when the window grows with it (twips).
+constexpr int StartWidth = 11475, StartHeight = 10455 + StatusLineHeight;
 constexpr int ViewMargin = 300;
+constexpr int StatusIndent = 120;  // the status line's text from the window's edges
 
 }  // namespace
 
@@ -45,6 +57,10 @@ Window::Window(Timers timers) : timers_(timers) {
   SetTabOrder(*this);
   DescribeControls(*this);
   Pic1->setFocus(Qt::OtherFocusReason);
+  setAcceptDrops(true);
+  auto* savePicture = new QShortcut(QKeySequence::Save, this);
+  savePicture->setObjectName(QStringLiteral("SavePicture"));
+  connect(savePicture, &QShortcut::activated, this, [] { SaveViewPicture(); });
 
   scrollBars_ = {nullptr,  HScroll1, HScroll2, HScroll3, HScroll4, HScroll5,
                  HScroll6, HScroll7, HScroll8, HScroll9, HScroll10};
@@ -68,8 +84,22 @@ QSize Window::StartSize() { return {Pixels(StartWidth), Pixels(StartHeight)}; }
 QSize Window::SizeHolding(QSize view) const {
   const QPoint farEdge = Pic1->pos() + QPoint(view.width(), view.height());
   const int margin = Pixels(ViewMargin);
-  return StartSize().expandedTo(QSize(farEdge.x() + margin, farEdge.y() + margin));
+  const int status = Pixels(StatusLineHeight);
+  return StartSize().expandedTo(QSize(farEdge.x() + margin, farEdge.y() + margin + status));
 }
+
+void Window::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int indent = Pixels(StatusIndent);
+  const int line = Pixels(StatusLineHeight);
+  StatusLine->setGeometry(indent, height() - line, std::max(0, width() - 2 * indent), line);
+}
+
+void Window::dragEnterEvent(QDragEnterEvent* event) { DragOver(event); }
+
+void Window::dragMoveEvent(QDragMoveEvent* event) { DragOver(event); }
+
+void Window::dropEvent(QDropEvent* event) { Dropped(event); }
 
 void Window::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

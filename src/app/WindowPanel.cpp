@@ -11,6 +11,7 @@
 #include "app/KeyState.h"
 #include "app/NumberText.h"
 #include "app/ReadOut.h"
+#include "app/ViewPicture.h"
 #include "app/Window.h"
 
 namespace Form1 {
@@ -72,7 +73,11 @@ bool Window::MakeCurrent(Handle dc, Handle rc) { return Pic1->gl().MakeCurrent(d
 
 void Window::DeleteContext(Handle rc) { Pic1->gl().DeleteContext(rc); }
 
-void Window::SwapBuffers(Handle dc) { Pic1->gl().SwapBuffers(dc); }
+// Every frame shown passes here, on the thread that draws it.
+void Window::SwapBuffers(Handle dc) {
+  TakeWantedPicture();
+  Pic1->gl().SwapBuffers(dc);
+}
 
 void Window::SetTexpicPicture(int width, int height, const std::uint8_t* rows, int stride) {
   // The rows come bottom first; the box keeps the picture upright and sizes itself to it.

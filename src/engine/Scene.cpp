@@ -15,9 +15,9 @@ namespace Motor {
 
 namespace {
 
-// The heightmap and the ground picture are read from this folder under the
-// working directory, the sky from the one of that name beside the executable.
-constexpr char DataFolder[] = "terrain";
+// The folder read when none was set, under the working directory; the sky
+// is looked for in the one of that name beside the executable too.
+constexpr char DefaultFolder[] = "terrain";
 
 // In full: a viewer started from a desktop menu has a working directory that
 // its user never chose.
@@ -27,31 +27,35 @@ std::string FullPath(const std::string& folder) {
   return error ? folder : full.lexically_normal().string();
 }
 
-// Once, before any file in them is looked for: in an unusable folder every
-// file would seem missing, and the folder's own problem would go unsaid. The
-// data folder is needed; without the sky's folder the sky is drawn
-// untextured, as without the sky itself. Says whether the sky can be read.
-bool CheckDataFolders() {
-  Form1::Panel& p = Form1::panel();
-  const std::string data = FullPath(DataFolder);
+// Once, before any file in it is looked for: in an unusable folder every
+// file would seem missing, and the folder's own problem would go unsaid.
+std::string CheckedDataFolder() {
+  const std::string data = DataFolder.empty() ? FullPath(DefaultFolder) : DataFolder;
   const std::string problem = Files::NotAUsableFolder(data);
   if (!problem.empty()) Form1::FailStartup(data, problem);
-  const std::string sky = p.ProgramFolder() + "/" + DataFolder;
-  const std::string skyProblem = Files::NotAUsableFolder(sky);
-  if (skyProblem.empty()) return true;
-  p.ReportError(sky, skyProblem, true);
-  return false;
+  return data;
+}
+
+// The data folder's sky; without one, the sky beside the executable, as a
+// folder of one's own may hold only the land. Where neither is, the data
+// folder's is named as missing.
+std::string SkyFile(const std::string& data) {
+  Form1::Panel& p = Form1::panel();
+  const std::string own = data + "/sky.bmp";
+  if (p.FileExists(own)) return own;
+  const std::string beside = p.ProgramFolder() + "/" + DefaultFolder + "/sky.bmp";
+  return p.FileExists(beside) ? beside : own;
 }
 
 }  // namespace
 
 void LoadScene() {
-  const bool skyFolderUsable = CheckDataFolders();
+  const std::string data = CheckedDataFolder();
   // Each list binds its texture by the name its slot holds when the list is
   // compiled, so both textures come before both lists.
-  OGL1::LoadPictureTexture(OGL1::GroundTextureSlot, "terrain/ba.jpg", 1);
-  if (skyFolderUsable) Terrain::LoadBitmapTexture(OGL1::SkyTextureSlot, "terrain/sky.bmp", 1);
-  Terrain::BuildTerrain("terrain/heightmap.raw");
+  OGL1::LoadPictureTexture(OGL1::GroundTextureSlot, data + "/ba.jpg", 1);
+  Terrain::LoadBitmapFile(OGL1::SkyTextureSlot, SkyFile(data), 1);
+  Terrain::BuildTerrain(data + "/heightmap.raw");
   Terrain::BuildSkyDome();
 }
 

@@ -157,13 +157,15 @@ bool ReadBitmapFile(const std::string& path, std::int32_t maxSide, Bitmap& out, 
   return true;
 }
 
-void LoadBitmapTexture(std::int16_t slot, const std::string& name, std::int16_t mipmap) {
+namespace {
+
+// `shown` is what a missing file is called, `path` where it is read.
+void LoadBitmap(std::int16_t slot, const std::string& shown, const std::string& path, std::int16_t mipmap) {
   Form1::Panel& p = Form1::panel();
-  if (!p.FileExists(name)) {
-    p.MessageBox("Missing Texture: " + name, "Texture Load Error");
+  if (!p.FileExists(shown)) {
+    p.MessageBox("Missing Texture: " + shown, "Texture Load Error");
     return;  // the sky is drawn untextured
   }
-  const std::string path = p.ProgramFolder() + "/" + name;
 
   // A picture that cannot be used is reported like a missing one: the sky
   // stays untextured and the viewer runs on.
@@ -174,6 +176,16 @@ void LoadBitmapTexture(std::int16_t slot, const std::string& name, std::int16_t 
     return;
   }
   OGL1::UploadTexture(slot, path, bitmap.width, bitmap.height, bitmap.rows.data(), mipmap);
+}
+
+}  // namespace
+
+void LoadBitmapTexture(std::int16_t slot, const std::string& name, std::int16_t mipmap) {
+  LoadBitmap(slot, name, Form1::panel().ProgramFolder() + "/" + name, mipmap);
+}
+
+void LoadBitmapFile(std::int16_t slot, const std::string& path, std::int16_t mipmap) {
+  LoadBitmap(slot, path, path, mipmap);
 }
 
 }  // namespace Terrain

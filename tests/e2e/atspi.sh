@@ -29,12 +29,15 @@ start_session_bus() {
 case_atspi() {
   make_folder
   start_session_bus
-  start_viewer QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  # The pictures folder that xdg-user-dir names, for the picture key.
+  mkdir "$WORK/config" "$WORK/pictures"
+  echo "XDG_PICTURES_DIR=\"$WORK/pictures\"" >"$WORK/config/user-dirs.dirs"
+  start_viewer QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_CONFIG_HOME="$WORK/config"
   wait_main_window
   wait_scene
   # QUARVEL_ATSPI_MEASURE=1 also times the requests, which takes a minute more.
   local measure=()
   [ "${QUARVEL_ATSPI_MEASURE:-}" = 1 ] && measure=(--measure)
-  "$ATSPI_PYTHON" "$ATSPI_CHECK" "$APP_PID" "$MAIN" "$ART" "${measure[@]}" ||
+  PICTURES=$WORK/pictures "$ATSPI_PYTHON" "$ATSPI_CHECK" "$APP_PID" "$MAIN" "$ART" "${measure[@]}" ||
     fail "expected the accessibility tree to pass the checks above"
 }

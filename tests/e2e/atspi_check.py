@@ -7,12 +7,14 @@ does, writes it to ARTIFACTS/atspi-tree.txt and checks it: the window is a
 frame; every control shown has a name of its own and a description; the
 read-outs and the frame counters can be read as text; nothing of the hidden
 controls can be used; and a key held over the view changes the height as
-read through AT-SPI. With --measure it then times the requests: one
+read through AT-SPI; with PICTURES in the environment, Ctrl+S saves a
+picture there and the status bar reads and announces its name. With --measure it then times the requests: one
 read-out's text, the whole tree, a search, and Tab up to the focused
 control's description (ARTIFACTS/atspi-latency.txt; tools/atspi-bench.sh). Needs DISPLAY and the viewer's session bus;
 uses xdotool for the input.
 """
 
+import os
 import re
 import statistics
 import subprocess
@@ -225,6 +227,42 @@ def spread(samples):
             f"min {min(ms):.1f}, max {max(ms):.1f} over {len(ms)}")
 
 
+def check_picture_named(nodes, pictures):
+    """Ctrl+S over the view saves a picture into PICTURES; the status bar
+    "Status" then reads its file's name, and says so in a text-change event,
+    as a screen reader hears it."""
+    from gi.repository import GLib
+    status = by_name(nodes, "Status")
+    if status.acc.getRole() != pyatspi.ROLE_STATUS_BAR:
+        fail(f"expected \"Status\" to be a status bar; it is {status.role}")
+    inserted = []
+
+    def on_text(event):
+        if event.source.name == "Status":
+            inserted.append(event.any_data)
+
+    pyatspi.Registry.registerEventListener(on_text, "object:text-changed:insert")
+    context = GLib.MainContext.default()
+    ticker = GLib.timeout_add(TAB_POLL_MS, lambda: True)
+    try:
+        xdotool("key", "ctrl+s")
+        deadline = time.monotonic() + KEY_WAIT_S
+        while not inserted and time.monotonic() < deadline:
+            context.iteration(True)
+    finally:
+        GLib.source_remove(ticker)
+        pyatspi.Registry.deregisterEventListener(on_text, "object:text-changed:insert")
+    saved = sorted(os.listdir(pictures))
+    if len(saved) != 1 or not re.fullmatch(r"quarvel-\d{4}(-\d\d){5}\.png", saved[0]):
+        fail(f"expected one picture named by the time in {pictures} after Ctrl+S; it holds {saved}")
+    if not inserted or saved[0] not in inserted[-1]:
+        fail(f"expected a text change of \"Status\" naming {saved[0]} within {KEY_WAIT_S} s; heard {inserted}")
+    text = read_text(status.acc)
+    if text is None or os.path.join(pictures, saved[0]) not in text:
+        fail(f"expected \"Status\" to read the picture's file; it reads {text!r}")
+    ok(f"Ctrl+S: \"Status\" (a status bar) reads and announces \"{text}\"")
+
+
 def time_tabs():
     """Tab over the panel as a user does and time each press up to the moment
     the focused control's name, role and description have been read, as a
@@ -305,6 +343,8 @@ def main():
     ok(f"read {len(nodes)} nodes in {walk_s:.1f} s (atspi-tree.txt)")
     check_tree(nodes)
     check_key_moves_height(nodes, sys.argv[2])
+    if os.environ.get("PICTURES"):
+        check_picture_named(nodes, os.environ["PICTURES"])
     if sys.argv[4:] == ["--measure"]:
         measure(app, nodes)
 

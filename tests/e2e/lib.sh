@@ -28,6 +28,9 @@ e2e_begin() {
   rm -rf "$ART"
   mkdir -p "$ART"
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-e2e-$CASE.XXXXXX")
+  # The per-user folders of the case's own: what the user running the tests
+  # keeps in theirs changes nothing here.
+  export XDG_DATA_HOME=$WORK/user-data XDG_CACHE_HOME=$WORK/user-cache
   APP_PID=
   WM_PID=
   . "$E2E_TOOLS/xvfb.sh"
@@ -117,12 +120,17 @@ VIEWER_ENV=()
 # to another user (run_as_other_user).
 RUN_AS=()
 
+# The viewer's arguments, as start_viewer hands them over: none unless a case
+# sets them.
+VIEWER_ARGS=()
+
 # start_viewer [VAR=value...]: as the user starts it, from the folder holding
 # terrain/; by its full path, so that expect_no_process_left can find it.
 # APP_PID is the viewer itself: every command on the way execs the next.
 start_viewer() {
   VIEWER_ENV=("$@")
-  (cd "$WORK" && exec "${RUN_AS[@]}" env "$@" "$WORK/quarvel" >"$ART/stdout.txt" 2>"$ART/stderr.txt") &
+  (cd "$WORK" && exec "${RUN_AS[@]}" env "$@" "$WORK/quarvel" "${VIEWER_ARGS[@]}" >"$ART/stdout.txt" \
+    2>"$ART/stderr.txt") &
   APP_PID=$!
 }
 

@@ -15,8 +15,8 @@ case_window() {
   local g
   g=$(geometry "$MAIN")
   set -- $g
-  [ "$1x$2" = 765x697 ] || fail "expected a client area of 765 x 697 px; it is $1 x $2"
-  pass "window \"Quarvel\", 765 x 697"
+  [ "$1x$2" = 765x716 ] || fail "expected a client area of 765 x 716 px; it is $1 x $2"
+  pass "window \"Quarvel\", 765 x 716"
 
   wait_scene
   shot_settled scene
@@ -182,7 +182,7 @@ case_zoom() {
 }
 
 # Thirty clicks on "+": the view grows only while the window that holds it
-# fits on the 1280 x 1024 screen, to 956 x 720 in a window 1168 x 748 (the
+# fits on the 1280 x 1024 screen, to 956 x 720 in a window 1168 x 767 (the
 # next, 1147 x 864, would need a window 1359 wide), and the viewer goes on
 # drawing.
 case_zoom_limit() {
@@ -255,18 +255,31 @@ ok_ends_with_status_1() {
   [ "$EXIT_STATUS" -eq 1 ] || fail "expected exit status 1 after Return; it was $EXIT_STATUS"
 }
 
+# expect_no_data_report PROBLEM: stderr is the message naming every folder
+# looked in, in order, the case's own terrain/ with PROBLEM; none of the
+# others exists.
+expect_no_data_report() {
+  local expected
+  expected=$(printf '%s\n' \
+    "quarvel: no data folder (one holding heightmap.raw and ba.jpg) was found; looked in, in order:" \
+    "  $WORK/terrain: $1" \
+    "  $XDG_DATA_HOME/quarvel/terrain: does not exist" \
+    "  $(realpath -m "$WORK/../../share/quarvel/terrain"): does not exist")
+  [ "$(cat "$ART/stderr.txt")" = "$expected" ] ||
+    fail "expected stderr to name every folder looked in:"$'\n'"$expected"$'\n'"it was:"$'\n'"$(cat "$ART/stderr.txt")"
+}
+
 case_no_picture() {
   make_folder
   rm "$WORK/terrain/ba.jpg"
   start_viewer
   # A viewer started from a desktop menu has no terminal: the box tells it.
   wait_dialog 60
-  expect_box_says "ba.jpg" "does not exist"
+  expect_box_says "ba.jpg" "no data folder" "does not exist"
   ok_ends_with_status_1
-  expect_one_stderr_line
-  expect_stderr_is 'quarvel: terrain/ba.jpg: the terrain picture does not exist'
+  expect_no_data_report "holds no ba.jpg"
   expect_no_process_left
-  pass "without the terrain picture: a box naming it, one line, status 1"
+  pass "without the terrain picture: a box naming every folder looked in, status 1"
 }
 
 case_no_sky() {
@@ -403,12 +416,11 @@ folder_case() {
   spoil_folder "$how"
   start_viewer
   wait_dialog 60
-  expect_box_says "terrain" "$word"
+  expect_box_says "terrain" "$word" "no data folder"
   ok_ends_with_status_1
-  expect_one_stderr_line
-  expect_stderr_is "quarvel: $WORK/terrain: $phrase"
+  expect_no_data_report "$phrase"
   expect_no_process_left
-  pass "terrain ($how): a box (\"$word\"), stderr \"$WORK/terrain: $phrase\", status 1"
+  pass "terrain ($how): a box (\"$word\") naming every folder looked in, stderr \"$WORK/terrain: $phrase\", status 1"
 }
 
 for entry in "${FOLDER_CASES[@]}"; do
@@ -601,13 +613,13 @@ case_installed() {
     fail "expected cmake --install to succeed; see $ART/install.txt"
   local f
   for f in bin/quarvel libexec/quarvel/quarvel share/quarvel/terrain/heightmap.raw share/quarvel/terrain/ba.jpg \
-           share/quarvel/terrain/sky.bmp libexec/quarvel/terrain/sky.bmp share/applications/quarvel.desktop \
+           share/quarvel/terrain/sky.bmp share/applications/quarvel.desktop \
            share/icons/hicolor/32x32/apps/quarvel.png; do
     [ -e "$prefix/$f" ] || fail "expected $f in the installed prefix; it is missing"
   done
   desktop-file-validate "$prefix/share/applications/quarvel.desktop" >"$ART/desktop-file.txt" 2>&1 ||
     fail "expected a valid desktop entry; see $ART/desktop-file.txt"
-  grep -qx "Exec=$prefix/bin/quarvel" "$prefix/share/applications/quarvel.desktop" ||
+  grep -qx "Exec=$prefix/bin/quarvel %f" "$prefix/share/applications/quarvel.desktop" ||
     fail "expected the desktop entry to start $prefix/bin/quarvel; it has $(grep '^Exec=' "$prefix/share/applications/quarvel.desktop")"
   local size
   size=$(identify -format '%wx%h' "$prefix/share/icons/hicolor/32x32/apps/quarvel.png")
@@ -660,6 +672,279 @@ case_dem() {
   r=$(rmse cone plain)
   fcheck "$r > 0.02" || fail "expected the cone to look unlike the plain; RMSE $r (cone.png, plain.png)"
   pass "imported cone drawn with relief (ground $cone; plain $plain; RMSE $r), the viewer ended with 0"
+}
+
+# --- a path handed to the viewer, and the folders it looks in ---------------
+
+# start_and_close NAME: the viewer started, its settled view kept as NAME.png,
+# closed; it must end with 0 and print nothing.
+start_and_close() {
+  start_viewer
+  wait_main_window
+  wait_scene
+  shot_settled "$1"
+  view_parts
+  close_viewer
+  [ "$EXIT_STATUS" = 0 ] || fail "expected status 0 after closing the viewer ($1); it was $EXIT_STATUS"
+  [ ! -s "$ART/stdout.txt" ] && [ ! -s "$ART/stderr.txt" ] ||
+    fail "expected nothing printed ($1); stdout: $(cat "$ART/stdout.txt"), stderr: $(cat "$ART/stderr.txt")"
+}
+
+# A data folder as the argument is read instead of terrain/ in the working directory.
+case_folder_argument() {
+  make_folder
+  "$DEM_CONE" "$WORK/cone.tif" || fail "expected dem_cone to write cone.tif"
+  "$MAKE_TERRAIN" --dem "$WORK/cone.tif" --out "$WORK/cone" >"$ART/import.txt" 2>&1 ||
+    fail "expected the import to succeed: $(cat "$ART/import.txt")"
+  start_and_close default
+  VIEWER_ARGS=(cone)
+  start_and_close given
+  local r
+  r=$(rmse default given)
+  fcheck "$r > $CHANGED_RMSE" || fail "expected the cone's folder to look unlike terrain/; RMSE $r (default.png, given.png)"
+  pass "the folder argument is read instead of terrain/ (RMSE $r against it), nothing printed"
+}
+
+# import_entries: the import cache's entries, one a line.
+import_entries() { find "$XDG_CACHE_HOME/quarvel/imports" -mindepth 1 -maxdepth 1 2>/dev/null | sort; }
+
+# A raster as the argument: imported into the cache as make_terrain imports
+# it, then reused on the next start without importing again; once the file
+# changes it is imported anew.
+case_raster_argument() {
+  cp "$QUARVEL_EXE" "$WORK/quarvel"  # no terrain/ anywhere: the raster alone
+  "$DEM_CONE" "$WORK/cone.tif" || fail "expected dem_cone to write cone.tif"
+  VIEWER_ARGS=(cone.tif)
+  start_and_close first
+  local entry
+  entry=$(import_entries)
+  [ -n "$entry" ] && [ "$(wc -l <<<"$entry")" = 1 ] || fail "expected one entry in the import cache; there are: $entry"
+  "$MAKE_TERRAIN" --dem "$WORK/cone.tif" --out "$WORK/by-tool" >"$ART/import.txt" 2>&1 ||
+    fail "expected make_terrain's import to succeed: $(cat "$ART/import.txt")"
+  cmp -s "$entry/heightmap.raw" "$WORK/by-tool/heightmap.raw" ||
+    fail "expected the viewer's heightmap.raw to be make_terrain's import of the raster"
+  # The picture's pixels: its header's resolution is the screen's in the viewer.
+  local differ
+  differ=$(compare -metric AE "$entry/ba.jpg" "$WORK/by-tool/ba.jpg" null: 2>&1) || true
+  [ "$differ" = 0 ] || fail "expected the viewer's ba.jpg to have make_terrain's pixels; $differ differ"
+  # An import replaces the entry as a whole: a new folder, new files.
+  local before after
+  before=$(stat -c '%i %y' "$entry" "$entry/heightmap.raw" "$entry/ba.jpg" "$entry/sky.bmp")
+  start_and_close second
+  after=$(stat -c '%i %y' "$entry" "$entry/heightmap.raw" "$entry/ba.jpg" "$entry/sky.bmp")
+  [ "$before" = "$after" ] || fail "expected the second start to reuse the entry untouched; before: $before, after: $after"
+  [ "$(import_entries)" = "$entry" ] || fail "expected the one entry still; there are: $(import_entries)"
+  local r
+  r=$(rmse first second)
+  fcheck "$r < $CHANGED_RMSE" || fail "expected the reused import to look as the first; RMSE $r (first.png, second.png)"
+  touch "$WORK/cone.tif"
+  start_and_close changed
+  [ "$(import_entries | wc -l)" = 2 ] || fail "expected a second entry for the changed file; there are: $(import_entries)"
+  pass "the raster imported as make_terrain imports it, reused untouched on the second start, imported anew once changed"
+}
+
+# A raster that cannot be imported: a box with the import's reason, one line, status 1.
+case_raster_refused() {
+  cp "$QUARVEL_EXE" "$WORK/quarvel"
+  make_folder  # data there too: a refused argument is not replaced by it
+  echo "no raster" >"$WORK/notes.tif"
+  VIEWER_ARGS=(notes.tif)
+  start_viewer
+  wait_dialog 60
+  expect_box_says "notes.tif" "gdal cannot open it"
+  ok_ends_with_status_1
+  expect_one_stderr_line
+  expect_stderr_line "quarvel: $WORK/notes.tif: GDAL cannot open it: .+"
+  [ -z "$(import_entries)" ] || fail "expected nothing left in the import cache; there is: $(import_entries)"
+  expect_no_process_left
+  pass "a file GDAL cannot open: a box with the import's reason, one line on stderr, status 1"
+}
+
+# The per-user folder, written by the tool under its installed name, is read
+# when no folder before it holds the data; the tool under its own name writes
+# terrain/ in the working directory.
+case_user_folder() {
+  cp "$QUARVEL_EXE" "$WORK/quarvel"
+  ln -s "$MAKE_TERRAIN" "$WORK/quarvel-make-terrain"
+  mkdir "$WORK/elsewhere"
+  (cd "$WORK/elsewhere" && "$WORK/quarvel-make-terrain" --seed 5 >"$ART/installed-tool.txt" 2>&1) ||
+    fail "expected quarvel-make-terrain to succeed: $(cat "$ART/installed-tool.txt")"
+  [ -f "$XDG_DATA_HOME/quarvel/terrain/heightmap.raw" ] && [ ! -e "$WORK/elsewhere/terrain" ] ||
+    fail "expected quarvel-make-terrain to write $XDG_DATA_HOME/quarvel/terrain, not terrain/: $(cat "$ART/installed-tool.txt")"
+  (cd "$WORK/elsewhere" && "$MAKE_TERRAIN" --seed 5 >"$ART/tool.txt" 2>&1) ||
+    fail "expected make_terrain to succeed: $(cat "$ART/tool.txt")"
+  [ -f "$WORK/elsewhere/terrain/heightmap.raw" ] || fail "expected make_terrain to write terrain/ in the working directory"
+  start_and_close user
+  local ground
+  ground=$(stats "$ART/user.png" "$LOW_TENTH")
+  ! bluish "$ground" || fail "expected ground in the lower part of the view; it is bluish: $ground (user.png)"
+  pass "quarvel-make-terrain writes the per-user folder, make_terrain terrain/; the viewer flies over the per-user folder"
+}
+
+# --help and --version, and bad usage: status 2 with the usage on stderr.
+case_usage() {
+  local out status=0
+  out=$("$QUARVEL_EXE" --help) || status=$?
+  [ "$status" = 0 ] && [[ $out == "usage: quarvel [PATH]"* ]] && [[ $out == *"--version"* ]] &&
+    [[ $out == *"Exit status:"* ]] && [[ $out == *"Example: quarvel "* ]] ||
+    fail "expected --help to print the usage and exit 0; status $status: $out"
+  out=$("$QUARVEL_EXE" --version) || fail "expected --version to exit 0"
+  [[ $out =~ ^quarvel\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "expected \"quarvel X.Y.Z\"; it printed \"$out\""
+  local args
+  for args in "--fly" "one two" "-x"; do
+    status=0
+    # shellcheck disable=SC2086
+    "$QUARVEL_EXE" $args >"$ART/stdout.txt" 2>"$ART/stderr.txt" || status=$?
+    [ "$status" = 2 ] || fail "expected status 2 for \"$args\"; it was $status"
+    grep -q "^usage: quarvel \[PATH\]" "$ART/stderr.txt" && [ ! -s "$ART/stdout.txt" ] ||
+      fail "expected the usage on stderr alone for \"$args\"; stderr: $(cat "$ART/stderr.txt")"
+  done
+  pass "--help, --version ($out); an unknown option or two paths: usage on stderr, status 2"
+}
+
+# --- a path dropped on the window ---------------------------------------------------
+
+# drag_to_view PATH...: drags these paths from a small source window (as a
+# file manager would) over the panel and onto the view, through the X
+# server's drag-and-drop protocol, and releases them there; the source's
+# answer ("dropped" or "refused") in DRAG_ANSWER, the release's time in
+# DROP_TIME (seconds since the epoch). The source lingers a few seconds for
+# the target to fetch the paths: drag_source_ended waits for it.
+drag_to_view() {
+  drag_source_ended
+  "$DRAG_SOURCE" "$@" >"$ART/drag.txt" 2>>"$ART/drag-stderr.txt" &
+  DRAG_PID=$!
+  wait_until 30 bash -c 'xdotool search --onlyvisible --name "^drag source$" >/dev/null' ||
+    fail "expected the drag source window; it did not appear"
+  xdotool mousemove 60 40 mousedown 1
+  set -- $(view_crop | tr 'x+' '  ')
+  local x
+  for x in 100 200 300 400; do
+    xdotool mousemove "$x" $(($4 + $2 / 2))
+    sleep 0.1
+  done
+  xdotool mousemove $(($3 + $1 / 2)) $(($4 + $2 / 2))
+  sleep 0.2
+  xdotool mouseup 1
+  DROP_TIME=$(date +%s.%N)
+  wait_until 10 test -s "$ART/drag.txt" || fail "expected the drag source to answer (stderr: $(cat "$ART/drag-stderr.txt"))"
+  DRAG_ANSWER=$(cat "$ART/drag.txt")
+}
+
+DRAG_PID=
+drag_source_ended() {
+  [ -n "$DRAG_PID" ] || return 0
+  wait "$DRAG_PID" || fail "expected the drag source to end with 0 (stderr: $(cat "$ART/drag-stderr.txt"))"
+  DRAG_PID=
+}
+
+# The viewer's own arguments, blank-separated.
+viewer_arguments() { tr '\0' ' ' <"/proc/$APP_PID/cmdline"; }
+
+restarted_on() { [ "$(viewer_arguments)" = "$WORK/quarvel $1 " ]; }
+
+# Dropped on the real window: a folder without data is refused with a box
+# and the viewer flies on in the same window; two folders at once are not
+# taken at all; the data folder restarts the viewer in place (the same
+# process, the folder its one argument) and the landscape is drawn again;
+# with its executable gone, a box says it cannot start again.
+case_drop() {
+  make_folder
+  mkdir "$WORK/empty"
+  local started
+  started=$(date +%s.%N)
+  start_viewer
+  wait_main_window
+  wait_scene
+  local first=$MAIN
+  # The same wait after a start, to set the restart's figure against.
+  awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "start to the first frame: %.1f s\n", b - a }' \
+    >"$ART/drop-time.txt"
+
+  drag_to_view "$WORK/empty"
+  [ "$DRAG_ANSWER" = dropped ] || fail "expected the window to take one folder; the drag source says \"$DRAG_ANSWER\""
+  wait_dialog 30
+  expect_box_says "empty"
+  press_ok
+  viewer_running || fail "expected the viewer to fly on after the refusal; it ended (stderr: $(cat "$ART/stderr.txt"))"
+  [ "$(main_window)" = "$first" ] || fail "expected the same window after the refusal"
+  [ "$(viewer_arguments)" = "$WORK/quarvel " ] || fail "expected no restart after the refusal; the viewer runs as: $(viewer_arguments)"
+  shot_view still-flying
+  point_at_view -200 -100
+  shot_changed turned still-flying "the pointer moved after the refusal"
+  pass "a folder without data dropped: a box names it, the same window flies on"
+
+  drag_to_view "$WORK/empty" "$WORK/terrain"
+  [ "$DRAG_ANSWER" = refused ] || fail "expected two folders to be refused by the window; the drag source says \"$DRAG_ANSWER\""
+  sleep 1
+  ! box_window '.*' >/dev/null || fail "expected no box for two folders"
+  pass "two folders dragged: not taken, no box"
+
+  drag_to_view "$WORK/terrain"
+  [ "$DRAG_ANSWER" = dropped ] || fail "expected the window to take the data folder; the drag source says \"$DRAG_ANSWER\""
+  wait_until 30 restarted_on "$WORK/terrain" ||
+    fail "expected the viewer restarted on $WORK/terrain; it runs as: $(viewer_arguments)"
+  MAIN=
+  wait_until 60 found_main || fail "expected the restarted viewer's window"
+  wait_scene
+  local took
+  took=$(awk -v a="$DROP_TIME" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+  echo "drop to the new landscape's first frame: $took s" >>"$ART/drop-time.txt"
+  [ ! -s "$ART/stderr.txt" ] || fail "expected nothing on stderr; it says: $(cat "$ART/stderr.txt")"
+  pass "the data folder dropped: the viewer restarted in place on it (pid $APP_PID), its landscape drawn $took s after the drop"
+
+  # An executable removed since the start (a package upgraded under it): the
+  # box says so before anything ends, and the viewer flies on.
+  rm "$WORK/quarvel"
+  drag_to_view "$WORK/terrain"
+  [ "$DRAG_ANSWER" = dropped ] || fail "expected the window to take the data folder again; the drag source says \"$DRAG_ANSWER\""
+  wait_dialog 30
+  expect_box_says "cannot start again"
+  press_ok
+  viewer_running || fail "expected the viewer to fly on without its executable; it ended (stderr: $(cat "$ART/stderr.txt"))"
+  shot_view before-turn
+  point_at_view 200 100
+  shot_changed after-turn before-turn "the pointer moved after the box"
+  pass "its executable removed, a dropped folder gets a box that says so, and the viewer flies on"
+  drag_source_ended
+  close_viewer
+}
+
+# --- a picture of the view ------------------------------------------------------------
+
+# Ctrl+S in the real window, the pictures folder named by xdg-user-dir: one
+# PNG named by the time, pixel for pixel the view on the screen, and the
+# viewer flies on; with no pictures folder, the home folder gets it.
+case_picture() {
+  make_folder
+  mkdir "$WORK/config" "$WORK/pictures" "$WORK/home"
+  echo "XDG_PICTURES_DIR=\"$WORK/pictures\"" >"$WORK/config/user-dirs.dirs"
+  start_viewer XDG_CONFIG_HOME="$WORK/config" HOME="$WORK/home"
+  wait_main_window
+  wait_scene
+  shot_settled view
+  xdotool windowfocus --sync "$MAIN" key ctrl+s
+  wait_until 30 compgen -G "$WORK/pictures/quarvel-*.png" >/dev/null ||
+    fail "expected a picture in the pictures folder within 30 s; it holds: $(ls "$WORK/pictures")"
+  local saved
+  saved=$(ls "$WORK/pictures")
+  [[ $saved =~ ^quarvel-[0-9]{4}(-[0-9]{2}){5}\.png$ ]] || fail "expected one picture named by the time; found: $saved"
+  cp "$WORK/pictures/$saved" "$ART/saved.png"
+  local differ
+  differ=$(compare -metric AE "$ART/view.png" "$ART/saved.png" null: 2>&1) || true
+  [ "$differ" = 0 ] || fail "expected the picture to be the view on the screen pixel for pixel; $differ pixels differ (view.png, saved.png)"
+  shot_view again
+  [ "$(rmse view again)" = 0 ] || fail "expected the view unchanged by the save (again.png)"
+  pass "Ctrl+S: $saved in the pictures folder, the view on the screen pixel for pixel"
+
+  mv "$WORK/config/user-dirs.dirs" "$WORK/config/user-dirs.none"
+  xdotool key ctrl+s
+  wait_until 30 compgen -G "$WORK/home/quarvel-*.png" >/dev/null ||
+    fail "expected the picture in the home folder without a pictures folder; it holds: $(ls "$WORK/home")"
+  viewer_running || fail "expected the viewer to fly on; it ended (stderr: $(cat "$ART/stderr.txt"))"
+  [ ! -s "$ART/stderr.txt" ] || fail "expected nothing on stderr; it says: $(cat "$ART/stderr.txt")"
+  pass "without a pictures folder the picture goes to the home folder: $(ls "$WORK/home")"
+  close_viewer
 }
 
 # --- through assistive technology: case_atspi ---------------------------------------------

@@ -144,16 +144,33 @@ const char* ReducedReading(const std::string& resampling) {
   return resampling == "nearest" || resampling == "mode" ? resampling.c_str() : "average";
 }
 
+// The share of the whole import that each step with a progress of its own
+// stands for: where it begins and where it ends, of 1.
+struct Share {
+  double from, to;
+};
+constexpr Share kReadingShare{0.0, 0.4};
+constexpr Share kWarpingShare{0.4, 0.65};
+constexpr Share kFillingShare{0.65, 0.8};
+constexpr Share kImageReadingShare{0.8, 0.85};
+constexpr Share kImageWarpingShare{0.85, 0.9};
+constexpr double kPaintedShare = 0.9;  // the ground picture made; then the files are written
+
 // Progress of a slow step on a terminal, shown once the step has taken a
 // second; where standard error is a file or a pipe, only the messages go.
+// A listener hears every step's progress as its share of the whole import.
 struct SlowStep {
-  std::FILE* to;
+  const ImportProgress& progress;
   const char* label;
+  Share share;
+  std::FILE* to = progress.terminal;
   Clock::time_point start = Clock::now();
   bool terminal = to != nullptr && isatty(fileno(to));
   int ticks = -1;  // of 40; -1 while nothing is shown
 
   void Show(double done) {
+    const double part = done > 0 ? std::min(done, 1.0) : 0.0;  // NaN too
+    if (progress.done) progress.done(share.from + part * (share.to - share.from));
     if (!terminal) return;
     if (ticks < 0) {
       if (Clock::now() - start < std::chrono::seconds(1)) return;
@@ -161,7 +178,6 @@ struct SlowStep {
       ticks = 0;
     }
     constexpr int kTicks = 40;
-    const double part = done > 0 ? std::min(done, 1.0) : 0.0;  // NaN too
     for (const int upTo = static_cast<int>(part * kTicks); ticks < upTo;) {
       ++ticks;
       if (ticks % 4 == 0) std::fprintf(to, "%d", ticks / 4 * 10);
@@ -172,6 +188,7 @@ struct SlowStep {
   // A step that fails after showing its progress ends the line, so the
   // message that says why stands on a line of its own.
   void Finish(bool done) {
+    if (done && progress.done) progress.done(share.to);
     if (ticks < 0) return;
     if (done) Show(1.0);
     std::fputs(done ? " - done.\n" : "\n", to);
@@ -589,12 +606,12 @@ DemOutcome MarkHoles(const Source& s, Reading& r) {
 // The window under the area read as metres, thinned when it holds more
 // samples than a full reading; a window that holds no height is refused.
 DemOutcome ReadSource(const DemRequest& request, const Source& s, const Frame& f, const Placement& p,
-                      std::FILE* progress, Reading& r) {
+                      const ImportProgress& progress, Reading& r) {
   r.window = WindowUnder(f.transformer.get(), p.area, s.width, s.height);
   const double thinned = Thinning(r.window.xSize, r.window.ySize);
   r.width = std::max(2, static_cast<int>(std::lround(r.window.xSize / thinned)));
   r.height = std::max(2, static_cast<int>(std::lround(r.window.ySize / thinned)));
-  SlowStep step{progress, "reading"};
+  SlowStep step{progress, "reading", kReadingShare};
   r.grid = ReadWindow(s.one.get(), r.window, r.width, r.height, "Float32", ReducedReading(request.resampling), step);
   if (!r.grid) return Refusal(s.name + ": GDAL cannot read it: " + Reason());
   if (DemOutcome o = MarkHoles(s, r); !o.ok()) return o;
@@ -609,7 +626,7 @@ DemOutcome ReadSource(const DemRequest& request, const Source& s, const Frame& f
 // The reading warped onto the area at the placement's size, north up; what
 // lies beyond the raster's edges has no data, filled like its holes.
 DemOutcome WarpOntoArea(const DemRequest& request, const Source& s, const Frame& f, const Placement& p,
-                        const Reading& r, std::FILE* progress, Working& w) {
+                        const Reading& r, const ImportProgress& progress, Working& w) {
   CPLStringList args;
   for (const char* a : {"-of", "MEM", "-ot", "Float32", "-srcnodata", "nan", "-dstnodata", "nan"}) args.AddString(a);
   if (!f.wkt.empty()) {
@@ -624,7 +641,7 @@ DemOutcome WarpOntoArea(const DemRequest& request, const Source& s, const Frame&
   args.AddString("-r");
   args.AddString(request.resampling.c_str());
   for (const char* a : {"-wo", "NUM_THREADS=ALL_CPUS", "-multi"}) args.AddString(a);
-  SlowStep step{progress, "warping"};
+  SlowStep step{progress, "warping", kWarpingShare};
   w.dataset = Warp(Dataset(), r.grid.get(), args, step);
   if (!w.dataset) return Refusal(s.name + ": GDAL cannot warp it: " + Reason());
   w.band = GDALGetRasterBand(w.dataset.get(), 1);
@@ -704,7 +721,7 @@ DemOutcome FillFar(const Source& s, const Working& w, const Placement& p, Height
 // The area's heights, its holes filled at the area's own size: those near
 // data by GDAL's interpolation, those farther off from a coarser grid.
 DemOutcome FillHoles(const DemRequest& request, const Source& s, const Working& w, const Placement& p,
-                     std::FILE* progress, Heights& h) {
+                     const ImportProgress& progress, Heights& h) {
   if (DemOutcome o = ReadHeights(s, w, p, h); !o.ok()) return o;
   const std::size_t holes = Span(h);
   if (holes == 0) return {};
@@ -712,7 +729,7 @@ DemOutcome FillHoles(const DemRequest& request, const Source& s, const Working& 
     return Refusal(s.name + ": band " + std::to_string(request.band) + " holds no data that reaches the area's " +
                    std::to_string(p.width) + " x " + std::to_string(p.height) + " samples");
   }
-  SlowStep step{progress, "filling the samples without data"};
+  SlowStep step{progress, "filling the samples without data", kFillingShare};
   if (DemOutcome o = FillNear(s, w.band, kNearReach, &step); !o.ok()) return o;
   if (DemOutcome o = ReadHeights(s, w, p, h); !o.ok()) return o;
   if (Span(h) > 0) {
@@ -773,11 +790,11 @@ Dataset ImageAsRgb(GDALDatasetH image) {
 
 // The image's window in memory, thinned by averaging when it holds more
 // samples than a full reading, as the heights are.
-Dataset ReadImageWindow(GDALDatasetH rgb, const Window& w, std::FILE* progress) {
+Dataset ReadImageWindow(GDALDatasetH rgb, const Window& w, const ImportProgress& progress) {
   const double thinned = Thinning(w.xSize, w.ySize);
   const int width = std::max(2, static_cast<int>(std::lround(w.xSize / thinned)));
   const int height = std::max(2, static_cast<int>(std::lround(w.ySize / thinned)));
-  SlowStep step{progress, "reading the image"};
+  SlowStep step{progress, "reading the image", kImageReadingShare};
   return ReadWindow(rgb, w, width, height, "Byte", "average", step);
 }
 
@@ -785,7 +802,7 @@ Dataset ReadImageWindow(GDALDatasetH rgb, const Window& w, std::FILE* progress) 
 // window under the area; the area's part of it goes into `ground`, the
 // padding stays as it is.
 DemOutcome WarpImageOnto(const std::string& name, GDALDatasetH rgb, const Working& w, const Placement& p,
-                         std::FILE* progress, QImage& ground) {
+                         const ImportProgress& progress, QImage& ground) {
   GDALDriverH mem = GDALGetDriverByName("MEM");
   Dataset onto(mem ? GDALCreate(mem, "", kMapSize, kMapSize, 3, GDT_Byte, nullptr) : nullptr);
   std::array<double, 6> gt = MapTransform(w, p);
@@ -802,7 +819,7 @@ DemOutcome WarpImageOnto(const std::string& name, GDALDatasetH rgb, const Workin
   if (!part) return Refusal(name + ": GDAL cannot read it: " + Reason());
   CPLStringList args;
   for (const char* a : {"-r", "bilinear", "-wo", "NUM_THREADS=ALL_CPUS"}) args.AddString(a);
-  SlowStep step{progress, "warping the image onto the area"};
+  SlowStep step{progress, "warping the image onto the area", kImageWarpingShare};
   onto = Warp(std::move(onto), part.get(), args, step);
   if (!onto) return Refusal(name + ": GDAL cannot warp it onto the area: " + Reason());
   QImage whole(kMapSize, kMapSize, QImage::Format_RGB888);
@@ -819,8 +836,8 @@ DemOutcome WarpImageOnto(const std::string& name, GDALDatasetH rgb, const Workin
 
 // The whole image resampled over the area, for an image or a raster without
 // a georeference.
-DemOutcome StretchImageOver(const std::string& name, GDALDatasetH rgb, const Placement& p, std::FILE* progress,
-                            QImage& ground) {
+DemOutcome StretchImageOver(const std::string& name, GDALDatasetH rgb, const Placement& p,
+                            const ImportProgress& progress, QImage& ground) {
   const Dataset all = ReadImageWindow(rgb, {0, 0, GDALGetRasterXSize(rgb), GDALGetRasterYSize(rgb)}, progress);
   if (!all) return Refusal(name + ": GDAL cannot read it: " + Reason());
   GDALRasterIOExtraArg extra;
@@ -841,7 +858,7 @@ DemOutcome StretchImageOver(const std::string& name, GDALDatasetH rgb, const Pla
 
 // The ground picture: coloured from the heights, or the image laid on the area.
 DemOutcome PaintGroundPicture(const DemRequest& request, const Source& s, const Working& w, const Placement& p,
-                              const Map& map, std::FILE* progress, Ground& ground) {
+                              const Map& map, const ImportProgress& progress, Ground& ground) {
   if (!s.image) {
     ground.picture = PaintGround(map.land, request.seed, map.style);
     ground.how = "coloured from the heights and slopes, the relief shaded in";
@@ -864,8 +881,8 @@ DemOutcome PaintGroundPicture(const DemRequest& request, const Source& s, const 
 
 // heightmap.raw and ba.jpg, and sky.bmp unless the folder has one, written
 // as one set; what is there is decided once the folder is ours to write.
-DemOutcome WriteFolder(const DemRequest& request, const Landscape& land, const QImage& ground, std::FILE* progress,
-                       bool& keptSky) {
+DemOutcome WriteFolder(const DemRequest& request, const Landscape& land, const QImage& ground,
+                       const ImportProgress& progress, bool& keptSky) {
   std::string encodeError;
   const std::vector<std::uint8_t> jpeg = EncodeGroundJpeg(ground, encodeError);
   if (!encodeError.empty()) return NotWritten(encodeError);
@@ -875,7 +892,7 @@ DemOutcome WriteFolder(const DemRequest& request, const Landscape& land, const Q
       {{"heightmap.raw", there, [&] { return land.bytes; }},
        {"ba.jpg", there, [&] { return jpeg; }},
        {"sky.bmp", IfPresent::kKeep, [&] { return EncodeBmp24(PaintSky(request.seed)); }}},
-      progress);
+      progress.terminal);
   if (written.refused) return Refusal(written.error);
   if (!written.ok()) return NotWritten(written.error);
   keptSky = !written.kept.empty();
@@ -926,6 +943,10 @@ bool IsResampling(const std::string& name) {
 }
 
 DemOutcome ImportDem(const DemRequest& request, std::FILE* report, std::FILE* progress) {
+  return ImportDem(request, report, ImportProgress{progress, {}});
+}
+
+DemOutcome ImportDem(const DemRequest& request, std::FILE* report, const ImportProgress& progress) {
   const Clock::time_point began = Clock::now();
   if (DemOutcome o = RefuseOverwriting(request); !o.ok()) return o;
   const GdalSession gdal;
@@ -945,10 +966,14 @@ DemOutcome ImportDem(const DemRequest& request, std::FILE* report, std::FILE* pr
   const Map map = LayOnMap(heights, placement, mapping);
   Ground ground;
   if (DemOutcome o = PaintGroundPicture(request, source, working, placement, map, progress, ground); !o.ok()) return o;
+  if (progress.done) progress.done(kPaintedShare);
   bool keptSky = false;
   if (DemOutcome o = WriteFolder(request, map.land, ground.picture, progress, keptSky); !o.ok()) return o;
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-  Report(report, request, source, frame, reading, heights, placement, mapping, ground, keptSky, seconds);
+  if (progress.done) progress.done(1.0);
+  if (report != nullptr) {
+    Report(report, request, source, frame, reading, heights, placement, mapping, ground, keptSky, seconds);
+  }
   return {};
 }
 

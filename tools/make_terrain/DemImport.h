@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -44,7 +45,17 @@ struct DemOutcome {
 bool IsResampling(const std::string& name);
 inline constexpr const char* kResamplingNames = "nearest, bilinear, cubic, cubicspline, lanczos, average, mode";
 
-// Says what it does on `report` and shows progress of slow steps on `progress`.
+// Where an import's progress goes: the slow steps on `terminal` (when it is
+// one), and the share of the whole import done, 0..1, rising, to `done`,
+// called on the importing thread.
+struct ImportProgress {
+  std::FILE* terminal = nullptr;
+  std::function<void(double)> done;
+};
+
+// Says what it does on `report` (nothing when null) and shows progress of
+// slow steps on `progress`.
 DemOutcome ImportDem(const DemRequest& request, std::FILE* report, std::FILE* progress);
+DemOutcome ImportDem(const DemRequest& request, std::FILE* report, const ImportProgress& progress);
 
 }  // namespace maketerrain

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -26,7 +27,11 @@ void Usage(std::FILE* to, const char* program) {
                "raster in any format GDAL reads.\n"
                "\n"
                "Options:\n"
-               "  --out DIR      the folder to write into, made if missing (default: terrain)\n"
+               "  --out DIR      the folder to write into, made if missing (default: terrain\n"
+               "                 in the working directory; run as quarvel-make-terrain, the\n"
+               "                 name the package installs it under: the per-user folder\n"
+               "                 $XDG_DATA_HOME/quarvel/terrain, by default\n"
+               "                 ~/.local/share/quarvel/terrain, where the viewer finds it)\n"
                "  --seed N       the generated landscape and sky; the same seed (0..4294967295,\n"
                "                 default %u) always gives the same files\n"
                "  --dem FILE     import heights from FILE (GeoTIFF, SRTM .hgt, ASCII grid, ...),\n"
@@ -86,6 +91,20 @@ void Usage(std::FILE* to, const char* program) {
                program);
 }
 
+// The name the package installs the tool under: as that, it writes where the
+// installed viewer looks for its user's data, not into the working directory.
+constexpr char kInstalledName[] = "quarvel-make-terrain";
+
+// $XDG_DATA_HOME/quarvel/terrain (an absolute XDG_DATA_HOME only), else
+// ~/.local/share/quarvel/terrain; "terrain" when there is no home either.
+std::string PerUserFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data != nullptr && data[0] == '/') return std::string(data) + "/quarvel/terrain";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/share/quarvel/terrain";
+  return "terrain";
+}
+
 bool ReadNumber(const char* text, std::uint32_t& value) {
   const char* end = text + std::strlen(text);
   const auto [stop, error] = std::from_chars(text, end, value);
@@ -103,7 +122,7 @@ bool ReadNumber(const char* text, double& value) {
 int main(int argc, char** argv) {
   const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "make_terrain";
   const char* name = program.c_str();
-  std::string out = "terrain";
+  std::string out = program == kInstalledName ? PerUserFolder() : "terrain";
   std::uint32_t seed = maketerrain::kDefaultSeed;
   maketerrain::DemRequest dem;
   bool importing = false, demOption = false, force = false;

@@ -19,12 +19,13 @@ namespace Form1 {
 class ViewWidget;
 
 // The native window GL draws into. Mouse moves and clicks over it belong to
-// Pic1, so they are handed to Pic1's handlers.
+// Pic1, so they are handed to Pic1's handlers; a drag over it, to the window's.
 class GLSurface : public QWindow {
  public:
   explicit GLSurface(ViewWidget* view);
 
  protected:
+  bool event(QEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void exposeEvent(QExposeEvent* event) override;

@@ -43,6 +43,10 @@ void MessageBox(const std::string& text, const std::string& title);
 // a message box naming the file and the problem.
 void ReportError(const std::string& file, const std::string& problem, bool showBox);
 
+// A message that names no one file: "quarvel: <text>" on standard error, and
+// the text in a box.
+void ReportMessage(const std::string& text);
+
 // Ends the program at once with `status`, also from inside a nested event
 // loop: standard output and error are flushed, nothing else runs or is released.
 [[noreturn]] void End(int status);

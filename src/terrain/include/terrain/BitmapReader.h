@@ -24,4 +24,7 @@ bool ReadBitmapFile(const std::string& path, std::int32_t maxSide, Bitmap& out, 
 // Either way start-up goes on and the slot is left as it was.
 void LoadBitmapTexture(std::int16_t slot, const std::string& name, std::int16_t mipmap);
 
+// The same for the BMP at `path`, tested and read there, and named by it.
+void LoadBitmapFile(std::int16_t slot, const std::string& path, std::int16_t mipmap);
+
 }  // namespace Terrain

@@ -1,0 +1,142 @@
+// ViewPicture.cpp - the view's pixels read back from the next frame as it is
+// shown, and written as a PNG on a pool thread, so that neither the window's
+// thread nor the render thread waits for the file.
+#include "app/ViewPicture.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMetaObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+#include <GL/gl.h>
+
+#include <cstddef>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "app/Form1.h"
+#include "app/Platform.h"
+#include "app/StatusLine.h"
+#include "app/Window.h"
+
+namespace Form1 {
+
+namespace {
+
+constexpr int FolderQueryMs = 5000;  // xdg-user-dir answers at once; a hung one is not waited for
+constexpr int MostCopies = 1000;     // pictures of one second
+
+// The frame about to be shown, RGB, upright: the back buffer of the context
+// current here, as large as the viewport it was drawn into.
+QImage ReadBackBuffer() {
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const QSize pixels(viewport[2], viewport[3]);
+  std::vector<unsigned char> rows(static_cast<std::size_t>(pixels.width()) * pixels.height() * 3);
+  GLint alignment = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, pixels.width(), pixels.height(), GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+  // GL's rows come bottom first.
+  return QImage(rows.data(), pixels.width(), pixels.height(), pixels.width() * 3, QImage::Format_RGB888).mirrored();
+}
+
+// The presses of the key not yet served, by their time; taken by whichever
+// thread shows the frames.
+struct Wanted {
+  std::mutex lock;
+  std::vector<QDateTime> times;
+};
+Wanted Pending;
+
+struct Written {
+  QString file;
+  QString problem;  // empty when written
+};
+
+// A new file, never one that is there: two pictures of one second, or one
+// of another program, keep their names.
+Written Write(const QImage& picture, const QDateTime& at) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, "PNG")) return {PictureName(at, 1), QStringLiteral("the picture could not be encoded")};
+  const QDir folder(PicturesFolder());
+  for (int copy = 1; copy <= MostCopies; ++copy) {
+    QFile file(folder.filePath(PictureName(at, copy)));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      if (QFileInfo(file).exists() || QFileInfo(file).isSymLink()) continue;
+      return {file.fileName(), file.errorString()};
+    }
+    if (file.write(png) != png.size() || !file.flush()) {
+      const QString problem = file.errorString();
+      file.remove();
+      return {file.fileName(), problem};
+    }
+    return {file.fileName(), {}};
+  }
+  return {folder.filePath(PictureName(at, MostCopies)), QStringLiteral("too many pictures in that second")};
+}
+
+void Report(const Written& written) {
+  if (written.problem.isEmpty()) {
+    ShowStatus(QStringLiteral("Picture saved: ") + written.file);
+    return;
+  }
+  Platform::ReportError(written.file.toStdString(), written.problem.toStdString(), false);
+  ShowStatus(QStringLiteral("Picture not saved: ") + written.file + QStringLiteral(": ") + written.problem);
+}
+
+}  // namespace
+
+QString PicturesFolder() {
+  const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-user-dir"));
+  if (!query.isEmpty()) {
+    QProcess child;
+    child.start(query, {QStringLiteral("PICTURES")});
+    if (child.waitForFinished(FolderQueryMs) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) {
+      const QString named = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+      if (!named.isEmpty() && QFileInfo(named).isDir()) return named;
+    }
+  }
+  return QDir::homePath();
+}
+
+QString PictureName(const QDateTime& at, int copy) {
+  QString name = QStringLiteral("quarvel-") + at.toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
+  if (copy > 1) name += QLatin1Char('-') + QString::number(copy);
+  return name + QStringLiteral(".png");
+}
+
+void SaveViewPicture() {
+  const std::lock_guard<std::mutex> held(Pending.lock);
+  Pending.times.push_back(QDateTime::currentDateTime());
+}
+
+void TakeWantedPicture() {
+  std::vector<QDateTime> times;
+  {
+    const std::lock_guard<std::mutex> held(Pending.lock);
+    if (Pending.times.empty()) return;
+    times.swap(Pending.times);
+  }
+  const QImage picture = ReadBackBuffer();
+  Window* w = &Form();
+  for (const QDateTime& at : times) {
+    QThreadPool::globalInstance()->start([w, picture, at] {
+      const Written written = Write(picture, at);
+      QMetaObject::invokeMethod(
+          w, [written] { Report(written); }, Qt::QueuedConnection);
+    });
+  }
+}
+
+}  // namespace Form1

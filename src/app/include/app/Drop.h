@@ -1,0 +1,46 @@
+// Drop.h - a raster or a data folder dropped on the window: checked (and a
+// raster imported) while the flight goes on, then the viewer started again
+// in place on it; the landscape flown over is kept when the path is refused.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QDropEvent;
+class QMimeData;
+
+namespace Form1 {
+
+// The one local file or folder a drag carries; nothing for several, for a
+// URL that is not a local file, or for text. Such a drag is not taken: the
+// pointer shows it cannot be dropped, and a drop does nothing.
+std::optional<QString> DroppedPath(const QMimeData* data);
+
+// Whether the window takes a drag carrying `data` now: once the landscape is
+// shown, and not while a dropped path is being opened.
+bool TakesDrop(const QMimeData* data);
+
+// A drag entering or moving over the window (or the view's GL surface, to
+// which the drag-and-drop protocol delivers it there): taken as TakesDrop says.
+void DragOver(QDropEvent* event);
+// The drop itself: taken as TakesDrop says, the path opened once the drop
+// has been answered.
+void Dropped(QDropEvent* event);
+
+// A path dropped on the window: opened with the loading bar showing the
+// import's progress, and the viewer restarted on the folder it gives; a
+// refusal is a box with its reason, and the flight goes on.
+void Form_Drop(const std::string& path);
+
+// Tests replace the exec that restarts the viewer: the hook hears the folder
+// once the window has ended (render thread stopped, context released) and
+// must not return (throw from it).
+struct DropHooks {
+  std::function<void(const std::string& folder)> restart;
+};
+extern DropHooks TestDropHooks;
+
+}  // namespace Form1
