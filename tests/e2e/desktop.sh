@@ -204,6 +204,10 @@ case_wm_activated() {
 case_wm_close() {
   e2e_begin wm_close
   wm_viewer
+  # The window manager closes the active window: on a busy machine the
+  # viewer's may not be active yet when the scene is.
+  wait_until 10 main_active ||
+    fail "expected the viewer's window ($MAIN) to be activated; the active window is $(active_window)"
   xdotool key alt+F4
   wait_exit "$WM_CLOSE_SECONDS" "Alt+F4 (the window manager's close)"
   [ "$EXIT_STATUS" -eq 0 ] || fail "expected exit status 0 after Alt+F4; it was $EXIT_STATUS"
