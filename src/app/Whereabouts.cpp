@@ -124,7 +124,7 @@ QString WhereaboutsText(const Motor::ObjState& viewer) {
   std::array<double, 2> lon{at[0], ahead[0]}, lat{at[1], ahead[1]};
   if (!OCTTransform(Place->toEarth.get(), 2, lon.data(), lat.data(), nullptr)) return {};
   const double eye = -viewer.y;
-  const double ground = Math3D::GroundHeight(static_cast<float>(column), static_cast<float>(row));
+  const double ground = -Math3D::GroundHeight(static_cast<float>(column), static_cast<float>(row));  // negated too
   const double bearing = Bearing(lon[0], lat[0], lon[1], lat[1]);
   const int point = static_cast<int>(std::lround(bearing / 22.5)) % 16;
   const long degrees = std::lround(bearing) % 360;
