@@ -27,6 +27,7 @@
 #include "DemRasters.h"
 #include "Heights.h"
 #include "Landscape.h"
+#include "PlacementFile.h"
 #include "TempFolder.h"
 #include "ToolRun.h"
 
@@ -138,7 +139,8 @@ TEST_F(DemImport, GeoTiffConePeaksAtTheCentreOverTheWholeByteRange) {
   EXPECT_EQ(At(bytes, 1947, kCentre), 0);
   EXPECT_NE(run.output.find("one step is 3.26 m"), std::string::npos) << run.output;  // 201 x 30 m over 1847
   EXPECT_NE(run.output.find("columns 100..1946, rows 100..1946"), std::string::npos) << run.output;
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3) << "no leftovers";
+  EXPECT_TRUE(fs::exists(out / kPlacementFileName));
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4) << "no leftovers";
 }
 
 TEST_F(DemImport, ExaggerationOfOneGivesTrueByteLevelsAndTooMuchIsRefused) {
@@ -597,7 +599,48 @@ TEST_F(DemImport, ExistingFilesNeedForceAndAnExistingSkyIsKept) {
   EXPECT_NE(run.output.find("sky.bmp kept"), std::string::npos) << run.output;
   EXPECT_EQ(fs::file_size(out / "sky.bmp"), 14u);
   EXPECT_GT(fs::file_size(out / "ba.jpg"), 1000u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3) << "no leftovers";
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4) << "no leftovers";
+}
+
+// placement.txt says where the heights lie, so it goes with them: written
+// with a georeferenced raster's, removed with heights that lie nowhere (a
+// raster without a georeference, a generated landscape).
+TEST_F(DemImport, PlacementGoesWithTheHeightsItDescribes) {
+  const fs::path cone = dir / "cone.tif", plain = dir / "plain.asc";
+  test::WriteRaster(test::Cone(21, 0, 10), "GTiff", cone);
+  test::Raster unplaced = test::Cone(21, 0, 10);
+  unplaced.transform.reset();
+  unplaced.epsg = 0;
+  test::WriteRaster(unplaced, "GTiff", plain);
+  const auto placement = [&]() -> std::optional<PlacementRecord> {
+    std::ifstream file(out / kPlacementFileName);
+    if (!file) return std::nullopt;
+    std::string problem;
+    auto read = ReadPlacementText({std::istreambuf_iterator<char>(file), {}}, problem);
+    EXPECT_TRUE(read) << problem;
+    return read;
+  };
+  ASSERT_EQ(Import(cone).status, 0);
+  const auto placed = placement();
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(placed->epsg, 32632);
+  EXPECT_EQ(placed->crsName, "WGS 84 / UTM zone 32N");
+  // 21 x 30 m over 1847 steps, north up; sample 1023 is the cone's centre.
+  EXPECT_NEAR(placed->metresPerStep, 630.0 / kDrawnSide, 1e-9);
+  EXPECT_NEAR(placed->columnStep[0], placed->metresPerStep, 1e-3);
+  EXPECT_NEAR(-placed->rowStep[1], placed->metresPerStep, 1e-3);
+  EXPECT_NEAR(placed->origin[0] + 1023 * placed->columnStep[0], 400000 + 10.5 * 30, placed->metresPerStep);
+  EXPECT_NEAR(placed->origin[1] + 1023 * placed->rowStep[1], 5200000 - 10.5 * 30, placed->metresPerStep);
+  EXPECT_NEAR(placed->metresPerByte, 10.0 / 255, 1e-9);
+  EXPECT_NEAR(placed->seaLevelByte, 0, 1e-9);
+
+  ASSERT_EQ(Import(plain, "--force").status, 0);
+  EXPECT_FALSE(placement());
+  ASSERT_EQ(Import(cone, "--force").status, 0);
+  EXPECT_TRUE(placement());
+  ASSERT_EQ(Tool("--out '" + out.string() + "' --force").status, 0);
+  EXPECT_FALSE(placement());
+  EXPECT_TRUE(fs::exists(out / "heightmap.raw"));
 }
 
 }  // namespace
