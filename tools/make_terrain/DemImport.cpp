@@ -971,7 +971,7 @@ DemOutcome ImportDem(const DemRequest& request, std::FILE* report, const ImportP
   const HeightMapping mapping = MapHeights(heights.lowest, heights.highest, placement.step, request.exaggeration);
   if (!mapping.error.empty()) return Refusal(source.name + ": " + mapping.error);
   Map map = LayOnMap(heights, placement, mapping);
-  if (source.unit.known) map.style.trueHeights = TrueHeights{mapping.offset, mapping.scale};
+  if (source.unit.known) map.style.trueHeights = TrueHeights{mapping.offset, mapping.scale, placement.step};
   Ground ground;
   if (DemOutcome o = PaintGroundPicture(request, source, working, placement, map, progress, ground); !o.ok()) return o;
   if (progress.done) progress.done(kPaintedShare);

@@ -16,6 +16,10 @@ namespace {
 // height (the true figure is 0.05).
 constexpr float kRelief = 0.9f;
 
+// Ground coloured by true height is shaded from its true slopes, made this
+// much steeper so that gentle hills read too.
+constexpr double kTrueRelief = 2;
+
 // Towards the light: from the north-west (the top left of the picture), 40 degrees up.
 const float kLightX = -0.5417f, kLightY = -0.5417f, kLightZ = 0.6428f;
 
@@ -89,9 +93,9 @@ Rgb ByteScaleLand(float above, float slope, float x, float y, const GradientNois
   return Scale(colour, 1 + 0.06f * variety + 0.05f * fine);
 }
 
-// The light on ground whose height changes by gx, gy levels a sample.
+// The light on ground that rises by gx, gy sample widths a sample.
 float Lit(float gx, float gy) {
-  const float nx = -gx * kRelief, ny = -gy * kRelief;
+  const float nx = -gx, ny = -gy;
   const float lambert = std::max(0.0f, (nx * kLightX + ny * kLightY + kLightZ) / std::sqrt(nx * nx + ny * ny + 1));
   return 0.30f + 0.70f * lambert / kLightZ;  // level ground keeps its colour
 }
@@ -139,7 +143,8 @@ QImage PaintGround(const Landscape& land, std::uint32_t seed, const GroundStyle&
       } else {
         const float slope = std::sqrt(gx * gx + gy * gy);
         colour = metres ? LandColour(above) : ByteScaleLand(h - waterLine, slope, x, y, woods, variety, fine);
-        lit = Lit(gx, gy);
+        const float relief = metres ? static_cast<float>(kTrueRelief / metres->perMetre / metres->stepMetres) : kRelief;
+        lit = Lit(gx * relief, gy * relief);
       }
       PutPixel(line + 3 * c, Scale(colour, lit));
     }

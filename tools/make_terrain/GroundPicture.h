@@ -17,17 +17,19 @@ namespace maketerrain {
 // shows column x, row y. Format_RGB888, land.size square.
 QImage PaintGround(const Landscape& land, std::uint32_t seed);
 
-// How the byte scale stands to true heights: byte = seaLevel + perMetre * metres.
+// How the byte scale stands to true heights: byte = seaLevel + perMetre * metres,
+// and a sample step is stepMetres of ground.
 struct TrueHeights {
   double seaLevel = kZeroLevel;
   double perMetre = 1;
+  double stepMetres = 1;
 };
 
 // The same for imported heights: water below waterLine (on the byte scale),
 // and where inArea (one byte a sample, row after row) is 0 the padding colour,
 // uncoloured and unshaded. An empty inArea is all area. With trueHeights the
 // ground is coloured by its height above sea level on the fixed scale below
-// (the byte range plays no part), shaded from the relief as ever.
+// (the byte range plays no part), shaded from the relief's true slopes.
 struct GroundStyle {
   float waterLine = kWaterLine;
   std::vector<std::uint8_t> inArea;
