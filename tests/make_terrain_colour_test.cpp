@@ -107,15 +107,19 @@ TEST_F(TrueHeights, FlatGroundTakesTheScalesColourForItsHeight) {
     double metres;
     const char* unit;
     const char* crs;
-    double expected;  // metres on the scale
+    Rgb expected;
   } cases[] = {
-      {88, "m", nullptr, 88},        {500, "metre", nullptr, 500},      {4500, "m", nullptr, 4500},
-      {1640.42, "ft", nullptr, 500}, {500, "", "EPSG:32632+5773", 500},  // a vertical datum in metres, no unit type
+      {88, "m", nullptr, LandColour(88)},
+      {500, "metre", nullptr, LandColour(500)},
+      {4500, "m", nullptr, LandColour(4500)},
+      {1640.42, "ft", nullptr, LandColour(500)},
+      {500, "", "EPSG:32632+5773", LandColour(500)},  // a vertical datum in metres, no unit type
+      {-200, "m", nullptr, WaterColour(200)},         // a sea bed: water 200 m deep
   };
   for (const auto& c : cases) {
     std::string report;
     const QColor seen = Picture(Flat(c.metres, c.unit, c.crs), &report).pixelColor(kCentre, kCentre);
-    const QColor want = Expected(LandColour(c.expected));
+    const QColor want = Expected(c.expected);
     EXPECT_TRUE(Near(seen, want)) << c.metres << " " << c.unit << ": " << seen.name().toStdString() << " against "
                                   << want.name().toStdString();
     EXPECT_NE(report.find("coloured by height above sea level"), std::string::npos) << report;
