@@ -1,4 +1,5 @@
-// GroundPicture.cpp - height bands, slope rock, forest patches and baked hill-shading.
+// GroundPicture.cpp - height bands, slope rock, forest patches and baked hill-shading,
+// or the fixed scale of true heights, shaded from the true slopes.
 #include "GroundPicture.h"
 
 #include <algorithm>
