@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "GroundPicture.h"
+#include "HeightUnit.h"
 #include "Heights.h"
 #include "Landscape.h"
 #include "PlacementFile.h"
@@ -254,6 +255,7 @@ struct Source {
   int hasNoData = FALSE;
   double noData = 0;
   double valueScale = 1, valueOffset = 0;  // metres = value * scale + offset
+  HeightUnit unit;                         // metres when not known
   bool hasTransform = false;
   // The band alone, with the georeference the import goes by: the raster's,
   // or without one a grid of one metre a sample, north up.
@@ -451,6 +453,9 @@ DemOutcome OpenSource(const DemRequest& request, Source& s) {
   s.noData = GDALGetRasterNoDataValue(s.band, &s.hasNoData);
   s.valueScale = GDALGetRasterScale(s.band, nullptr);
   s.valueOffset = GDALGetRasterOffset(s.band, nullptr);
+  s.unit = HeightUnitOf(s.band, GDALGetSpatialRef(s.dataset.get()));
+  s.valueScale *= s.unit.metres;
+  s.valueOffset *= s.unit.metres;
   if (DemOutcome o = MakeOneBand(request, s); !o.ok()) return o;
   if (!request.image.empty()) {
     CPLErrorReset();
@@ -863,7 +868,9 @@ DemOutcome PaintGroundPicture(const DemRequest& request, const Source& s, const 
                               const Map& map, const ImportProgress& progress, Ground& ground) {
   if (!s.image) {
     ground.picture = PaintGround(map.land, request.seed, map.style);
-    ground.how = "coloured from the heights and slopes, the relief shaded in";
+    ground.how = map.style.trueHeights
+                     ? "coloured by height above sea level (heights in " + s.unit.name + "), the relief shaded in"
+                     : "coloured from the heights and slopes, the relief shaded in";
     return {};
   }
   const std::string name = request.image.string();
@@ -1011,7 +1018,8 @@ DemOutcome ImportDem(const DemRequest& request, std::FILE* report, const ImportP
   if (DemOutcome o = FillHoles(request, source, working, placement, progress, heights); !o.ok()) return o;
   const HeightMapping mapping = MapHeights(heights.lowest, heights.highest, placement.step, request.exaggeration);
   if (!mapping.error.empty()) return Refusal(source.name + ": " + mapping.error);
-  const Map map = LayOnMap(heights, placement, mapping);
+  Map map = LayOnMap(heights, placement, mapping);
+  if (source.unit.known) map.style.trueHeights = TrueHeights{mapping.offset, mapping.scale, placement.step};
   Ground ground;
   if (DemOutcome o = PaintGroundPicture(request, source, working, placement, map, progress, ground); !o.ok()) return o;
   if (progress.done) progress.done(kPaintedShare);
