@@ -784,6 +784,7 @@ TEST_F(DemImport, BadInputsSayWhyWithStatusTwoAndWriteNothing) {
        "notes.tif: GDAL cannot open it: "},
       {"--dem '" + cone.string() + "' --resampling sharpest", 2, "--resampling wants one of"},
       {"--crop", 2, "need --dem"},
+      {"--fill-all", 2, "need --dem"},
   };
   for (const auto& c : cases) {
     const ToolRun run = Tool(c.arguments + " --out '" + out.string() + "'");
