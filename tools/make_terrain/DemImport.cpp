@@ -780,8 +780,14 @@ std::vector<std::uint8_t> ReachingTheEdge(const Heights& h, const Placement& p) 
       next.push_back(at);
     }
   };
-  for (int c = 0; c < p.width; ++c) reach(c, 0), reach(c, p.height - 1);
-  for (int r = 0; r < p.height; ++r) reach(0, r), reach(p.width - 1, r);
+  for (int c = 0; c < p.width; ++c) {
+    reach(c, 0);
+    reach(c, p.height - 1);
+  }
+  for (int r = 0; r < p.height; ++r) {
+    reach(0, r);
+    reach(p.width - 1, r);
+  }
   while (!next.empty()) {
     const std::size_t at = next.back();
     next.pop_back();
