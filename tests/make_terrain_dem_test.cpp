@@ -841,7 +841,8 @@ TEST_F(DemImport, PlacementGoesWithTheHeightsItDescribes) {
     EXPECT_TRUE(read) << problem;
     return read;
   };
-  ASSERT_EQ(Import(cone).status, 0);
+  // Bilinear keeps the cone's own 0..10 m, which the byte scale below spans.
+  ASSERT_EQ(Import(cone, "--resampling bilinear").status, 0);
   const auto placed = placement();
   ASSERT_TRUE(placed);
   EXPECT_EQ(placed->epsg, 32632);
