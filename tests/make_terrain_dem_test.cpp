@@ -25,8 +25,10 @@
 
 #include "DemImport.h"
 #include "DemRasters.h"
+#include "GroundPicture.h"
 #include "Heights.h"
 #include "Landscape.h"
+#include "PlacementFile.h"
 #include "TempFolder.h"
 #include "ToolRun.h"
 
@@ -83,6 +85,16 @@ TEST(HeightMapping, NumbersArePrintedShortAndZeroWithoutASign) {
       {1.2e-5, 3, "1.2e-05"}, {1e300, 3, "1e+300"}, {-2.5e7, 1, "-2.5e+07"}, {0, 3, "0.000"},
   };
   for (const auto& c : cases) EXPECT_EQ(ShownNumber(c.value, c.decimals), c.shown) << c.value;
+  // Grouped in threes before the point, never an exponent or a sign split.
+  const struct {
+    double value;
+    int decimals;
+    const char* shown;
+  } grouped[] = {
+      {1204, 0, "1,204"}, {-1234567.5, 1, "-1.23e+06"}, {999.96, 1, "1,000.0"},         {312, 0, "312"},
+      {-312, 0, "-312"},  {123456, 0, "123,456"},       {-123456.25, 2, "-123,456.25"},
+  };
+  for (const auto& c : grouped) EXPECT_EQ(GroupedNumber(c.value, c.decimals), c.shown) << c.value;
 }
 
 // --- the tool on real rasters ---
@@ -138,7 +150,8 @@ TEST_F(DemImport, GeoTiffConePeaksAtTheCentreOverTheWholeByteRange) {
   EXPECT_EQ(At(bytes, 1947, kCentre), 0);
   EXPECT_NE(run.output.find("one step is 3.26 m"), std::string::npos) << run.output;  // 201 x 30 m over 1847
   EXPECT_NE(run.output.find("columns 100..1946, rows 100..1946"), std::string::npos) << run.output;
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3) << "no leftovers";
+  EXPECT_TRUE(fs::exists(out / kPlacementFileName));
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4) << "no leftovers";
 }
 
 TEST_F(DemImport, ExaggerationOfOneGivesTrueByteLevelsAndTooMuchIsRefused) {
@@ -156,7 +169,7 @@ TEST_F(DemImport, ExaggerationOfOneGivesTrueByteLevelsAndTooMuchIsRefused) {
   fs::remove_all(out);
   run = Import(dem, "--vertical-exaggeration 3");
   EXPECT_EQ(run.status, 2) << run.output;
-  EXPECT_NE(run.output.find("at most 2.08"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("at most 2.093"), std::string::npos) << run.output;
   EXPECT_FALSE(fs::exists(out));
 }
 
@@ -165,7 +178,8 @@ TEST_F(DemImport, ExaggerationOfOneGivesTrueByteLevelsAndTooMuchIsRefused) {
 TEST_F(DemImport, ExaggerationMessagesNameValuesThatAreAccepted) {
   // 201 x 30 m over 1847 steps: 3.2648 m a step. A single sample 0.0337132 m
   // high fits at most 12.75 * 3.2648 / 0.0337132 = 1234.7 (nearest resampling
-  // keeps it whole); a cliff of 1000 km at most 4.16e-5; the cone of 100 m 0.416.
+  // keeps it whole); a cliff of 1000 km at most 4.16e-5; the cone of 100 m,
+  // its point rounded to 99.4 m by the smooth resampling, 0.4187.
   test::Raster almostFlat = test::Cone(201, 0, 0), cliff = test::Cone(201, 0, 0), plain = test::Cone(201, 0, 0);
   almostFlat.value = [](int, int c, int r) { return c == 100 && r == 100 ? 0.0337132 : 0; };
   cliff.value = [](int, int c, int) { return c > 100 ? 1e6 : 0; };
@@ -186,14 +200,15 @@ TEST_F(DemImport, ExaggerationMessagesNameValuesThatAreAccepted) {
       {"almost-flat.tif", "--resampling nearest --vertical-exaggeration 5000", 2, "; at most 1234 fits", -1},
       {"cliff.tif", "--vertical-exaggeration 1", 2, "; at most 0.00004162 fits", -1},
       {"cone.tif", "--vertical-exaggeration 1e300", 2,
-       "puts 6.13e+302 byte levels of relief into 255; at most 0.4162 fits", -1},
+       "puts 6.09e+302 byte levels of relief into 255; at most 0.4187 fits", -1},
       {"cone.tif", "--vertical-exaggeration 1e-308", 2, "which round to nothing; at least 0.00", -1},
       {"cone.tif", "--vertical-exaggeration 4.9e-324", 2, "which round to nothing; at least 0.00", -1},
       {"plain-200.tif", "--vertical-exaggeration 1e308", 2, "makes byte levels too thin to compute with", -1},
       {"plain.tif", "--vertical-exaggeration 1e308", 2, "makes byte levels too thin to compute with", -1},
-      {"plain.tif", "--vertical-exaggeration 1e6", 0, "sea level is byte 98.0\n", 98},
-      {"plain-200.tif", "", 0, "exaggeration 1.000\n  sea level is byte -970.2", 255},  // a flat area: true proportion
-      {"cone.tif", "", 0, "sea level is byte 0.0\n", -1},
+      {"plain.tif", "--vertical-exaggeration 1e6", 0, "sea level lies at the ground (byte 98.0); byte = 98.0 + ", 98},
+      {"plain-200.tif", "", 0,  // a flat area: true proportion
+       "exaggeration 1.000)\n  sea level lies below the lowest ground (byte -970.2, below the byte range)", 255},
+      {"cone.tif", "", 0, "sea level lies at the lowest ground (byte 0.0); byte = 0.0 + ", -1},
   };
   const auto checkText = [](const std::string& output, const std::string& what) {
     for (const char* word : {"inf", "nan", "-0.0"}) EXPECT_EQ(output.find(word), std::string::npos) << what << output;
@@ -217,8 +232,8 @@ TEST_F(DemImport, ExaggerationMessagesNameValuesThatAreAccepted) {
       // height is 0 m, and the rim is padding at it.
       const auto bytes = Heights();
       ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kMapSize) * kMapSize) << what;
-      const std::size_t sea = run.output.find("sea level is byte ");
-      const double seaByte = std::stod(run.output.substr(sea + 18));
+      const std::size_t sea = run.output.find("; byte = ");
+      const double seaByte = std::stod(run.output.substr(sea + 9));
       if (seaByte >= 0 && seaByte <= 255) {
         EXPECT_EQ(At(bytes, 5, 5), std::lround(seaByte)) << what << run.output;
       }
@@ -258,7 +273,10 @@ TEST_F(DemImport, SrtmTileWithHolesIsFilled) {
   test::WriteRaster(tile, "SRTMHGT", dem);
   const ToolRun run = Import(dem);
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("filled 841 samples"), std::string::npos) << run.output;  // 29 x 29
+  // 29 x 29 of 1201 x 1201 samples; the rest, beyond the tile's curved edges, is left
+  EXPECT_NE(run.output.find("; 0.1 % in holes enclosed by data, filled by interpolation; the other 1.0 %"),
+            std::string::npos)
+      << run.output;
   EXPECT_NE(run.output.find("warped from degrees"), std::string::npos) << run.output;
   const auto bytes = Heights();
   // Across the hole the heights keep rising: no dip to the lowest byte.
@@ -323,8 +341,13 @@ TEST_F(DemImport, NonFiniteSamplesAreHolesCountedAndFilled) {
     const ToolRun run = Import(dem, "--force");
     ASSERT_EQ(run.status, 0) << c.name << "\n" << run.output;
     ExpectReportOnly(run, dem);
-    EXPECT_NE(run.output.find("heights 100.0 to 1000.0 m"), std::string::npos) << c.name << "\n" << run.output;
-    EXPECT_NE(run.output.find("filled 82 samples without data"), std::string::npos) << c.name << "\n" << run.output;
+    // The point of the cone is rounded by the smooth resampling.
+    EXPECT_NE(run.output.find("heights 100.0 to 989.3 m"), std::string::npos) << c.name << "\n" << run.output;
+    // 81 of 101 x 101 samples enclosed, the corner's one (less, resampled) reaching the edge
+    EXPECT_NE(run.output.find("0.8 % in holes enclosed by data, filled by interpolation; the other 0.0095 %"),
+              std::string::npos)
+        << c.name << "\n"
+        << run.output;
     const auto bytes = Heights();
     EXPECT_EQ(At(bytes, kCentre, kCentre), 255) << c.name;
     // Sample 40 of 101 lies at map sample 841, its mirror 60 at 1205; the
@@ -513,6 +536,205 @@ TEST_F(DemImport, ImageIsWarpedByGeoreferenceOrElseStretched) {
   EXPECT_GT(colourAt(1800).blue(), 200);
 }
 
+// A coarse DEM of 95 x 90 samples of 90 m in UTM zone 32 N, enlarged about
+// 19 times into the drawn square: hills of about seven samples across.
+test::Raster CoarseHills() {
+  test::Raster hills;
+  hills.width = 95;
+  hills.height = 90;
+  hills.transform = std::array<double, 6>{400000, 90, 0, 5200000, 0, -90};
+  hills.epsg = 32632;
+  hills.value = [](int, int c, int r) {
+    return 800 + 300 * std::sin(2 * M_PI * c / 7.0 + 0.3) * std::cos(2 * M_PI * r / 6.3) + 2.0 * c;
+  };
+  return hills;
+}
+
+// How sharply the surface creases along the lines through the raster's
+// samples, against along the lines half-way between them: the slope's change
+// over a few map samples (the heights' second difference), averaged along
+// each line, the largest of the lines through samples over the largest of
+// those between, across rows and down columns. Bilinear resampling is flat
+// between samples and creased at them, far above 1; a smooth surface about 1.
+double Creases(const std::vector<std::uint8_t>& bytes, int column, int row, int width, int height, int across,
+               int down) {
+  constexpr int kStride = 6;  // map samples; about a third of a raster sample
+  const auto at = [&](int c, int r) { return static_cast<double>(bytes[static_cast<std::size_t>(r) * kMapSize + c]); };
+  double worst = 0;
+  for (const bool rows : {true, false}) {
+    const int lines = rows ? across : down, along = rows ? height : width;
+    const double cell = static_cast<double>(rows ? width : height) / lines;
+    double through = 0, between = 0;
+    for (int k = 2; k + 3 < lines; ++k) {  // clear of the edges
+      for (const double offset : {0.5, 1.0}) {
+        const int line = static_cast<int>(std::lround((k + offset) * cell - 0.5));
+        double sum = 0;
+        for (int i = along / 8; i < along * 7 / 8; ++i) {
+          const int c = rows ? column + line : column + i, r = rows ? row + i : row + line;
+          const int dc = rows ? kStride : 0, dr = rows ? 0 : kStride;
+          sum += std::abs(at(c + dc, r + dr) - 2 * at(c, r) + at(c - dc, r - dr));
+        }
+        (offset == 0.5 ? through : between) = std::max(offset == 0.5 ? through : between, sum);
+      }
+    }
+    worst = std::max(worst, through / std::max(between, 1.0));
+  }
+  return worst;
+}
+
+TEST_F(DemImport, EnlargedHeightsAreSmoothAtTheRastersSamplesByDefault) {
+  const fs::path dem = dir / "hills.tif";
+  test::WriteRaster(CoarseHills(), "GTiff", dem);
+  // 95 x 90 samples of 90 m fitted into 1847 x 1750 at columns 100.., rows 148..
+  const struct {
+    const char* options;
+    bool creased;
+    const char* says;
+  } cases[] = {
+      {"", false, "heights resampled cubicspline: the area has more samples than the raster read"},
+      {"--resampling bilinear", true, "heights resampled bilinear\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(out);
+    const ToolRun run = Import(dem, c.options);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    const double creases = Creases(Heights(), 100, 148, 1847, 1750, 95, 90);
+    if (c.creased) EXPECT_GT(creases, 3) << c.options;
+    else EXPECT_LT(creases, 1.5) << c.options;
+  }
+}
+
+// A raster shrunk into the drawn square keeps bilinear resampling, and a cliff
+// enlarged by the default rings no heights outside the raster's own.
+TEST_F(DemImport, DefaultResamplingStaysWithinTheRastersHeights) {
+  test::Raster cliff = CoarseHills();
+  cliff.value = [](int, int c, int) { return c < 47 ? 100.0 : 1100.0; };
+  test::WriteRaster(cliff, "GTiff", dir / "cliff.tif");
+  ToolRun run = Import(dir / "cliff.tif");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("heights 100.0 to 1100.0 m"), std::string::npos) << run.output;
+
+  test::WriteRaster(test::Cone(2501, 0, 500), "GTiff", dir / "large.tif");
+  fs::remove_all(out);
+  run = Import(dir / "large.tif");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("heights resampled bilinear: the area has no more samples than the raster read"),
+            std::string::npos)
+      << run.output;
+}
+
+// A survey's raster: heights falling eastwards, nodata in a strip along its
+// west edge (outside the survey) and in a 10 x 10 hole inside it.
+test::Raster Survey() {
+  test::Raster survey;
+  survey.width = 120;
+  survey.height = 100;
+  survey.transform = std::array<double, 6>{400000, 30, 0, 5200000, 0, -30};
+  survey.epsg = 32632;
+  survey.nodata = -9999;
+  survey.value = [](int, int c, int r) {
+    if (c < 20 || (c >= 70 && c < 80 && r >= 40 && r < 50)) return -9999.0;
+    return 1000.0 - 3 * c - r;
+  };
+  return survey;
+}
+
+TEST_F(DemImport, NodataReachingTheEdgeStaysNoDataWhileEnclosedHolesAreFilled) {
+  const fs::path dem = dir / "survey.tif";
+  test::WriteRaster(Survey(), "GTiff", dem);
+  // 120 x 100 samples of 30 m fitted into 1847 x 1539 at columns 100.., rows 254..;
+  // one raster sample is 15.4 map samples: the strip ends at column 407, the
+  // hole spans columns 1177..1330, rows 870..1023.
+  const struct {
+    const char* options;
+    bool stripFilled;
+  } cases[] = {{"", false}, {"--fill-all", true}};
+  for (const auto& c : cases) {
+    fs::remove_all(out);
+    const ToolRun run = Import(dem, c.options);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto bytes = Heights();
+    const QImage ground((out / "ba.jpg").string().c_str());
+    ASSERT_FALSE(ground.isNull());
+    const auto grey = [&](int column, int row) {
+      const QColor p = ground.pixelColor(column, row);
+      return std::abs(p.red() - kPaddingGrey) + std::abs(p.green() - kPaddingGrey) + std::abs(p.blue() - kPaddingGrey) <
+             12;
+    };
+    const int rim = At(bytes, 5, 5);
+    EXPECT_EQ(rim, 0) << "the padding lies at the lowest height";
+    for (const auto& [column, row] : {std::pair{150, 500}, {300, 1000}, {390, 1700}}) {
+      EXPECT_EQ(At(bytes, column, row) == rim, !c.stripFilled) << c.options << " " << column << "," << row;
+      EXPECT_EQ(grey(column, row), !c.stripFilled) << c.options << " " << column << "," << row;
+    }
+    // The hole is filled between the heights either side of it, and painted as ground.
+    for (const auto& [column, row] : {std::pair{1253, 946}, {1190, 880}, {1320, 1015}}) {
+      const int west = At(bytes, 1150, row), east = At(bytes, 1357, row);
+      EXPECT_LE(At(bytes, column, row), west + 2) << c.options << " " << column << "," << row;
+      EXPECT_GE(At(bytes, column, row), east - 2) << c.options << " " << column << "," << row;
+      EXPECT_FALSE(grey(column, row)) << c.options << " " << column << "," << row;
+    }
+  }
+}
+
+// What the report says, in the order a user reads it.
+TEST_F(DemImport, ReportNamesTheSystemTheSharesAndTheHeightsInWordsFirst) {
+  test::WriteRaster(Survey(), "GTiff", dir / "survey.tif");
+  test::WriteRaster(test::SrtmTile(1201), "SRTMHGT", dir / "N46E007.hgt");
+  test::Raster plain = test::Cone(101, 312, 1516);
+  plain.transform.reset();
+  plain.epsg = 0;
+  test::WriteRaster(plain, "GTiff", dir / "plain.tif");
+  const struct {
+    const char* raster;
+    const char* options;
+    std::vector<std::string> lines;  // each found, in this order
+  } cases[] = {
+      {"survey.tif",
+       "",
+       {"  coordinate system: WGS 84 / UTM zone 32N (EPSG:32632), in metres\n",
+        // 20 of 120 columns, 100 of 12000 samples, give or take the edges' resampling
+        "  no data: 17.", " % of the area's samples; 0.8",
+        " % in holes enclosed by data, filled by interpolation; the other 16.",
+        " % reaching its edge: left as no data, grey, at the lowest height\n",
+        "  heights resampled cubicspline: the area has more samples than the raster read\n",
+        "  one step is 1.95 m of ground; one byte level is 1.551 m of height; the relief, 396 m from 544 m to 940 m, "
+        "spans 255 levels (exaggeration 0.063)\n",
+        "  sea level lies below the lowest ground (byte -350.8, below the byte range); byte = -350.8 + height / 1.551 "
+        "m\n"}},
+      {"survey.tif",
+       "--fill-all",
+       {"  no data: 17.", " % of the area's samples, all (--fill-all) filled by interpolation\n"}},
+      {"N46E007.hgt",
+       "",
+       {"  coordinate system: WGS 84 (EPSG:4326), latitude and longitude on the datum WGS 1984; warped from degrees to "
+        "an azimuthal equidistant projection centred on 46.5000 N, 7.5000 E\n",
+        // the holes, and the slivers of the area beyond the tile's curved edges
+        "  no data: 1.1 % of the area's samples; 0.1 % in holes enclosed by data, filled by interpolation; the other "
+        "1.0 % reaching its edge"}},
+      {"plain.tif",
+       "--resampling nearest",  // the cone's point kept whole
+       {"  no georeference: one sample of the raster is taken as one metre of ground\n",
+        "one byte level is 4.722 m of height; the relief, 1,204 m from 312 m to 1,516 m, spans 255 levels",
+        "  sea level lies below the lowest ground (byte -66.1, below the byte range); byte = -66.1 + height / 4.722 "
+        "m\n"}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(out);
+    const ToolRun run = Import(dir / c.raster, c.options);
+    ASSERT_EQ(run.status, 0) << c.raster << "\n" << run.output;
+    std::size_t from = 0;
+    for (const std::string& line : c.lines) {
+      const std::size_t at = run.output.find(line, from);
+      EXPECT_NE(at, std::string::npos) << c.raster << " " << c.options << ": '" << line << "' after " << from << "\n"
+                                       << run.output;
+      if (at != std::string::npos) from = at + line.size();
+    }
+    EXPECT_EQ(run.output.find("sea level is byte"), std::string::npos) << run.output;
+  }
+}
+
 TEST_F(DemImport, BadInputsSayWhyWithStatusTwoAndWriteNothing) {
   const fs::path cone = dir / "cone.tif";
   test::WriteRaster(test::Cone(21, 0, 10), "GTiff", cone);
@@ -564,6 +786,7 @@ TEST_F(DemImport, BadInputsSayWhyWithStatusTwoAndWriteNothing) {
        "notes.tif: GDAL cannot open it: "},
       {"--dem '" + cone.string() + "' --resampling sharpest", 2, "--resampling wants one of"},
       {"--crop", 2, "need --dem"},
+      {"--fill-all", 2, "need --dem"},
   };
   for (const auto& c : cases) {
     const ToolRun run = Tool(c.arguments + " --out '" + out.string() + "'");
@@ -597,7 +820,49 @@ TEST_F(DemImport, ExistingFilesNeedForceAndAnExistingSkyIsKept) {
   EXPECT_NE(run.output.find("sky.bmp kept"), std::string::npos) << run.output;
   EXPECT_EQ(fs::file_size(out / "sky.bmp"), 14u);
   EXPECT_GT(fs::file_size(out / "ba.jpg"), 1000u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3) << "no leftovers";
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4) << "no leftovers";
+}
+
+// placement.txt says where the heights lie, so it goes with them: written
+// with a georeferenced raster's, removed with heights that lie nowhere (a
+// raster without a georeference, a generated landscape).
+TEST_F(DemImport, PlacementGoesWithTheHeightsItDescribes) {
+  const fs::path cone = dir / "cone.tif", plain = dir / "plain.asc";
+  test::WriteRaster(test::Cone(21, 0, 10), "GTiff", cone);
+  test::Raster unplaced = test::Cone(21, 0, 10);
+  unplaced.transform.reset();
+  unplaced.epsg = 0;
+  test::WriteRaster(unplaced, "GTiff", plain);
+  const auto placement = [&]() -> std::optional<PlacementRecord> {
+    std::ifstream file(out / kPlacementFileName);
+    if (!file) return std::nullopt;
+    std::string problem;
+    auto read = ReadPlacementText({std::istreambuf_iterator<char>(file), {}}, problem);
+    EXPECT_TRUE(read) << problem;
+    return read;
+  };
+  // Bilinear keeps the cone's own 0..10 m, which the byte scale below spans.
+  ASSERT_EQ(Import(cone, "--resampling bilinear").status, 0);
+  const auto placed = placement();
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(placed->epsg, 32632);
+  EXPECT_EQ(placed->crsName, "WGS 84 / UTM zone 32N");
+  // 21 x 30 m over 1847 steps, north up; sample 1023 is the cone's centre.
+  EXPECT_NEAR(placed->metresPerStep, 630.0 / kDrawnSide, 1e-9);
+  EXPECT_NEAR(placed->columnStep[0], placed->metresPerStep, 1e-3);
+  EXPECT_NEAR(-placed->rowStep[1], placed->metresPerStep, 1e-3);
+  EXPECT_NEAR(placed->origin[0] + 1023 * placed->columnStep[0], 400000 + 10.5 * 30, placed->metresPerStep);
+  EXPECT_NEAR(placed->origin[1] + 1023 * placed->rowStep[1], 5200000 - 10.5 * 30, placed->metresPerStep);
+  EXPECT_NEAR(placed->metresPerByte, 10.0 / 255, 1e-9);
+  EXPECT_NEAR(placed->seaLevelByte, 0, 1e-9);
+
+  ASSERT_EQ(Import(plain, "--force").status, 0);
+  EXPECT_FALSE(placement());
+  ASSERT_EQ(Import(cone, "--force").status, 0);
+  EXPECT_TRUE(placement());
+  ASSERT_EQ(Tool("--out '" + out.string() + "' --force").status, 0);
+  EXPECT_FALSE(placement());
+  EXPECT_TRUE(fs::exists(out / "heightmap.raw"));
 }
 
 }  // namespace

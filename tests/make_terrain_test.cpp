@@ -407,6 +407,8 @@ TEST_F(ToolFolder, OptionsAndFailures) {
     std::string says;
   } cases[] = {
       {"--help", 0, "usage: make_terrain"},
+      {"--help", 0, "(default: cubicspline where the area has more samples than the\n"},
+      {"--help", 0, "  --fill-all     fill all samples without data, the nodata reaching the\n"},
       {"--seed", 2, "--seed needs a value"},
       {"--seed 12x", 2, "12x"},
       {"--seed -1", 2, "-1"},

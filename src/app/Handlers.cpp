@@ -25,6 +25,7 @@
 #include "app/Platform.h"
 #include "app/ReadOut.h"
 #include "app/ViewBound.h"
+#include "app/Whereabouts.h"
 #include "app/Window.h"
 #include "app/Zoom.h"
 #include "engine/Motor.h"
@@ -186,6 +187,7 @@ void Timer1_Timer() {
   if (startUp) {
     ChooseDataFolder(w);
     Motor::InitEngine();
+    LoadWhereabouts(Motor::DataFolder.empty() ? std::string("terrain") : Motor::DataFolder);
     Started = 1;
   }
   RenderThread::WaitForFrame();  // one tick per frame drawn
@@ -193,6 +195,7 @@ void Timer1_Timer() {
   ShowAttitudeAndPosition(w);
   const float ground = GroundAtShownMapPosition(w);
   if (FixHeightSwitch(w)->isChecked()) Motor::Obj[0].y = ground - FixedEyeHeight;
+  ShowWhereabouts(Motor::Obj[0]);
   // A minimised window shows nothing: the frame is not drawn, at no cost,
   // but everything else goes on as if it were.
   std::optional<RenderThread::FrameJob> drawn;

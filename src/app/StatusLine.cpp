@@ -13,6 +13,7 @@ void ShowStatus(const QString& text) {
   const QString before = line->text();
   if (before == text) return;
   line->setText(text);
+  line->setVisible(!text.isEmpty());  // an empty line is not there at all
   // The line has a name of its own ("Status"), so Qt announces nothing when
   // its text changes: a screen reader hears the new text from this event.
   QAccessibleTextUpdateEvent changed(line, 0, before, text);

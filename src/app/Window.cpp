@@ -56,6 +56,7 @@ Window::Window(Timers timers) : timers_(timers) {
   BuildControls(*this);
   SetTabOrder(*this);
   DescribeControls(*this);
+  StatusLine->hide();  // until there is something to say (ShowStatus)
   Pic1->setFocus(Qt::OtherFocusReason);
   setAcceptDrops(true);
   auto* savePicture = new QShortcut(QKeySequence::Save, this);

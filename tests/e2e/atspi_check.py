@@ -232,9 +232,10 @@ def check_picture_named(nodes, pictures):
     "Status" then reads its file's name, and says so in a text-change event,
     as a screen reader hears it."""
     from gi.repository import GLib
-    status = by_name(nodes, "Status")
-    if status.acc.getRole() != pyatspi.ROLE_STATUS_BAR:
-        fail(f"expected \"Status\" to be a status bar; it is {status.role}")
+    # The default data lies nowhere on the earth: until there is news the
+    # status line is hidden, and not in the tree.
+    if any(n.name == "Status" and n.showing for n in nodes):
+        fail("expected no \"Status\" shown while it has nothing to say")
     inserted = []
 
     def on_text(event):
@@ -257,6 +258,9 @@ def check_picture_named(nodes, pictures):
         fail(f"expected one picture named by the time in {pictures} after Ctrl+S; it holds {saved}")
     if not inserted or saved[0] not in inserted[-1]:
         fail(f"expected a text change of \"Status\" naming {saved[0]} within {KEY_WAIT_S} s; heard {inserted}")
+    status = by_name(walk(nodes[0].acc), "Status")
+    if status.acc.getRole() != pyatspi.ROLE_STATUS_BAR:
+        fail(f"expected \"Status\" to be a status bar; it is {status.role}")
     text = read_text(status.acc)
     if text is None or os.path.join(pictures, saved[0]) not in text:
         fail(f"expected \"Status\" to read the picture's file; it reads {text!r}")

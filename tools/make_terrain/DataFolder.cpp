@@ -12,6 +12,7 @@
 
 #include "GroundPicture.h"
 #include "Landscape.h"
+#include "PlacementFile.h"
 #include "SkyPicture.h"
 
 namespace maketerrain {
@@ -71,11 +72,13 @@ WriteOutcome WriteDataFolder(const fs::path& folder, std::uint32_t seed, bool fo
     return failed;
   }
   const IfPresent there = force ? IfPresent::kReplace : IfPresent::kKeep;
-  WriteOutcome written = WriteFilesTogether(folder,
-                                            {{names[0], there, [&] { return files.heightmap; }},
-                                             {names[1], there, [&] { return files.ground; }},
-                                             {names[2], there, [&] { return files.sky; }}},
-                                            progress);
+  std::vector<SetFile> set{{names[0], there, [&] { return files.heightmap; }},
+                           {names[1], there, [&] { return files.ground; }},
+                           {names[2], there, [&] { return files.sky; }}};
+  // A generated landscape lies nowhere on the earth: an imported one's
+  // placement goes with the heights it replaces.
+  if (force) set.push_back({kPlacementFileName, IfPresent::kReplace, {}});
+  WriteOutcome written = WriteFilesTogether(folder, set, progress);
   return written.ok() && written.kept.size() == names.size() ? AllThere(folder) : written;
 }
 

@@ -23,14 +23,17 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <type_traits>
 #include <vector>
 
 #include "GroundPicture.h"
+#include "HeightUnit.h"
 #include "Heights.h"
 #include "Landscape.h"
+#include "PlacementFile.h"
 #include "SkyPicture.h"
 
 namespace maketerrain {
@@ -252,6 +255,7 @@ struct Source {
   int hasNoData = FALSE;
   double noData = 0;
   double valueScale = 1, valueOffset = 0;  // metres = value * scale + offset
+  HeightUnit unit;                         // metres when not known
   bool hasTransform = false;
   // The band alone, with the georeference the import goes by: the raster's,
   // or without one a grid of one metre a sample, north up.
@@ -292,12 +296,17 @@ struct Working {
   Dataset dataset;
   GDALRasterBandH band = nullptr;
   std::array<double, 6> gt{};
+  std::string resampling;  // the heights' own, as GDAL spells it
+  bool chosen = false;     // by the import, not asked for
 };
 
-// The area's heights in metres, row after row, at the placement's size.
+// The area's heights in metres, row after row, at the placement's size; NaN
+// where the area has no data (nodata reaching its edge, left unfilled).
 struct Heights {
   std::vector<float> metres;
   double lowest = 0, highest = 0;
+  std::size_t noData = 0;  // of the area's samples, before filling
+  std::size_t filled = 0;  // of them
 };
 
 // The heights on the byte scale, and which samples are the area's.
@@ -449,6 +458,9 @@ DemOutcome OpenSource(const DemRequest& request, Source& s) {
   s.noData = GDALGetRasterNoDataValue(s.band, &s.hasNoData);
   s.valueScale = GDALGetRasterScale(s.band, nullptr);
   s.valueOffset = GDALGetRasterOffset(s.band, nullptr);
+  s.unit = HeightUnitOf(s.band, GDALGetSpatialRef(s.dataset.get()));
+  s.valueScale *= s.unit.metres;
+  s.valueOffset *= s.unit.metres;
   if (DemOutcome o = MakeOneBand(request, s); !o.ok()) return o;
   if (!request.image.empty()) {
     CPLErrorReset();
@@ -473,6 +485,38 @@ std::string MetricProjection(OGRSpatialReferenceH geographic, double lat, double
   return text;
 }
 
+// The coordinate system as a user knows it: its name and EPSG code, as
+// "WGS 84 / UTM zone 32N (EPSG:32632)"; the code is looked up when the
+// raster gives none.
+std::string SystemName(OGRSpatialReferenceH srs) {
+  const Srs copy(OSRClone(srs));
+  if (!copy) return "a coordinate system GDAL cannot name";
+  const char* name = OSRGetName(copy.get());
+  std::string text = name != nullptr && *name != '\0' ? name : "an unnamed coordinate system";
+  if (OSRGetAuthorityCode(copy.get(), nullptr) == nullptr) OSRAutoIdentifyEPSG(copy.get());
+  const char* authority = OSRGetAuthorityName(copy.get(), nullptr);
+  const char* code = OSRGetAuthorityCode(copy.get(), nullptr);
+  if (authority != nullptr && code != nullptr) text += std::string(" (") + authority + ":" + code + ")";
+  return text;
+}
+
+// Its datum's name, GDAL's underscores as spaces.
+std::string DatumName(OGRSpatialReferenceH srs) {
+  const char* datum = OSRGetAttrValue(srs, "DATUM", 0);
+  std::string text = datum != nullptr ? datum : "";
+  std::replace(text.begin(), text.end(), '_', ' ');
+  return text.empty() ? "an unnamed datum" : text;
+}
+
+// A projected system's unit of length, in words.
+std::string UnitWords(OGRSpatialReferenceH srs, double metresPerUnit) {
+  if (metresPerUnit == 1) return "in metres";
+  char* unit = nullptr;
+  OSRGetLinearUnits(srs, &unit);
+  return std::string("in units of ") + (unit != nullptr ? unit : "length") + ", " + ShownNumber(metresPerUnit, 4) +
+         " m each";
+}
+
 // A raster in degrees goes into the metric projection centred on it, where
 // a step is the same ground distance both ways; any other stays in its own
 // coordinates, whose units say how long a step is.
@@ -485,14 +529,15 @@ DemOutcome ChooseFrame(const Source& s, Frame& f) {
     const double lat = gt[3] + gt[4] * s.width / 2 + gt[5] * s.height / 2;
     f.wkt = MetricProjection(srs, lat, lon);
     if (f.wkt.empty()) return Refusal(s.name + ": GDAL cannot make a metric projection centred on it: " + Reason());
-    f.how = CPLSPrintf("warped from degrees to an azimuthal equidistant projection centred on %.4f %s, %.4f %s",
+    f.how = "coordinate system: " + SystemName(srs) + ", latitude and longitude on the datum " + DatumName(srs) +
+            CPLSPrintf("; warped from degrees to an azimuthal equidistant projection centred on %.4f %s, %.4f %s",
                        std::abs(lat), lat < 0 ? "S" : "N", std::abs(lon), lon < 0 ? "W" : "E");
   } else {
     if (srs != nullptr && OSRIsProjected(srs)) f.metresPerUnit = OSRGetLinearUnits(srs, nullptr);
     if (!(f.metresPerUnit > 0) || !std::isfinite(f.metresPerUnit)) f.metresPerUnit = 1;
     f.how = !s.hasTransform  ? "no georeference: one sample of the raster is taken as one metre of ground"
             : srs == nullptr ? "no coordinate system: its units are taken as metres"
-                             : "in its own projection";
+                             : "coordinate system: " + SystemName(srs) + ", " + UnitWords(srs, f.metresPerUnit);
   }
   if (s.hasTransform) f.turned = Turned(gt);
   return {};
@@ -623,10 +668,20 @@ DemOutcome ReadSource(const DemRequest& request, const Source& s, const Frame& f
   return Refusal(error + "NaN or infinite");
 }
 
+// The resampling asked for, else a smooth one where the area has more
+// samples than the grid read (a raster enlarged), bilinear where fewer.
+std::string HeightResampling(const DemRequest& request, const Placement& p, const Reading& r) {
+  if (!request.resampling.empty()) return request.resampling;
+  const double area = static_cast<double>(p.width) * p.height, read = static_cast<double>(r.width) * r.height;
+  return area > read ? kEnlargingResampling : kShrinkingResampling;
+}
+
 // The reading warped onto the area at the placement's size, north up; what
-// lies beyond the raster's edges has no data, filled like its holes.
+// lies beyond the raster's edges has no data, as its nodata has.
 DemOutcome WarpOntoArea(const DemRequest& request, const Source& s, const Frame& f, const Placement& p,
                         const Reading& r, const ImportProgress& progress, Working& w) {
+  w.resampling = HeightResampling(request, p, r);
+  w.chosen = request.resampling.empty();
   CPLStringList args;
   for (const char* a : {"-of", "MEM", "-ot", "Float32", "-srcnodata", "nan", "-dstnodata", "nan"}) args.AddString(a);
   if (!f.wkt.empty()) {
@@ -639,7 +694,7 @@ DemOutcome WarpOntoArea(const DemRequest& request, const Source& s, const Frame&
   args.AddString(std::to_string(p.width).c_str());
   args.AddString(std::to_string(p.height).c_str());
   args.AddString("-r");
-  args.AddString(request.resampling.c_str());
+  args.AddString(w.resampling.c_str());
   for (const char* a : {"-wo", "NUM_THREADS=ALL_CPUS", "-multi"}) args.AddString(a);
   SlowStep step{progress, "warping", kWarpingShare};
   w.dataset = Warp(Dataset(), r.grid.get(), args, step);
@@ -718,30 +773,78 @@ DemOutcome FillFar(const Source& s, const Working& w, const Placement& p, Height
   return {};
 }
 
+// Which of the area's samples without data are joined to its edge through
+// others without data, side by side: the nodata around a survey, which is
+// left as no data, not a hole in it.
+std::vector<std::uint8_t> ReachingTheEdge(const Heights& h, const Placement& p) {
+  std::vector<std::uint8_t> edge(h.metres.size(), 0);
+  std::vector<std::size_t> next;
+  const auto reach = [&](int c, int r) {
+    const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(p.width) +
+                           static_cast<std::size_t>(c);
+    if (edge[at] == 0 && std::isnan(h.metres[at])) {
+      edge[at] = 1;
+      next.push_back(at);
+    }
+  };
+  for (int c = 0; c < p.width; ++c) {
+    reach(c, 0);
+    reach(c, p.height - 1);
+  }
+  for (int r = 0; r < p.height; ++r) {
+    reach(0, r);
+    reach(p.width - 1, r);
+  }
+  while (!next.empty()) {
+    const std::size_t at = next.back();
+    next.pop_back();
+    const int c = static_cast<int>(at % static_cast<std::size_t>(p.width));
+    const int r = static_cast<int>(at / static_cast<std::size_t>(p.width));
+    if (c > 0) reach(c - 1, r);
+    if (c + 1 < p.width) reach(c + 1, r);
+    if (r > 0) reach(c, r - 1);
+    if (r + 1 < p.height) reach(c, r + 1);
+  }
+  return edge;
+}
+
 // The area's heights, its holes filled at the area's own size: those near
-// data by GDAL's interpolation, those farther off from a coarser grid.
+// data by GDAL's interpolation, those farther off from a coarser grid. The
+// nodata reaching the area's edge stays NaN unless all is to be filled.
 DemOutcome FillHoles(const DemRequest& request, const Source& s, const Working& w, const Placement& p,
                      const ImportProgress& progress, Heights& h) {
   if (DemOutcome o = ReadHeights(s, w, p, h); !o.ok()) return o;
   const std::size_t holes = Span(h);
+  h.noData = holes;
+  h.filled = 0;
   if (holes == 0) return {};
   if (holes == h.metres.size()) {
     return Refusal(s.name + ": band " + std::to_string(request.band) + " holds no data that reaches the area's " +
                    std::to_string(p.width) + " x " + std::to_string(p.height) + " samples");
   }
+  std::vector<std::uint8_t> outside;
+  if (!request.fillAll) outside = ReachingTheEdge(h, p);
+  const auto left = static_cast<std::size_t>(std::count(outside.begin(), outside.end(), 1));
+  if (left == holes) return {};
   SlowStep step{progress, "filling the samples without data", kFillingShare};
   if (DemOutcome o = FillNear(s, w.band, kNearReach, &step); !o.ok()) return o;
   if (DemOutcome o = ReadHeights(s, w, p, h); !o.ok()) return o;
   if (Span(h) > 0) {
     if (DemOutcome o = FillFar(s, w, p, h); !o.ok()) return o;
-    if (const std::size_t left = Span(h); left > 0) {
-      return Refusal(s.name + ": GDAL left " + std::to_string(left) + " samples of the area without data");
+    if (const std::size_t unfilled = Span(h); unfilled > 0) {
+      return Refusal(s.name + ": GDAL left " + std::to_string(unfilled) + " samples of the area without data");
     }
   }
+  for (std::size_t i = 0; i < outside.size(); ++i) {
+    if (outside[i] != 0) h.metres[i] = kHole;
+  }
+  Span(h);
+  h.filled = holes - left;
   return {};
 }
 
-// The area's bytes inside the drawn square, the lowest height around it.
+// The area's bytes inside the drawn square, the lowest height around it and
+// where it has no data.
 Map LayOnMap(const Heights& h, const Placement& p, const HeightMapping& mapping) {
   const auto padding = static_cast<float>(mapping.offset + mapping.scale * h.lowest);
   std::vector<float> heights(static_cast<std::size_t>(kMapSize) * kMapSize, padding);
@@ -752,9 +855,10 @@ Map LayOnMap(const Heights& h, const Placement& p, const HeightMapping& mapping)
   map.style.inArea.assign(heights.size(), 0);
   for (int r = 0; r < p.height; ++r) {
     for (int c = 0; c < p.width; ++c) {
+      const float metres = h.metres[static_cast<std::size_t>(r) * p.width + c];
+      if (std::isnan(metres)) continue;  // no data: padding, as the rim
       const std::size_t at = static_cast<std::size_t>(p.row + r) * kMapSize + static_cast<std::size_t>(p.column + c);
-      heights[at] = static_cast<float>(mapping.offset +
-                                       mapping.scale * h.metres[static_cast<std::size_t>(r) * p.width + c]);
+      heights[at] = static_cast<float>(mapping.offset + mapping.scale * metres);
       map.style.inArea[at] = 1;
     }
   }
@@ -861,7 +965,9 @@ DemOutcome PaintGroundPicture(const DemRequest& request, const Source& s, const 
                               const Map& map, const ImportProgress& progress, Ground& ground) {
   if (!s.image) {
     ground.picture = PaintGround(map.land, request.seed, map.style);
-    ground.how = "coloured from the heights and slopes, the relief shaded in";
+    ground.how = map.style.trueHeights
+                     ? "coloured by height above sea level (heights in " + s.unit.name + "), the relief shaded in"
+                     : "coloured from the heights and slopes, the relief shaded in";
     return {};
   }
   const std::string name = request.image.string();
@@ -870,19 +976,75 @@ DemOutcome PaintGroundPicture(const DemRequest& request, const Source& s, const 
   ground.picture = QImage(kMapSize, kMapSize, QImage::Format_RGB888);
   if (ground.picture.isNull()) return NotWritten(name + ": there is no memory for the ground picture");
   ground.picture.fill(QColor(kPaddingGrey, kPaddingGrey, kPaddingGrey));
+  DemOutcome laid;
   if (HasGeoreference(s.image.get()) && HasGeoreference(s.dataset.get())) {
     ground.how = name + ", warped onto the area by both georeferences";
-    return WarpImageOnto(name, rgb.get(), w, p, progress, ground.picture);
+    laid = WarpImageOnto(name, rgb.get(), w, p, progress, ground.picture);
+  } else {
+    ground.how = name + ", stretched over the whole area (" +
+                 (HasGeoreference(s.image.get()) ? "the elevation raster" : "the image") + " has no georeference)";
+    laid = StretchImageOver(name, rgb.get(), p, progress, ground.picture);
   }
-  ground.how = name + ", stretched over the whole area (" +
-               (HasGeoreference(s.image.get()) ? "the elevation raster" : "the image") + " has no georeference)";
-  return StretchImageOver(name, rgb.get(), p, progress, ground.picture);
+  if (!laid.ok()) return laid;
+  // Where the heights have no data the picture has none either.
+  for (int r = p.row; r < p.row + p.height; ++r) {
+    uchar* line = ground.picture.scanLine(r);
+    for (int c = p.column; c < p.column + p.width; ++c) {
+      if (map.style.inArea[static_cast<std::size_t>(r) * kMapSize + static_cast<std::size_t>(c)] == 0) {
+        std::fill_n(line + 3 * c, 3, kPaddingGrey);
+      }
+    }
+  }
+  return {};
+}
+
+// The coordinate system's WKT on one line, its name and its EPSG code
+// (0 when it has none, as the projection made for a raster in degrees).
+void DescribeCrs(OGRSpatialReferenceH srs, PlacementRecord& r) {
+  const char* const wktOptions[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
+  char* wkt = nullptr;
+  if (OSRExportToWktEx(srs, &wkt, wktOptions) == OGRERR_NONE && wkt != nullptr) r.crsWkt = wkt;
+  CPLFree(wkt);
+  // The projection made for a raster in degrees has no name: its method and
+  // datum name it.
+  const char* name = OSRGetName(srs);
+  const char* method = OSRGetAttrValue(srs, "PROJECTION", 0);
+  const char* datum = OSRGetAttrValue(srs, "GEOGCS", 0);
+  r.crsName = name != nullptr && *name != '\0' && std::string(name) != "unnamed" ? name
+              : method != nullptr ? std::string(method) + " on " + (datum != nullptr ? datum : "its datum")
+                                  : "unnamed";
+  std::replace(r.crsName.begin(), r.crsName.end(), '_', ' ');
+  const Srs identified(OSRClone(srs));
+  if (identified && OSRGetAuthorityName(identified.get(), nullptr) == nullptr) OSRAutoIdentifyEPSG(identified.get());
+  const char* authority = identified ? OSRGetAuthorityName(identified.get(), nullptr) : nullptr;
+  const char* code = identified ? OSRGetAuthorityCode(identified.get(), nullptr) : nullptr;
+  if (authority != nullptr && code != nullptr && std::string(authority) == "EPSG") r.epsg = std::atoi(code);
+}
+
+// placement.txt: where the map's samples lie in the coordinate system the
+// heights were warped in, at the centres of the samples; empty when they
+// have none (no georeference, or no coordinate system with it).
+std::string PlacementOf(const Working& w, const Placement& p, const HeightMapping& mapping) {
+  const OGRSpatialReferenceH srs = GDALGetSpatialRef(w.dataset.get());
+  if (srs == nullptr) return {};
+  PlacementRecord r;
+  DescribeCrs(srs, r);
+  if (r.crsWkt.empty()) return {};
+  const std::array<double, 6> gt = MapTransform(w, p);
+  r.origin = {gt[0] + 0.5 * gt[1] + 0.5 * gt[2], gt[3] + 0.5 * gt[4] + 0.5 * gt[5]};
+  r.columnStep = {gt[1], gt[4]};
+  r.rowStep = {gt[2], gt[5]};
+  r.metresPerStep = p.step;
+  r.metresPerByte = 1 / mapping.scale;
+  r.seaLevelByte = mapping.offset;
+  return PlacementText(r);
 }
 
 // heightmap.raw and ba.jpg, and sky.bmp unless the folder has one, written
-// as one set; what is there is decided once the folder is ours to write.
+// as one set with placement.txt (or without it, an earlier one removed);
+// what is there is decided once the folder is ours to write.
 DemOutcome WriteFolder(const DemRequest& request, const Landscape& land, const QImage& ground,
-                       const ImportProgress& progress, bool& keptSky) {
+                       const std::string& placement, const ImportProgress& progress, bool& keptSky) {
   std::string encodeError;
   const std::vector<std::uint8_t> jpeg = EncodeGroundJpeg(ground, encodeError);
   if (!encodeError.empty()) return NotWritten(encodeError);
@@ -891,7 +1053,10 @@ DemOutcome WriteFolder(const DemRequest& request, const Landscape& land, const Q
       request.out,
       {{"heightmap.raw", there, [&] { return land.bytes; }},
        {"ba.jpg", there, [&] { return jpeg; }},
-       {"sky.bmp", IfPresent::kKeep, [&] { return EncodeBmp24(PaintSky(request.seed)); }}},
+       {"sky.bmp", IfPresent::kKeep, [&] { return EncodeBmp24(PaintSky(request.seed)); }},
+       {kPlacementFileName, IfPresent::kReplace,
+        placement.empty() ? std::function<std::vector<std::uint8_t>()>{}
+                          : [&] { return std::vector<std::uint8_t>(placement.begin(), placement.end()); }}},
       progress.terminal);
   if (written.refused) return Refusal(written.error);
   if (!written.ok()) return NotWritten(written.error);
@@ -899,9 +1064,56 @@ DemOutcome WriteFolder(const DemRequest& request, const Landscape& land, const Q
   return {};
 }
 
+// The share of the area's samples, in per cent.
+std::string PerCent(std::size_t samples, const Placement& p) {
+  return ShownNumber(100.0 * static_cast<double>(samples) / (static_cast<double>(p.width) * p.height), 1) + " %";
+}
+
+void ReportNoData(std::FILE* report, const DemRequest& request, const Heights& h, const Placement& p) {
+  if (h.noData == 0) return;
+  const std::string share = "  no data: " + PerCent(h.noData, p) + " of the area's samples";
+  constexpr const char* kLeft = "left as no data, grey, at the lowest height";
+  if (h.filled == h.noData) {
+    std::fprintf(report, "%s, %s filled by interpolation\n", share.c_str(),
+                 request.fillAll ? "all (--fill-all)" : "all in holes enclosed by data,");
+  } else if (h.filled == 0) {
+    std::fprintf(report, "%s, all reaching its edge: %s\n", share.c_str(), kLeft);
+  } else {
+    std::fprintf(report,
+                 "%s; %s in holes enclosed by data, filled by interpolation; the other %s reaching its edge: %s\n",
+                 share.c_str(), PerCent(h.filled, p).c_str(), PerCent(h.noData - h.filled, p).c_str(), kLeft);
+  }
+}
+
+// The heights in metres in plain words, then how they are stored as bytes.
+void ReportHeights(std::FILE* report, const Heights& h, const Placement& p, const HeightMapping& mapping) {
+  const double relief = h.highest - h.lowest, levels = relief * mapping.scale;
+  const int decimals = relief >= 100 ? 0 : relief >= 1 ? 1 : 3;
+  const std::string shape = relief > 0 ? "the relief, " + GroupedNumber(relief, decimals) + " m from " +
+                                             GroupedNumber(h.lowest, decimals) + " m to " +
+                                             GroupedNumber(h.highest, decimals) + " m, spans " +
+                                             GroupedNumber(levels, levels >= 10 ? 0 : 1) + " levels"
+                                       : "the area is flat, at " + GroupedNumber(h.lowest, 1) + " m";
+  std::fprintf(report, "  one step is %s m of ground; one byte level is %s m of height; %s (exaggeration %s)\n",
+               ShownNumber(p.step, 2).c_str(), ShownNumber(1 / mapping.scale, 3).c_str(), shape.c_str(),
+               ShownNumber(mapping.exaggeration, 3).c_str());
+  const char* sea = h.lowest > 0                      ? "below the lowest ground"
+                    : h.highest < 0                   ? "above the highest ground"
+                    : h.lowest == 0 && h.highest == 0 ? "at the ground"
+                    : h.lowest == 0                   ? "at the lowest ground"
+                    : h.highest == 0                  ? "at the highest ground"
+                                                      : "within the relief";
+  const char* range = mapping.offset < 0              ? ", below the byte range"
+                      : mapping.offset > kHighestByte ? ", above the byte range"
+                                                      : "";
+  const std::string offset = ShownNumber(mapping.offset, 1);
+  std::fprintf(report, "  sea level lies %s (byte %s%s); byte = %s + height / %s m\n", sea, offset.c_str(), range,
+               offset.c_str(), ShownNumber(1 / mapping.scale, 3).c_str());
+}
+
 void Report(std::FILE* report, const DemRequest& request, const Source& s, const Frame& f, const Reading& r,
-            const Heights& h, const Placement& p, const HeightMapping& mapping, const Ground& ground, bool keptSky,
-            double seconds) {
+            const Working& w, const Heights& h, const Placement& p, const HeightMapping& mapping, const Ground& ground,
+            bool keptSky, double seconds) {
   std::fprintf(report, "%s: %d x %d samples, band %d, heights %.1f to %.1f m\n", s.name.c_str(), s.width, s.height,
                request.band, h.lowest, h.highest);
   std::fprintf(report, "  %s\n", f.how.c_str());
@@ -910,27 +1122,16 @@ void Report(std::FILE* report, const DemRequest& request, const Source& s, const
     std::fprintf(report, "  read at %d x %d samples, thinned from %d x %d (%s): more than the map shows\n", r.width,
                  r.height, r.window.xSize, r.window.ySize, ReducedReading(request.resampling));
   }
-  if (r.holes > 0 && !r.reduced()) {
-    std::fprintf(report, "  filled %zu samples without data by interpolation\n", r.holes);
-  } else if (r.holes > 0) {
-    const double share = static_cast<double>(r.window.xSize) * r.window.ySize /
-                         (static_cast<double>(r.width) * r.height);
-    std::fprintf(report,
-                 "  filled about %.0f samples without data by interpolation (%zu of the thinned reading's, counted "
-                 "there)\n",
-                 static_cast<double>(r.holes) * share, r.holes);
-  }
+  ReportNoData(report, request, h, p);
   std::fprintf(report,
                "  %s: %d x %d samples at columns %d..%d, rows %d..%d; the rest is padding at the lowest height\n",
                request.crop ? "its central square, cropped" : "fitted whole", p.width, p.height, p.column,
                p.column + p.width - 1, p.row, p.row + p.height - 1);
-  std::fprintf(report, "  one step is %s m of ground, one byte level %s m of height: exaggeration %s\n",
-               ShownNumber(p.step, 2).c_str(), ShownNumber(1 / mapping.scale, 3).c_str(),
-               ShownNumber(mapping.exaggeration, 3).c_str());
-  std::fprintf(report, "  sea level is byte %s%s\n", ShownNumber(mapping.offset, 1).c_str(),
-               mapping.offset < 0              ? " (below the range: all ground is above it)"
-               : mapping.offset > kHighestByte ? " (above the range: all ground is below it)"
-                                               : "");
+  std::fprintf(report, "  heights resampled %s%s\n", w.resampling.c_str(),
+               !w.chosen                              ? ""
+               : w.resampling == kEnlargingResampling ? ": the area has more samples than the raster read"
+                                                      : ": the area has no more samples than the raster read");
+  ReportHeights(report, h, p, mapping);
   std::fprintf(report, "  ground picture: %s\n", ground.how.c_str());
   std::fprintf(report, "wrote %s: heightmap.raw, ba.jpg%s in %.1f s\n", request.out.string().c_str(),
                keptSky ? " (sky.bmp kept)" : ", sky.bmp", seconds);
@@ -963,16 +1164,18 @@ DemOutcome ImportDem(const DemRequest& request, std::FILE* report, const ImportP
   if (DemOutcome o = FillHoles(request, source, working, placement, progress, heights); !o.ok()) return o;
   const HeightMapping mapping = MapHeights(heights.lowest, heights.highest, placement.step, request.exaggeration);
   if (!mapping.error.empty()) return Refusal(source.name + ": " + mapping.error);
-  const Map map = LayOnMap(heights, placement, mapping);
+  Map map = LayOnMap(heights, placement, mapping);
+  if (source.unit.known) map.style.trueHeights = TrueHeights{mapping.offset, mapping.scale, placement.step};
   Ground ground;
   if (DemOutcome o = PaintGroundPicture(request, source, working, placement, map, progress, ground); !o.ok()) return o;
   if (progress.done) progress.done(kPaintedShare);
   bool keptSky = false;
-  if (DemOutcome o = WriteFolder(request, map.land, ground.picture, progress, keptSky); !o.ok()) return o;
+  const std::string placed = PlacementOf(working, placement, mapping);
+  if (DemOutcome o = WriteFolder(request, map.land, ground.picture, placed, progress, keptSky); !o.ok()) return o;
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
   if (progress.done) progress.done(1.0);
   if (report != nullptr) {
-    Report(report, request, source, frame, reading, heights, placement, mapping, ground, keptSky, seconds);
+    Report(report, request, source, frame, reading, working, heights, placement, mapping, ground, keptSky, seconds);
   }
   return {};
 }

@@ -23,8 +23,9 @@ inline constexpr int kDrawnSide = kDrawnLast - kDrawnFirst + 1;
 struct DemRequest {
   std::filesystem::path dem;
   int band = 1;
-  bool crop = false;  // the central square instead of the whole area fitted in
-  std::string resampling = "bilinear";
+  bool crop = false;       // the central square instead of the whole area fitted in
+  std::string resampling;  // empty: the import's choice, see HeightResampling
+  bool fillAll = false;    // fill the nodata reaching the area's edge too
   std::optional<double> exaggeration;
   std::filesystem::path image;  // empty: the ground is coloured from the heights
   std::filesystem::path out = "terrain";
@@ -44,6 +45,13 @@ struct DemOutcome {
 // The resampling names accepted, as GDAL spells them.
 bool IsResampling(const std::string& name);
 inline constexpr const char* kResamplingNames = "nearest, bilinear, cubic, cubicspline, lanczos, average, mode";
+
+// The heights' resampling when none is asked for: a smooth kernel where the
+// area has more samples than the raster read (bilinear is flat between the
+// raster's samples and creased at them, and cubic and lanczos ring at a
+// cliff), bilinear where it has fewer.
+inline constexpr const char* kEnlargingResampling = "cubicspline";
+inline constexpr const char* kShrinkingResampling = "bilinear";
 
 // Where an import's progress goes: the slow steps on `terminal` (when it is
 // one), and the share of the whole import done, 0..1, rising, to `done`,

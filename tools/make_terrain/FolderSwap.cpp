@@ -296,6 +296,7 @@ WriteOutcome WriteFilesTogether(const fs::path& folder, const std::vector<SetFil
   }
   made.path = name;
   for (const SetFile* f : toWrite) {
+    if (!f->bytes) continue;  // not carried across below either: it goes
     if (std::string why = WriteNew(made.path / f->name, f->bytes(), f->name); !why.empty()) {
       return Failed("cannot write " + p.Shown(f->name) + ": " + why);
     }

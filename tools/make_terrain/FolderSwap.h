@@ -22,7 +22,9 @@ enum class IfPresent {
 struct SetFile {
   std::string name;
   IfPresent ifPresent = IfPresent::kReplace;
-  std::function<std::vector<std::uint8_t>()> bytes;  // called only when the file is written
+  // Called only when the file is written; empty: the set has no such file,
+  // and the folder's copy goes (under kReplace).
+  std::function<std::vector<std::uint8_t>()> bytes;
 };
 
 struct WriteOutcome {

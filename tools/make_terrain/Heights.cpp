@@ -207,4 +207,15 @@ std::string ShownNumber(double value, int decimals) {
   return shown;
 }
 
+std::string GroupedNumber(double value, int decimals) {
+  std::string shown = ShownNumber(value, decimals);
+  if (shown.find_first_of("eE") != std::string::npos) return shown;
+  const std::size_t first = shown.front() == '-' ? 1 : 0;
+  constexpr std::size_t kGroup = 3;
+  for (std::size_t at = std::min(shown.find('.'), shown.size()); at > first + kGroup; at -= kGroup) {
+    shown.insert(at - kGroup, ",");
+  }
+  return shown;
+}
+
 }  // namespace maketerrain

@@ -44,4 +44,7 @@ double LargestExaggeration(double lowest, double highest, double stepMetres);
 // than six digits before the point; a zero never with a minus sign.
 std::string ShownNumber(double value, int decimals);
 
+// The same with the digits before the point in groups of three, "1,204.5".
+std::string GroupedNumber(double value, int decimals);
+
 }  // namespace maketerrain

@@ -18,7 +18,7 @@ namespace {
 void Usage(std::FILE* to, const char* program) {
   std::fprintf(to,
                "usage: %s [--out DIR] [--seed N] [--force]\n"
-               "  or:  %s --dem FILE [--band N] [--fit | --crop] [--resampling NAME]\n"
+               "  or:  %s --dem FILE [--band N] [--fit | --crop] [--resampling NAME] [--fill-all]\n"
                "         [--vertical-exaggeration X] [--image FILE] [--out DIR] [--seed N] [--force]\n"
                "Writes a data folder for the Quarvel terrain viewer into DIR:\n"
                "heightmap.raw (2048 x 2048 heights, one byte each), ba.jpg (the ground picture\n"
@@ -42,7 +42,11 @@ void Usage(std::FILE* to, const char* program) {
                "  --crop         take the central square of the area instead\n"
                "  --resampling NAME\n"
                "                 how GDAL resamples the heights: %s\n"
-               "                 (default: bilinear)\n"
+               "                 (default: %s where the area has more samples than the\n"
+               "                 raster read, which leaves no creases at its samples; %s\n"
+               "                 where it has fewer)\n"
+               "  --fill-all     fill all samples without data, the nodata reaching the\n"
+               "                 area's edge too (by default that stays no data, grey)\n"
                "  --vertical-exaggeration X\n"
                "                 keep the true proportion of height to ground distance, times X,\n"
                "                 instead of spreading the heights over all 256 levels; refused,\n"
@@ -72,8 +76,10 @@ void Usage(std::FILE* to, const char* program) {
                "centred on it. The rim around the area is padding at the lowest height,\n"
                "painted grey. Only the raster's window under the area is read, thinned to\n"
                "4096 x 4096 samples when it has more. Samples without data (the nodata value,\n"
-               "NaN, infinite) are filled by GDAL's interpolation. The sky is generated from\n"
-               "the seed unless DIR already has sky.bmp.\n"
+               "NaN, infinite) in holes enclosed by data are filled by GDAL's interpolation;\n"
+               "those reaching the area's edge (around a survey, beyond a turned grid) are\n"
+               "left as no data, flat at the lowest height and grey like the rim. The sky is\n"
+               "generated from the seed unless DIR already has sky.bmp.\n"
                "\n"
                "The files are written into a new folder beside DIR, which then takes DIR's\n"
                "place in one rename, DIR's other files linked across: whenever make_terrain\n"
@@ -88,7 +94,7 @@ void Usage(std::FILE* to, const char* program) {
                "\n"
                "Example: %s --dem N46E007.hgt --out terrain\n",
                program, program, static_cast<unsigned>(maketerrain::kDefaultSeed), maketerrain::kResamplingNames,
-               program);
+               maketerrain::kEnlargingResampling, maketerrain::kShrinkingResampling, program);
 }
 
 // The name the package installs the tool under: as that, it writes where the
@@ -171,6 +177,9 @@ int main(int argc, char** argv) {
                    dem.resampling + "'");
       }
       demOption = true;
+    } else if (arg == "--fill-all") {
+      dem.fillAll = true;
+      demOption = true;
     } else if (arg == "--vertical-exaggeration") {
       const char* text = argv[++i];
       double x = 0;
@@ -191,7 +200,7 @@ int main(int argc, char** argv) {
     }
   }
   if (demOption && !importing)
-    return bad("--band, --fit, --crop, --resampling, --vertical-exaggeration and --image need --dem");
+    return bad("--band, --fit, --crop, --resampling, --fill-all, --vertical-exaggeration and --image need --dem");
 
   if (importing) {
     dem.out = out;

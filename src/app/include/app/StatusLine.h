@@ -1,6 +1,7 @@
-// StatusLine.h - the one-line status line under the panel: what the viewer
-// last did that the user should hear of (a picture saved, or why not), shown
-// and announced to assistive technology as a status bar's text.
+// StatusLine.h - the one-line status line under the panel: where the eye is
+// on the earth (Whereabouts.h) and what the viewer last did that the user
+// should hear of (a picture saved, or why not), shown and announced to
+// assistive technology as a status bar's text. It is hidden while empty.
 #pragma once
 
 #include <QString>
@@ -12,7 +13,8 @@ namespace Form1 {
 constexpr int StatusLineHeight = 285;  // twips
 
 // Shows `text` in the status line, in place of what it showed, and tells
-// assistive technology the text changed. On the window's thread.
+// assistive technology the text changed; an empty text hides the line. On
+// the window's thread.
 void ShowStatus(const QString& text);
 
 }  // namespace Form1

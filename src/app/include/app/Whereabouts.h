@@ -1,0 +1,28 @@
+// Whereabouts.h - where the eye is on the earth, in the status line: for a
+// data folder whose placement.txt says where its heightmap lies.
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+#include "base/ObjectTable.h"
+
+namespace Form1 {
+
+// Reads `folder`'s placement.txt and makes the transforms from it, once, at
+// start-up. No file: nothing is shown. A file that cannot be used: one line
+// on standard error names it and the problem, and nothing is shown.
+void LoadWhereabouts(const std::string& folder);
+
+// The status line's text for the eye `viewer` (stored negated, as
+// Motor::Obj[0]): latitude and longitude, the coordinates in the raster's own
+// system, the height above sea level and above the ground under the eye, and
+// the heading. Empty when the folder has no usable placement.
+QString WhereaboutsText(const Motor::ObjState& viewer);
+
+// The text shown in the status line when it changed since it was last shown;
+// a message shown in between stays until it does. On the frame tick.
+void ShowWhereabouts(const Motor::ObjState& viewer);
+
+}  // namespace Form1

@@ -1,0 +1,82 @@
+// placement_file_test.cpp - placement.txt read back as written, and every
+// kind of damage refused with a line that says what is wrong.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "PlacementFile.h"
+
+namespace {
+
+using maketerrain::PlacementRecord;
+
+PlacementRecord Utm() {
+  PlacementRecord r;
+  r.crsWkt = R"(PROJCRS["WGS 84 / UTM zone 32N",ID["EPSG",32632]])";
+  r.crsName = "WGS 84 / UTM zone 32N";
+  r.epsg = 32632;
+  r.origin = {399903.0319436925, 5200247.076023391};
+  r.columnStep = {0.9745533297238765, 0.1};
+  r.rowStep = {-0.2, -0.9746588693957114};
+  r.metresPerStep = 0.9745533297238765;
+  r.metresPerByte = 0.04872766648619382;
+  r.seaLevelByte = -1797.2222222222226;
+  return r;
+}
+
+// Every number comes back as it was written, to the last bit, the EPSG code
+// and the names too, and a system without a code stays without one.
+TEST(PlacementFile, ReadsBackWhatWasWritten) {
+  for (int epsg : {32632, 0}) {
+    PlacementRecord written = Utm();
+    written.epsg = epsg;
+    std::string problem;
+    const auto read = maketerrain::ReadPlacementText(maketerrain::PlacementText(written), problem);
+    ASSERT_TRUE(read) << problem;
+    EXPECT_EQ(read->crsWkt, written.crsWkt);
+    EXPECT_EQ(read->crsName, written.crsName);
+    EXPECT_EQ(read->epsg, epsg);
+    EXPECT_EQ(read->origin, written.origin);
+    EXPECT_EQ(read->columnStep, written.columnStep);
+    EXPECT_EQ(read->rowStep, written.rowStep);
+    EXPECT_EQ(read->metresPerStep, written.metresPerStep);
+    EXPECT_EQ(read->metresPerByte, written.metresPerByte);
+    EXPECT_EQ(read->seaLevelByte, written.seaLevelByte);
+  }
+}
+
+// A damaged file is refused, and the problem names what is wrong with it.
+TEST(PlacementFile, DamageIsRefusedSayingWhat) {
+  struct Case {
+    const char* what;
+    std::string from, to;  // the first match of `from` in a good file becomes `to`
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"unknown version", "quarvel placement 1", "quarvel placement 2", "first line"},
+      {"no version line", "quarvel placement 1\n", "", "first line"},
+      {"missing key", "metres_per_byte = [^\n]*\n", "", "no metres_per_byte"},
+      {"missing system", "crs_wkt = [^\n]*\n", "", "no crs_wkt"},
+      {"bad number", "sea_level_byte = -", "sea_level_byte = x", "sea_level_byte is"},
+      {"number cut short", "metres_per_step = 0.97", "metres_per_step = 0.97m", "metres_per_step is"},
+      {"one number of two", "origin = [^ ]* ", "origin = ", "origin is"},
+      {"not finite", "sea_level_byte = [^\n]*", "sea_level_byte = inf", "sea_level_byte is"},
+      {"bad code", "epsg = 32632", "epsg = UTM", "epsg is"},
+      {"no area", "row_step = [^\n]*", "row_step = 0.9745533297238765 0.1", "span no area"},
+      {"no height scale", "metres_per_byte = [^\n]*", "metres_per_byte = 0", "above 0"},
+      {"no equals", "epsg = ", "epsg ", "no '='"},
+  };
+  const std::string good = maketerrain::PlacementText(Utm());
+  for (const Case& c : cases) {
+    const std::string damaged = std::regex_replace(good, std::regex(c.from), c.to,
+                                                   std::regex_constants::format_first_only);
+    ASSERT_NE(damaged, good) << c.what;
+    std::string problem;
+    EXPECT_FALSE(maketerrain::ReadPlacementText(damaged, problem)) << c.what;
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << c.what << ": " << problem;
+    EXPECT_EQ(problem.find('\n'), std::string::npos) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+// whereabouts_test.cpp - the status line's place on the earth, against
+// GDAL's own transform of the same point, for rasters written here: one in
+// UTM metres, one in degrees. Each viewer runs in a child process of its own
+// (start-up reads one data folder per run) and prints what its status line
+// reads through the accessibility interface.
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DemImport.h"
+#include "DemRasters.h"
+#include "PlacementFile.h"
+#include "TempFolder.h"
+#include "app/DataPlaces.h"
+#include "app/Form1.h"
+#include "app/Platform.h"
+#include "app/Window.h"
+#include "base/HeightMap.h"
+#include "engine/Motor.h"
+#include "math3d/Math3D.h"
+
+using namespace Form1;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A cone of 200..800 m, `radius` samples wide, its peak off the centre at
+// sample (peakColumn, peakRow) of a non-square raster.
+struct Hill {
+  int epsg;
+  std::array<double, 6> gt;
+  int peakColumn = 40, peakRow = 12;
+};
+constexpr int HillWidth = 61, HillHeight = 41;
+constexpr double Base = 200, Peak = 800, Radius = 12;
+constexpr double MetresPerLevel = (Peak - Base) / 255;  // the relief over all byte levels
+
+test::Raster HillRaster(const Hill& h) {
+  test::Raster r;
+  r.width = HillWidth;
+  r.height = HillHeight;
+  r.transform = h.gt;
+  r.epsg = h.epsg;
+  r.value = [h](int, int c, int row) {
+    return Base + (Peak - Base) * std::max(0.0, 1 - std::hypot(c - h.peakColumn, row - h.peakRow) / Radius);
+  };
+  return r;
+}
+
+// The centre of the samples at the highest byte of heightmap.raw.
+std::array<double, 2> HighestSample(const fs::path& folder) {
+  std::ifstream in(folder / "heightmap.raw", std::ios::binary);
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+  const unsigned char top = *std::max_element(bytes.begin(), bytes.end());
+  double column = 0, row = 0, count = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != top) continue;
+    column += static_cast<double>(i % Terrain::MapSize);
+    row += static_cast<double>(i / Terrain::MapSize);
+    ++count;
+  }
+  return {column / count, row / count};
+}
+
+// gdaltransform of one point from `from` to `to`: its two coordinates.
+std::array<double, 2> GdalTransform(const QString& from, const QString& to, double x, double y) {
+  QProcess gdal;
+  gdal.start(QStringLiteral("gdaltransform"), {QStringLiteral("-s_srs"), from, QStringLiteral("-t_srs"), to});
+  if (!gdal.waitForStarted()) return {NAN, NAN};
+  gdal.write(QStringLiteral("%1 %2\n").arg(x, 0, 'f', 9).arg(y, 0, 'f', 9).toLatin1());
+  gdal.closeWriteChannel();
+  gdal.waitForFinished();
+  const QStringList out = QString::fromLatin1(gdal.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+  if (out.size() < 2) return {NAN, NAN};
+  return {out[0].toDouble(), out[1].toDouble()};
+}
+
+// What a viewer started on `folder` shows with the eye over (column, row),
+// `above` world units over the ground, heading `heading`: whether the
+// status line is shown, its text, and what went to standard error.
+struct Shown {
+  int exitCode = -1;
+  bool visible = false;
+  QString text, errors;
+};
+
+Shown RunViewer(const fs::path& folder, double column, double row, double heading, double above) {
+  QProcess child;
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--show"), QString::fromStdString(folder.string()), QString::number(column, 'f', 3),
+               QString::number(row, 'f', 3), QString::number(heading), QString::number(above)});
+  Shown shown;
+  if (!child.waitForFinished(60000)) return shown;
+  shown.exitCode = child.exitCode();
+  const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
+  shown.visible = !lines.isEmpty() && lines[0] == QStringLiteral("visible");
+  shown.text = lines.size() > 1 ? lines[1] : QString();
+  shown.errors = QString::fromUtf8(child.readAllStandardError());
+  return shown;
+}
+
+// The child: the viewer on one folder, one tick with the eye placed, the
+// status line printed as assistive technology reads it.
+int ShowChild(int argc, char** argv) {
+  QApplication app(argc, argv);
+  Platform::TestHooks.messageBox = [](const std::string& text, const std::string&) {
+    std::fprintf(stderr, "unexpected box: %s\n", text.c_str());
+    std::_Exit(5);
+  };
+  StartPath = argv[2];
+  Window window(Window::Timers::Held);
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return 6;
+  Timer1_Timer();
+  WaitForFrame();
+  window.Check12->setChecked(false);  // the height stays where it is put
+  const float column = std::stof(argv[3]), row = std::stof(argv[4]);
+  const float ground = -Math3D::GroundHeight(column, row);  // the world's height, not the stored y
+  Motor::ObjState& eye = Motor::Obj[0];
+  eye.x = 1023.0f - column;
+  eye.z = 1023.0f - row;
+  eye.y = -(ground + std::stof(argv[6]));
+  eye.angleX = 0;
+  eye.angleY = std::stof(argv[5]);
+  Timer1_Timer();
+  WaitForFrame();
+  QAccessibleInterface* line = QAccessible::queryAccessibleInterface(window.StatusLine);
+  const QString text = line->textInterface()->text(0, line->textInterface()->characterCount());
+  std::printf("%s\n%s\n", window.StatusLine->isVisible() ? "visible" : "hidden", text.toUtf8().constData());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+// latitude, longitude, map x, map y, system, above sea level, above ground, heading, point
+struct Read {
+  double lat = NAN, lon = NAN, x = NAN, y = NAN;
+  QString system;
+  double aboveSea = NAN, aboveGround = NAN, heading = NAN;
+  QString point;
+};
+
+Read Parse(const QString& text) {
+  static const QRegularExpression form(QStringLiteral(
+      R"(^([\d.]+)\x{b0} ([NS]), ([\d.]+)\x{b0} ([EW]) \| (-?[\d.]+) m, (-?[\d.]+) m \(([^)]*)\) \| (-?[\d.]+) m above sea level, (-?[\d.]+) m above the ground \| heading (\d+)\x{b0} ([NESW]+)$)"));
+  const QRegularExpressionMatch m = form.match(text);
+  Read r;
+  if (!m.hasMatch()) return r;
+  r.lat = m.captured(1).toDouble() * (m.captured(2) == QStringLiteral("S") ? -1 : 1);
+  r.lon = m.captured(3).toDouble() * (m.captured(4) == QStringLiteral("W") ? -1 : 1);
+  r.x = m.captured(5).toDouble();
+  r.y = m.captured(6).toDouble();
+  r.system = m.captured(7);
+  r.aboveSea = m.captured(8).toDouble();
+  r.aboveGround = m.captured(9).toDouble();
+  r.heading = m.captured(10).toDouble();
+  r.point = m.captured(11);
+  return r;
+}
+
+}  // namespace
+
+class WhereaboutsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void statusLineAgreesWithGdal_data();
+  void statusLineAgreesWithGdal();
+  void noUsablePlacementShowsNoStatusLine_data();
+  void noUsablePlacementShowsNoStatusLine();
+
+ private:
+  test::TempFolder work{"whereabouts"};
+  // UTM zone 32 N at 90 m, and degrees at 0.001 (about 110 x 76 m there).
+  const Hill utm{32632, {400000, 90, 0, 5200000, 0, -90}};
+  const Hill geographic{4326, {10.0, 0.001, 0, 47.05, 0, -0.001}, 15, 30};
+};
+
+void WhereaboutsTest::initTestCase() {
+  for (const auto& [name, hill] : {std::pair{"utm", utm}, std::pair{"geographic", geographic}}) {
+    const fs::path raster = work.dir / (std::string(name) + ".tif");
+    test::WriteRaster(HillRaster(hill), "GTiff", raster);
+    maketerrain::DemRequest request;
+    request.dem = raster;
+    request.resampling = "bilinear";  // the peak stays where the raster has it, at 800 m
+    request.out = work.dir / name;
+    const maketerrain::DemOutcome made = maketerrain::ImportDem(request, nullptr, nullptr);
+    QVERIFY2(made.ok(), made.error.c_str());
+  }
+}
+
+void WhereaboutsTest::statusLineAgreesWithGdal_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<double>("heading");
+  QTest::addColumn<QString>("point");
+  QTest::newRow("utm, looking east") << QStringLiteral("utm") << 90.0 << QStringLiteral("E");
+  QTest::newRow("geographic, looking south-west") << QStringLiteral("geographic") << 225.0 << QStringLiteral("SW");
+}
+
+// Over the hill's peak, the status line gives the peak's latitude and
+// longitude and its coordinates in the raster's system as gdaltransform
+// does, within a step; the heights in metres; the heading as a compass point.
+void WhereaboutsTest::statusLineAgreesWithGdal() {
+  QFETCH(QString, name);
+  QFETCH(double, heading);
+  QFETCH(QString, point);
+  const Hill& hill = name == QStringLiteral("utm") ? utm : geographic;
+  const fs::path folder = work.dir / name.toStdString();
+  std::ifstream file(folder / maketerrain::kPlacementFileName);
+  std::string problem;
+  const auto placed = maketerrain::ReadPlacementText({std::istreambuf_iterator<char>(file), {}}, problem);
+  QVERIFY2(placed, problem.c_str());
+  const double step = placed->metresPerStep;
+
+  const std::array<double, 2> top = HighestSample(folder);
+  constexpr double Above = 10;  // world units
+  const Shown shown = RunViewer(folder, top[0], top[1], heading, Above);
+  QCOMPARE(shown.exitCode, 0);
+  QVERIFY2(shown.visible, qPrintable(shown.errors));
+  const Read read = Parse(shown.text);
+  QVERIFY2(!std::isnan(read.lat), qPrintable(shown.text));
+
+  // The peak's own coordinates, at the centre of its sample of the raster.
+  const double peakX = hill.gt[0] + (hill.peakColumn + 0.5) * hill.gt[1];
+  const double peakY = hill.gt[3] + (hill.peakRow + 0.5) * hill.gt[5];
+  const QString own = QStringLiteral("EPSG:%1").arg(hill.epsg), wgs84 = QStringLiteral("EPSG:4326");
+  const QString system = QString::fromStdString(placed->crsWkt);
+  const std::array<double, 2> lonLat = GdalTransform(own, wgs84, peakX, peakY);
+  const std::array<double, 2> map = hill.epsg == 4326 ? GdalTransform(own, system, peakX, peakY)
+                                                      : std::array<double, 2>{peakX, peakY};
+  const double metresPerDegree = 111320, cosLat = std::cos(lonLat[1] * M_PI / 180);
+  QVERIFY2(std::abs(read.lat - lonLat[1]) * metresPerDegree < step,
+           qPrintable(shown.text + QStringLiteral(" / gdal: %1").arg(lonLat[1], 0, 'f', 6)));
+  QVERIFY2(std::abs(read.lon - lonLat[0]) * metresPerDegree * cosLat < step,
+           qPrintable(shown.text + QStringLiteral(" / gdal: %1").arg(lonLat[0], 0, 'f', 6)));
+  QVERIFY2(std::hypot(read.x - map[0], read.y - map[1]) < step,
+           qPrintable(shown.text + QStringLiteral(" / gdal: %1 %2").arg(map[0], 0, 'f', 1).arg(map[1], 0, 'f', 1)));
+  if (hill.epsg != 4326) QVERIFY2(read.system.startsWith(own + ' '), qPrintable(read.system));
+
+  // The peak is 800 m high, and a world unit of height is 20 byte levels.
+  const double above = Above * 20 * MetresPerLevel;
+  QVERIFY2(std::abs(read.aboveGround - above) < MetresPerLevel, qPrintable(shown.text));
+  QVERIFY2(std::abs(read.aboveSea - (Peak + above)) < 2 * MetresPerLevel, qPrintable(shown.text));
+  QVERIFY2(std::abs(read.heading - heading) < 2, qPrintable(shown.text));
+  QCOMPARE(read.point, point);
+}
+
+void WhereaboutsTest::noUsablePlacementShowsNoStatusLine_data() {
+  QTest::addColumn<QString>("placement");  // "-": no file
+  QTest::addColumn<QString>("error");      // on standard error, with the file's name
+  QTest::newRow("no file") << QStringLiteral("-") << QString();
+  QTest::newRow("unknown version") << QStringLiteral("quarvel placement 9\n") << QStringLiteral("first line");
+  QTest::newRow("a key missing") << QStringLiteral("quarvel placement 1\nepsg = none\n") << QStringLiteral("has no");
+}
+
+// A folder without a usable placement shows no status line, and the viewer
+// flies on; a damaged file is named on standard error with its problem.
+void WhereaboutsTest::noUsablePlacementShowsNoStatusLine() {
+  QFETCH(QString, placement);
+  QFETCH(QString, error);
+  const fs::path folder = work.dir / ("copy-" + std::string(QTest::currentDataTag()));
+  fs::create_directories(folder);
+  for (const char* f : {"heightmap.raw", "ba.jpg", "sky.bmp"}) {
+    fs::copy_file(work.dir / "utm" / f, folder / f, fs::copy_options::overwrite_existing);
+  }
+  if (placement != QStringLiteral("-"))
+    std::ofstream(folder / maketerrain::kPlacementFileName) << placement.toStdString();
+  const Shown shown = RunViewer(folder, 1023, 1023, 0, 10);
+  QCOMPARE(shown.exitCode, 0);
+  QVERIFY(!shown.visible);
+  QCOMPARE(shown.text, QString());
+  if (error.isEmpty()) {
+    QVERIFY2(!shown.errors.contains(QStringLiteral("placement")), qPrintable(shown.errors));
+  } else {
+    const QString file = QString::fromStdString((folder / maketerrain::kPlacementFileName).string());
+    const QStringList lines = shown.errors.split('\n').filter(file);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains(error), qPrintable(lines[0]));
+  }
+}
+
+int main(int argc, char** argv) {
+  if (argc == 7 && std::string(argv[1]) == "--show") return ShowChild(argc, argv);
+  QApplication app(argc, argv);
+  WhereaboutsTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "whereabouts_test.moc"
