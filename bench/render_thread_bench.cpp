@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "BenchScene.h"
+#include "ChildRuns.h"
 #include "app/Form1.h"
 #include "app/Platform.h"
 #include "app/Window.h"
@@ -56,13 +57,6 @@ constexpr std::chrono::seconds WarmUp{3};
 constexpr std::chrono::seconds Measured{8};
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
 
 // The real window, its swaps counted (on whichever thread draws) and its
 // ticks timed through the timers' hook.
@@ -166,50 +160,13 @@ int Child(int argc, char** argv) {
     const int frames = window.swaps - swapsAtStart;
     clicker.join();
     const Clock::time_point shown = window.stamped != 0 ? FromCount(window.stamped) : Clock::time_point{};
-    std::printf("fps %.3f gap %.3f tick %.3f plus_resize %.3f plus_shown %.3f\n", frames / seconds, Median(gaps),
-                Median(ticks), resized != Clock::time_point{} ? Ms(resized - clickPosted) : -1.0,
+    std::printf("fps %.3f gap %.3f tick %.3f plus_resize %.3f plus_shown %.3f\n", frames / seconds, bench::Median(gaps),
+                bench::Median(ticks), resized != Clock::time_point{} ? Ms(resized - clickPosted) : -1.0,
                 shown != Clock::time_point{} ? Ms(shown - clickPosted) : -1.0);
     std::fflush(stdout);
     std::_Exit(0);
   });
   return app.exec();
-}
-
-// A run in a fresh process on one path: its figures by name, or nothing.
-std::optional<std::map<std::string, double>> RunChild(const char* self, bool threaded) {
-  int out[2];
-  if (::pipe(out) != 0) return std::nullopt;
-  const pid_t pid = ::fork();
-  if (pid < 0) return std::nullopt;
-  if (pid == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::close(out[0]);
-    ::close(out[1]);
-    ::setenv("QUARVEL_RENDER_THREAD", threaded ? "1" : "0", 1);
-    ::execl(self, self, "--child", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string said;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    said.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  std::map<std::string, double> figures;
-  std::istringstream words(said);
-  std::string name;
-  double value = 0;
-  while (words >> name >> value) figures[name] = value;
-  if (figures.count("fps") == 0) return std::nullopt;
-  return figures;
 }
 
 constexpr const char* Names[] = {"fps", "gap", "tick", "plus_resize", "plus_shown"};
@@ -223,7 +180,8 @@ int Parent(const char* self, int pairs) {
     double fps[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
       const bool threaded = (pair % 2 == 0) == (k == 0);
-      const auto run = RunChild(self, threaded);
+      const auto run = bench::RunChild(self, nullptr, "fps",
+                                       [threaded] { ::setenv("QUARVEL_RENDER_THREAD", threaded ? "1" : "0", 1); });
       if (!run) {
         std::fprintf(stderr, "render_thread_bench: a %s run failed\n", threaded ? "thread" : "window");
         return 1;
@@ -238,10 +196,10 @@ int Parent(const char* self, int pairs) {
   }
   for (int threaded = 1; threaded >= 0; --threaded) {
     std::printf("median %-7s", threaded ? "thread" : "window");
-    for (const char* name : Names) std::printf(" %s %.3f", name, Median(figures[threaded][name]));
+    for (const char* name : Names) std::printf(" %s %.3f", name, bench::Median(figures[threaded][name]));
     std::printf("\n");
   }
-  const double ratio = Median(ratios);
+  const double ratio = bench::Median(ratios);
   std::printf(
       "frame rate, render thread / window's thread: median %.3f (%.3f..%.3f) over %d pairs, target >= %.2f: %s\n",
       ratio, *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()), pairs,

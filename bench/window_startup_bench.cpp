@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "BenchScene.h"
+#include "ChildRuns.h"
 #include "app/Form1.h"
 #include "app/Platform.h"
 #include "app/Window.h"
@@ -229,50 +230,8 @@ int Child(int argc, char** argv, Mode mode) {
   return app.exec();  // the first frame ends the run
 }
 
-// A run in a fresh process of this benchmark: its figures by name, or nothing.
-std::optional<std::map<std::string, double>> RunChild(const char* self, const char* mode) {
-  int out[2];
-  if (::pipe(out) != 0) return std::nullopt;
-  const pid_t pid = ::fork();
-  if (pid < 0) return std::nullopt;
-  if (pid == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::close(out[0]);
-    ::close(out[1]);
-    ::execl(self, self, "--child", mode, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string said;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    said.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  std::map<std::string, double> figures;
-  std::istringstream words(said);
-  std::string name;
-  double value = 0;
-  while (words >> name >> value) figures[name] = value;
-  if (figures.count("total") == 0) return std::nullopt;
-  return figures;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
-
 void PrintSpread(const std::vector<double>& v) {
-  std::printf(" %9.3f (%9.3f..%9.3f)", Median(v), *std::min_element(v.begin(), v.end()),
+  std::printf(" %9.3f (%9.3f..%9.3f)", bench::Median(v), *std::min_element(v.begin(), v.end()),
               *std::max_element(v.begin(), v.end()));
 }
 
@@ -306,7 +265,7 @@ int Parent(const char* self, int pairs, bool quiet) {
     double total[3] = {0, 0, 0};
     for (const Mode mode : order) {
       const int m = static_cast<int>(mode);
-      const auto got = RunChild(self, ModeNames[m]);
+      const auto got = bench::RunChild(self, ModeNames[m], "total");
       if (!got) {
         std::fprintf(stderr, "window_startup_bench: a %s run failed\n", ModeNames[m]);
         return 1;
@@ -337,7 +296,7 @@ int Parent(const char* self, int pairs, bool quiet) {
   }
   std::printf("%-15s", "real / bare");
   PrintSpread(ratios);
-  const double ratio = Median(ratios);
+  const double ratio = bench::Median(ratios);
   std::printf("\nstart-up in the window, real / bare: ratio %.3f (median of %d pairs; target: at most %.2f): %s\n",
               ratio, pairs, TargetRatio, ratio <= TargetRatio ? "met" : "NOT met");
   return 0;
