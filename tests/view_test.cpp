@@ -220,13 +220,17 @@ int CloseWhileDrawing(int argc, char** argv) {
   if (!EnterDataFolder()) return 4;
   ClosingWindow window;
   window.show();
-  // Three frames shown, however slowly: a sanitized build on a busy machine
-  // may never draw three within one second of the frame counter.
-  QTimer::singleShot(1500, &window, [&] {
-    while (Started == 0 || window.swaps < 3) QCoreApplication::processEvents();
+  // Closes once three frames are shown, however slowly a sanitized build on a
+  // busy machine draws them. The check returns to the event loop each time:
+  // it may run inside start-up's own yields, which must go on.
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, &window, [&] {
+    if (Started == 0 || window.swaps < 3) return;
+    check.stop();
     std::fprintf(stderr, "%s\n", FramesOnRenderThread() ? "render thread" : "window's thread");
     window.close();
   });
+  check.start(50);
   app.exec();
   return 3;
 }
@@ -801,12 +805,6 @@ void ViewTest::renderThreadDrawsTheWindowThreadsFrames() {
 }
 
 void ViewTest::closingWhileTheRenderThreadDrawsEndsWithStatus0() {
-#if defined(__SANITIZE_ADDRESS__)
-  // Under the sanitizers on a fully loaded machine this child has hung before
-  // its third frame (twice in fresh runs, never alone); until that is found,
-  // the plain build alone runs it.
-  QSKIP("the sanitized child can hang before its third frame under load; run by the plain build");
-#endif
   QProcess child;
   // The leak check at the child's end stops every thread with ptrace, which
   // under load can outlast the wait; the parent's run keeps the leak check.
@@ -819,8 +817,9 @@ void ViewTest::closingWhileTheRenderThreadDrawsEndsWithStatus0() {
   child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--close-while-drawing")});
   const bool ended = child.waitForFinished(180000);
   if (!ended) child.kill();
-  QVERIFY2(ended, child.readAllStandardError().constData());
+  // Read once: the failure message of a check is built whether or not it fails.
   const QByteArray said = child.readAllStandardError();
+  QVERIFY2(ended, said.constData());
   QCOMPARE(child.exitStatus(), QProcess::NormalExit);
   QVERIFY2(child.exitCode() == 0, said.constData());
   if (QOpenGLContext::supportsThreadedOpenGL() && qEnvironmentVariable("QUARVEL_RENDER_THREAD") != QLatin1String("0")) {
