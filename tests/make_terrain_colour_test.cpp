@@ -81,9 +81,10 @@ class TrueHeights : public ::testing::Test {
         unit, crs);
   }
   // The import's ground picture, and its report in `output`.
-  QImage Picture(const fs::path& dem, std::string* output = nullptr) {
+  QImage Picture(const fs::path& dem, std::string* output = nullptr, const std::string& options = "") {
     const fs::path out = Out(dem);
-    const test::ToolRun run = test::RunMakeTerrain("--force --dem '" + dem.string() + "' --out '" + out.string() + "'");
+    const test::ToolRun run = test::RunMakeTerrain("--force --dem '" + dem.string() + "' --out '" + out.string() +
+                                                   "' " + options);
     EXPECT_EQ(run.status, 0) << run.output;
     if (output) *output = run.output;
     return QImage((out / "ba.jpg").string().c_str());
@@ -108,20 +109,24 @@ TEST_F(TrueHeights, FlatGroundTakesTheScalesColourForItsHeight) {
     const char* unit;
     const char* crs;
     Rgb expected;
+    const char* options = "";
   } cases[] = {
       {88, "m", nullptr, LandColour(88)},
       {500, "metre", nullptr, LandColour(500)},
       {4500, "m", nullptr, LandColour(4500)},
       {1640.42, "ft", nullptr, LandColour(500)},
-      {500, "", "EPSG:32632+5773", LandColour(500)},  // a vertical datum in metres, no unit type
-      {-200, "m", nullptr, WaterColour(200)},         // a sea bed: water 200 m deep
+      {500, "", "EPSG:32632+5773", LandColour(500)},                  // a vertical datum in metres, no unit type
+      {-200, "m", nullptr, WaterColour(200)},                         // a sea bed: water 200 m deep
+      {500, "", nullptr, LandColour(500), "--height-unit m"},         // a GeoTIFF that says nothing
+      {1640.42, "", nullptr, LandColour(500), "--height-unit feet"},  // ... in feet
+      {500, "cm", nullptr, LandColour(500), "--height-unit metres"},  // one that says it wrongly
   };
   for (const auto& c : cases) {
     std::string report;
-    const QColor seen = Picture(Flat(c.metres, c.unit, c.crs), &report).pixelColor(kCentre, kCentre);
+    const QColor seen = Picture(Flat(c.metres, c.unit, c.crs), &report, c.options).pixelColor(kCentre, kCentre);
     const QColor want = Expected(c.expected);
-    EXPECT_TRUE(Near(seen, want)) << c.metres << " " << c.unit << ": " << seen.name().toStdString() << " against "
-                                  << want.name().toStdString();
+    EXPECT_TRUE(Near(seen, want)) << c.metres << " " << c.unit << " " << c.options << ": " << seen.name().toStdString()
+                                  << " against " << want.name().toStdString();
     EXPECT_NE(report.find("coloured by height above sea level"), std::string::npos) << report;
   }
   // 88 m and 500 m are told apart and neither is snow; 4500 m is.
@@ -139,6 +144,7 @@ TEST_F(TrueHeights, WithoutKnownUnitsTheByteScaleColours) {
   const fs::path lowDem = Flat(88, "");
   const QImage low = Picture(lowDem, &report);
   EXPECT_NE(report.find("coloured from the heights and slopes"), std::string::npos) << report;
+  EXPECT_NE(report.find("--height-unit m colours them by height above sea level"), std::string::npos) << report;
   const QImage high = Picture(Flat(500, "cm"));
   EXPECT_EQ(low, high);
   // The flat area's byte, all above water, painted on the byte scale alone.

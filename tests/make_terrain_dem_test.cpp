@@ -787,6 +787,9 @@ TEST_F(DemImport, BadInputsSayWhyWithStatusTwoAndWriteNothing) {
       {"--dem '" + cone.string() + "' --resampling sharpest", 2, "--resampling wants one of"},
       {"--crop", 2, "need --dem"},
       {"--fill-all", 2, "need --dem"},
+      {"--height-unit m", 2, "need --dem"},
+      {"--dem '" + cone.string() + "' --height-unit furlongs", 2,
+       "--height-unit wants m, metres, ft, feet or US survey feet, not 'furlongs'"},
   };
   for (const auto& c : cases) {
     const ToolRun run = Tool(c.arguments + " --out '" + out.string() + "'");

@@ -458,7 +458,10 @@ DemOutcome OpenSource(const DemRequest& request, Source& s) {
   s.noData = GDALGetRasterNoDataValue(s.band, &s.hasNoData);
   s.valueScale = GDALGetRasterScale(s.band, nullptr);
   s.valueOffset = GDALGetRasterOffset(s.band, nullptr);
-  s.unit = HeightUnitOf(s.band, GDALGetSpatialRef(s.dataset.get()));
+  // A unit given on the command line stands for a raster that declares none
+  // (most GeoTIFF DEMs) or declares it wrongly.
+  s.unit = request.heightUnit.empty() ? HeightUnitOf(s.band, GDALGetSpatialRef(s.dataset.get()))
+                                      : HeightUnitNamed(request.heightUnit);
   s.valueScale *= s.unit.metres;
   s.valueOffset *= s.unit.metres;
   if (DemOutcome o = MakeOneBand(request, s); !o.ok()) return o;
@@ -967,7 +970,8 @@ DemOutcome PaintGroundPicture(const DemRequest& request, const Source& s, const 
     ground.picture = PaintGround(map.land, request.seed, map.style);
     ground.how = map.style.trueHeights
                      ? "coloured by height above sea level (heights in " + s.unit.name + "), the relief shaded in"
-                     : "coloured from the heights and slopes, the relief shaded in";
+                     : "coloured from the heights and slopes, the relief shaded in (the heights have no unit: "
+                       "--height-unit m colours them by height above sea level)";
     return {};
   }
   const std::string name = request.image.string();
@@ -1138,6 +1142,8 @@ void Report(std::FILE* report, const DemRequest& request, const Source& s, const
 }
 
 }  // namespace
+
+bool IsHeightUnit(const std::string& name) { return HeightUnitNamed(name).known; }
 
 bool IsResampling(const std::string& name) {
   return std::any_of(kResamplings.begin(), kResamplings.end(), [&](const char* r) { return name == r; });

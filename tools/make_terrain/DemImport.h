@@ -26,6 +26,7 @@ struct DemRequest {
   bool crop = false;       // the central square instead of the whole area fitted in
   std::string resampling;  // empty: the import's choice, see HeightResampling
   bool fillAll = false;    // fill the nodata reaching the area's edge too
+  std::string heightUnit;  // empty: the unit the raster declares, if any
   std::optional<double> exaggeration;
   std::filesystem::path image;  // empty: the ground is coloured from the heights
   std::filesystem::path out = "terrain";
@@ -44,6 +45,8 @@ struct DemOutcome {
 
 // The resampling names accepted, as GDAL spells them.
 bool IsResampling(const std::string& name);
+// The unit names --height-unit accepts: lengths, see HeightUnitNamed.
+bool IsHeightUnit(const std::string& name);
 inline constexpr const char* kResamplingNames = "nearest, bilinear, cubic, cubicspline, lanczos, average, mode";
 
 // The heights' resampling when none is asked for: a smooth kernel where the

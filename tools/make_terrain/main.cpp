@@ -19,7 +19,8 @@ void Usage(std::FILE* to, const char* program) {
   std::fprintf(to,
                "usage: %s [--out DIR] [--seed N] [--force]\n"
                "  or:  %s --dem FILE [--band N] [--fit | --crop] [--resampling NAME] [--fill-all]\n"
-               "         [--vertical-exaggeration X] [--image FILE] [--out DIR] [--seed N] [--force]\n"
+               "         [--height-unit UNIT] [--vertical-exaggeration X] [--image FILE]\n"
+               "         [--out DIR] [--seed N] [--force]\n"
                "Writes a data folder for the Quarvel terrain viewer into DIR:\n"
                "heightmap.raw (2048 x 2048 heights, one byte each), ba.jpg (the ground picture\n"
                "laid over it) and sky.bmp (the sky dome's picture). Without --dem it generates\n"
@@ -47,6 +48,11 @@ void Usage(std::FILE* to, const char* program) {
                "                 where it has fewer)\n"
                "  --fill-all     fill all samples without data, the nodata reaching the\n"
                "                 area's edge too (by default that stays no data, grey)\n"
+               "  --height-unit UNIT\n"
+               "                 the unit of the heights, for a raster that declares none: m,\n"
+               "                 metres, ft, feet or US survey feet; the ground is then coloured\n"
+               "                 by height above sea level (by default, only when the raster\n"
+               "                 says its unit)\n"
                "  --vertical-exaggeration X\n"
                "                 keep the true proportion of height to ground distance, times X,\n"
                "                 instead of spreading the heights over all 256 levels; refused,\n"
@@ -147,7 +153,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     const bool takesValue = arg == "--out" || arg == "--seed" || arg == "--dem" || arg == "--band" ||
-                            arg == "--resampling" || arg == "--vertical-exaggeration" || arg == "--image";
+                            arg == "--resampling" || arg == "--height-unit" || arg == "--vertical-exaggeration" ||
+                            arg == "--image";
     if (takesValue && i + 1 >= argc) return bad(arg + " needs a value");
     if (arg == "--out") {
       out = argv[++i];
@@ -180,6 +187,12 @@ int main(int argc, char** argv) {
     } else if (arg == "--fill-all") {
       dem.fillAll = true;
       demOption = true;
+    } else if (arg == "--height-unit") {
+      dem.heightUnit = argv[++i];
+      if (!maketerrain::IsHeightUnit(dem.heightUnit)) {
+        return bad("--height-unit wants m, metres, ft, feet or US survey feet, not '" + dem.heightUnit + "'");
+      }
+      demOption = true;
     } else if (arg == "--vertical-exaggeration") {
       const char* text = argv[++i];
       double x = 0;
@@ -200,7 +213,9 @@ int main(int argc, char** argv) {
     }
   }
   if (demOption && !importing)
-    return bad("--band, --fit, --crop, --resampling, --fill-all, --vertical-exaggeration and --image need --dem");
+    return bad(
+        "--band, --fit, --crop, --resampling, --fill-all, --height-unit, --vertical-exaggeration and --image need "
+        "--dem");
 
   if (importing) {
     dem.out = out;
