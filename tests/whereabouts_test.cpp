@@ -96,7 +96,8 @@ std::array<double, 2> GdalTransform(const QString& from, const QString& to, doub
 struct Shown {
   int exitCode = -1;
   bool visible = false;
-  QString text, errors;
+  QString text, description, errors;
+  bool fits = false;  // the text within the line's width
 };
 
 Shown RunViewer(const fs::path& folder, double column, double row, double heading, double above) {
@@ -110,6 +111,8 @@ Shown RunViewer(const fs::path& folder, double column, double row, double headin
   const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
   shown.visible = !lines.isEmpty() && lines[0] == QStringLiteral("visible");
   shown.text = lines.size() > 1 ? lines[1] : QString();
+  shown.description = lines.size() > 2 ? lines[2] : QString();
+  shown.fits = lines.size() > 3 && lines[3] == QStringLiteral("fits");
   shown.errors = QString::fromUtf8(child.readAllStandardError());
   return shown;
 }
@@ -141,7 +144,10 @@ int ShowChild(int argc, char** argv) {
   WaitForFrame();
   QAccessibleInterface* line = QAccessible::queryAccessibleInterface(window.StatusLine);
   const QString text = line->textInterface()->text(0, line->textInterface()->characterCount());
-  std::printf("%s\n%s\n", window.StatusLine->isVisible() ? "visible" : "hidden", text.toUtf8().constData());
+  const bool fits = window.StatusLine->fontMetrics().horizontalAdvance(window.StatusLine->text()) <=
+                    window.StatusLine->contentsRect().width();
+  std::printf("%s\n%s\n%s\n%s\n", window.StatusLine->isVisible() ? "visible" : "hidden", text.toUtf8().constData(),
+              line->text(QAccessible::Description).toUtf8().constData(), fits ? "fits" : "clipped");
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(0);
@@ -157,7 +163,7 @@ struct Read {
 
 Read Parse(const QString& text) {
   static const QRegularExpression form(QStringLiteral(
-      R"(^([\d.]+)\x{b0} ([NS]), ([\d.]+)\x{b0} ([EW]) \| (-?[\d.]+) m, (-?[\d.]+) m \(([^)]*)\) \| (-?[\d.]+) m above sea level, (-?[\d.]+) m above the ground \| heading (\d+)\x{b0} ([NESW]+)$)"));
+      R"(^([\d.]+)\x{b0} ([NS]), ([\d.]+)\x{b0} ([EW]) \| (-?[\d.]+) m, (-?[\d.]+) m(?: \(([^)]*)\))? \| (-?[\d.]+) m above sea level, (-?[\d.]+) m above ground \| heading (\d+)\x{b0} ([NESW]+)$)"));
   const QRegularExpressionMatch m = form.match(text);
   Read r;
   if (!m.hasMatch()) return r;
@@ -251,7 +257,11 @@ void WhereaboutsTest::statusLineAgreesWithGdal() {
            qPrintable(shown.text + QStringLiteral(" / gdal: %1").arg(lonLat[0], 0, 'f', 6)));
   QVERIFY2(std::hypot(read.x - map[0], read.y - map[1]) < step,
            qPrintable(shown.text + QStringLiteral(" / gdal: %1 %2").arg(map[0], 0, 'f', 1).arg(map[1], 0, 'f', 1)));
-  if (hill.epsg != 4326) QVERIFY2(read.system.startsWith(own + ' '), qPrintable(read.system));
+  // The line names the system by its code; the whole name is its description.
+  QVERIFY2(shown.fits, qPrintable(shown.text));
+  QCOMPARE(shown.description,
+           QString::fromStdString(placed->crsName).prepend(hill.epsg != 4326 ? own + ' ' : QString()));
+  QCOMPARE(read.system, hill.epsg != 4326 ? own : QString());
 
   // The peak is 800 m high, and a world unit of height is 20 byte levels.
   const double above = Above * 20 * MetresPerLevel;

@@ -8,8 +8,10 @@
 
 namespace Form1 {
 
-void ShowStatus(const QString& text) {
+void ShowStatus(const QString& text, const QString& detail) {
   QLabel* line = Form().StatusLine;
+  line->setToolTip(detail);
+  line->setAccessibleDescription(detail);
   const QString before = line->text();
   if (before == text) return;
   line->setText(text);

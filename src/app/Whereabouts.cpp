@@ -40,6 +40,7 @@ struct Placed {
   Srs map, earth;
   Transform toEarth;  // map coordinates to longitude, latitude
   QString system;     // how the map coordinates' system is named
+  QString code;       // " (EPSG:n)" where it has a code, for the line itself
   QString unit;       // of the map coordinates
 };
 
@@ -47,7 +48,7 @@ std::optional<Placed> Place;
 QString LastShown;
 
 std::optional<Placed> MakePlaced(const maketerrain::PlacementRecord& record, std::string& problem) {
-  Placed p{record, Srs(OSRNewSpatialReference(nullptr)), Srs(OSRNewSpatialReference(nullptr)), nullptr, {}, {}};
+  Placed p{record, Srs(OSRNewSpatialReference(nullptr)), Srs(OSRNewSpatialReference(nullptr)), nullptr, {}, {}, {}};
   if (OSRSetFromUserInput(p.map.get(), record.crsWkt.c_str()) != OGRERR_NONE) {
     problem = "GDAL cannot read its crs_wkt";
     return std::nullopt;
@@ -62,6 +63,7 @@ std::optional<Placed> MakePlaced(const maketerrain::PlacementRecord& record, std
   }
   const QString name = QString::fromStdString(record.crsName);
   p.system = record.epsg > 0 ? QStringLiteral("EPSG:%1 %2").arg(record.epsg).arg(name) : name;
+  p.code = record.epsg > 0 ? QStringLiteral(" (EPSG:%1)").arg(record.epsg) : QString();
   char* unitName = nullptr;
   const double metres = OSRIsGeographic(p.map.get()) ? 0 : OSRGetLinearUnits(p.map.get(), &unitName);
   p.unit = metres == 1.0 ? QStringLiteral("m") : QString::fromUtf8(unitName != nullptr ? unitName : "units");
@@ -130,11 +132,11 @@ QString WhereaboutsText(const Motor::ObjState& viewer) {
   const long degrees = std::lround(bearing) % 360;
   const int mapDecimals = Place->unit == QStringLiteral("deg") ? 6 : 1;
   return QStringLiteral(
-             "%1\u00b0 %2, %3\u00b0 %4 | %5 %6, %7 %6 (%8) | %9 m above sea level, %10 m above the ground "
+             "%1\u00b0 %2, %3\u00b0 %4 | %5 %6, %7 %6%8 | %9 m above sea level, %10 m above ground "
              "| heading %11\u00b0 %12")
       .arg(Degrees(std::abs(lat[0]), 5), lat[0] < 0 ? QStringLiteral("S") : QStringLiteral("N"),
            Degrees(std::abs(lon[0]), 5), lon[0] < 0 ? QStringLiteral("W") : QStringLiteral("E"),
-           Degrees(at[0], mapDecimals), Place->unit, Degrees(at[1], mapDecimals), Place->system)
+           Degrees(at[0], mapDecimals), Place->unit, Degrees(at[1], mapDecimals), Place->code)
       .arg(Degrees(Metres(r, eye), 1), Degrees((eye - ground) * LevelsPerUnit * r.metresPerByte, 1),
            QString::number(degrees), QString::fromLatin1(CompassPoints[point]));
 }
@@ -144,7 +146,9 @@ void ShowWhereabouts(const Motor::ObjState& viewer) {
   const QString text = WhereaboutsText(viewer);
   if (text == LastShown) return;
   LastShown = text;
-  ShowStatus(text);
+  // The line has room for the system's code alone; its whole name is the
+  // line's tool tip and, for a screen reader, its description.
+  ShowStatus(text, Place->system);
 }
 
 }  // namespace Form1

@@ -13,8 +13,9 @@ namespace Form1 {
 constexpr int StatusLineHeight = 285;  // twips
 
 // Shows `text` in the status line, in place of what it showed, and tells
-// assistive technology the text changed; an empty text hides the line. On
-// the window's thread.
-void ShowStatus(const QString& text);
+// assistive technology the text changed; an empty text hides the line.
+// `detail`, what the line has no room for, is its tool tip and accessible
+// description (none when empty). On the window's thread.
+void ShowStatus(const QString& text, const QString& detail = {});
 
 }  // namespace Form1
