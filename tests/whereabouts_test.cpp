@@ -196,10 +196,17 @@ class WhereaboutsTest : public QObject {
   // UTM zone 32 N at 90 m, and degrees at 0.001 (about 110 x 76 m there).
   const Hill utm{32632, {400000, 90, 0, 5200000, 0, -90}};
   const Hill geographic{4326, {10.0, 0.001, 0, 47.05, 0, -0.001}, 15, 30};
+  // UTM zone 60 S: the longest numbers a line holds (three-digit degrees, a
+  // seven-digit northing).
+  const Hill south{32760, {300000, 90, 0, 5920000, 0, -90}};
+  const Hill& Named(const QString& name) const {
+    return name == QStringLiteral("utm") ? utm : name == QStringLiteral("south") ? south : geographic;
+  }
 };
 
 void WhereaboutsTest::initTestCase() {
-  for (const auto& [name, hill] : {std::pair{"utm", utm}, std::pair{"geographic", geographic}}) {
+  for (const auto& [name, hill] :
+       {std::pair{"utm", utm}, std::pair{"geographic", geographic}, std::pair{"south", south}}) {
     const fs::path raster = work.dir / (std::string(name) + ".tif");
     test::WriteRaster(HillRaster(hill), "GTiff", raster);
     maketerrain::DemRequest request;
@@ -217,6 +224,7 @@ void WhereaboutsTest::statusLineAgreesWithGdal_data() {
   QTest::addColumn<QString>("point");
   QTest::newRow("utm, looking east") << QStringLiteral("utm") << 90.0 << QStringLiteral("E");
   QTest::newRow("geographic, looking south-west") << QStringLiteral("geographic") << 225.0 << QStringLiteral("SW");
+  QTest::newRow("utm south, looking north-north-west") << QStringLiteral("south") << 337.5 << QStringLiteral("NNW");
 }
 
 // Over the hill's peak, the status line gives the peak's latitude and
@@ -226,7 +234,7 @@ void WhereaboutsTest::statusLineAgreesWithGdal() {
   QFETCH(QString, name);
   QFETCH(double, heading);
   QFETCH(QString, point);
-  const Hill& hill = name == QStringLiteral("utm") ? utm : geographic;
+  const Hill& hill = Named(name);
   const fs::path folder = work.dir / name.toStdString();
   std::ifstream file(folder / maketerrain::kPlacementFileName);
   std::string problem;

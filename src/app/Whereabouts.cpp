@@ -74,7 +74,11 @@ std::optional<Placed> MakePlaced(const maketerrain::PlacementRecord& record, std
 const char* const CompassPoints[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
                                        "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
 
-QString Degrees(double value, int decimals) { return QString::number(value, 'f', decimals); }
+// A number to `decimals` places, never "-0".
+QString Degrees(double value, int decimals) {
+  if (std::abs(value) <= 0.5 * std::pow(10.0, -decimals)) value = 0;  // rounds to zero: no sign
+  return QString::number(value, 'f', decimals);
+}
 
 // Map coordinates of a place on the heightmap, in samples.
 std::array<double, 2> MapAt(const maketerrain::PlacementRecord& r, double column, double row) {
@@ -130,14 +134,16 @@ QString WhereaboutsText(const Motor::ObjState& viewer) {
   const double bearing = Bearing(lon[0], lat[0], lon[1], lat[1]);
   const int point = static_cast<int>(std::lround(bearing / 22.5)) % 16;
   const long degrees = std::lround(bearing) % 360;
-  const int mapDecimals = Place->unit == QStringLiteral("deg") ? 6 : 1;
+  // Whole metres (and units) and 5 decimals of a degree (about a metre) keep
+  // the line within the window's width at the longest numbers.
+  const int mapDecimals = Place->unit == QStringLiteral("deg") ? 6 : 0;
   return QStringLiteral(
              "%1\u00b0 %2, %3\u00b0 %4 | %5 %6, %7 %6%8 | %9 m above sea level, %10 m above ground "
              "| heading %11\u00b0 %12")
       .arg(Degrees(std::abs(lat[0]), 5), lat[0] < 0 ? QStringLiteral("S") : QStringLiteral("N"),
            Degrees(std::abs(lon[0]), 5), lon[0] < 0 ? QStringLiteral("W") : QStringLiteral("E"),
            Degrees(at[0], mapDecimals), Place->unit, Degrees(at[1], mapDecimals), Place->code)
-      .arg(Degrees(Metres(r, eye), 1), Degrees((eye - ground) * LevelsPerUnit * r.metresPerByte, 1),
+      .arg(Degrees(Metres(r, eye), 0), Degrees((eye - ground) * LevelsPerUnit * r.metresPerByte, 0),
            QString::number(degrees), QString::fromLatin1(CompassPoints[point]));
 }
 
