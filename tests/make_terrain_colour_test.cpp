@@ -51,16 +51,51 @@ TEST(HeightUnit, MetresAndFeetAreKnownByTheirUsualNames) {
   }
 }
 
+// A raster that says nothing of its heights' unit takes it from its
+// coordinate system, as GDAL's tools do; a vertical datum or a unit type
+// says it outright, and without a system it is not known.
+TEST(HeightUnit, WithoutAUnitTypeTheCoordinateSystemSaysIt) {
+  const struct {
+    const char* crs;  // nullptr: none
+    bool known;
+    double metres;
+    bool assumed;
+  } cases[] = {
+      {"EPSG:4326", true, 1, true},              // degrees: heights in metres
+      {"EPSG:32632", true, 1, true},             // UTM: metres
+      {"EPSG:2227", true, 1200.0 / 3937, true},  // a US state plane in survey feet
+      {"EPSG:32632+5773", true, 1, false},       // a vertical datum in metres
+      {nullptr, false, 1, false},
+  };
+  for (const auto& c : cases) {
+    OGRSpatialReferenceH srs = c.crs ? OSRNewSpatialReference(nullptr) : nullptr;
+    if (srs) {
+      ASSERT_EQ(OSRSetFromUserInput(srs, c.crs), OGRERR_NONE) << c.crs;
+    }
+    const HeightUnit unit = HeightUnitOf(nullptr, srs);
+    const char* name = c.crs ? c.crs : "no system";
+    EXPECT_EQ(unit.known, c.known) << name;
+    EXPECT_NEAR(unit.metres, c.metres, 1e-9) << name;
+    EXPECT_EQ(unit.assumed, c.assumed) << name;
+    if (srs) OSRDestroySpatialReference(srs);
+  }
+}
+
 class TrueHeights : public ::testing::Test {
  protected:
   test::TempFolder folder{"quarvel-colour"};
   fs::path dir = folder.dir;
 
   // A 101 x 101 raster on a 30 m UTM grid with `unit` as its band's unit type
-  // (none when empty), or `crs` ("EPSG:a+b") in place of the plain zone.
+  // (none when empty), or `crs` ("EPSG:a+b") in place of the plain zone, ""
+  // for no coordinate system at all.
   fs::path Write(const std::string& name, std::function<double(int, int)> metres, const std::string& unit,
                  const char* crs = nullptr) {
     test::Raster raster = test::Cone(101, 0, 0);
+    if (crs != nullptr && *crs == '\0') {
+      raster.epsg = 0;
+      crs = nullptr;
+    }
     raster.value = [metres](int, int c, int r) { return metres(c, r); };
     const fs::path path = dir / (name + ".tif");
     test::WriteRaster(raster, "GTiff", path);
@@ -77,8 +112,8 @@ class TrueHeights : public ::testing::Test {
   }
   fs::path Flat(double metres, const std::string& unit, const char* crs = nullptr) {
     return Write(
-        "flat" + std::to_string(std::lround(metres)) + unit + (crs ? "v" : ""), [metres](int, int) { return metres; },
-        unit, crs);
+        "flat" + std::to_string(std::lround(metres)) + unit + (crs ? (*crs ? "v" : "n") : ""),
+        [metres](int, int) { return metres; }, unit, crs);
   }
   // The import's ground picture, and its report in `output`.
   QImage Picture(const fs::path& dem, std::string* output = nullptr, const std::string& options = "") {
@@ -117,7 +152,8 @@ TEST_F(TrueHeights, FlatGroundTakesTheScalesColourForItsHeight) {
       {1640.42, "ft", nullptr, LandColour(500)},
       {500, "", "EPSG:32632+5773", LandColour(500)},                  // a vertical datum in metres, no unit type
       {-200, "m", nullptr, WaterColour(200)},                         // a sea bed: water 200 m deep
-      {500, "", nullptr, LandColour(500), "--height-unit m"},         // a GeoTIFF that says nothing
+      {500, "", nullptr, LandColour(500)},                            // no unit type: its UTM grid's metres
+      {500, "", "", LandColour(500), "--height-unit m"},              // nor a coordinate system
       {1640.42, "", nullptr, LandColour(500), "--height-unit feet"},  // ... in feet
       {500, "cm", nullptr, LandColour(500), "--height-unit metres"},  // one that says it wrongly
   };
@@ -128,6 +164,8 @@ TEST_F(TrueHeights, FlatGroundTakesTheScalesColourForItsHeight) {
     EXPECT_TRUE(Near(seen, want)) << c.metres << " " << c.unit << " " << c.options << ": " << seen.name().toStdString()
                                   << " against " << want.name().toStdString();
     EXPECT_NE(report.find("coloured by height above sea level"), std::string::npos) << report;
+    const bool assumed = *c.unit == '\0' && c.crs == nullptr && *c.options == '\0';
+    EXPECT_EQ(report.find("as the raster names no unit for them") != std::string::npos, assumed) << report;
   }
   // 88 m and 500 m are told apart and neither is snow; 4500 m is.
   const auto snow = [](QColor c) { return std::min({c.red(), c.green(), c.blue()}) > 220; };
@@ -141,10 +179,12 @@ TEST_F(TrueHeights, FlatGroundTakesTheScalesColourForItsHeight) {
 // scale's, as for any raster: the flat 88 m and 500 m look the same.
 TEST_F(TrueHeights, WithoutKnownUnitsTheByteScaleColours) {
   std::string report;
-  const fs::path lowDem = Flat(88, "");
+  const fs::path lowDem = Flat(88, "", "");  // no unit type and no coordinate system
   const QImage low = Picture(lowDem, &report);
   EXPECT_NE(report.find("coloured from the heights and slopes"), std::string::npos) << report;
-  EXPECT_NE(report.find("--height-unit m colours them by height above sea level"), std::string::npos) << report;
+  EXPECT_NE(report.find("the heights' unit is not known: --height-unit m colours them by height above sea level"),
+            std::string::npos)
+      << report;
   const QImage high = Picture(Flat(500, "cm"));
   EXPECT_EQ(low, high);
   // The flat area's byte, all above water, painted on the byte scale alone.

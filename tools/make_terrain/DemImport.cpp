@@ -969,8 +969,11 @@ DemOutcome PaintGroundPicture(const DemRequest& request, const Source& s, const 
   if (!s.image) {
     ground.picture = PaintGround(map.land, request.seed, map.style);
     ground.how = map.style.trueHeights
-                     ? "coloured by height above sea level (heights in " + s.unit.name + "), the relief shaded in"
-                     : "coloured from the heights and slopes, the relief shaded in (the heights have no unit: "
+                     ? "coloured by height above sea level (heights in " + s.unit.name +
+                           (s.unit.assumed ? ", as the raster names no unit for them: --height-unit says otherwise"
+                                           : "") +
+                           "), the relief shaded in"
+                     : "coloured from the heights and slopes, the relief shaded in (the heights' unit is not known: "
                        "--height-unit m colours them by height above sea level)";
     return {};
   }

@@ -51,14 +51,25 @@ HeightUnit HeightUnitOf(GDALRasterBandH band, OGRSpatialReferenceH srs) {
   // A unit type that names something else (centimetres, a count) is not
   // overruled by the coordinate system: the values are not heights in it.
   if (type != nullptr && *type != '\0') return HeightUnitNamed(type);
-  if (srs == nullptr || !OSRIsVertical(srs)) return {};
+  if (srs == nullptr) return {};
   char* name = nullptr;
-  const double metres = OSRGetTargetLinearUnits(srs, "VERT_CS", &name);
+  if (OSRIsVertical(srs)) {
+    const double metres = OSRGetTargetLinearUnits(srs, "VERT_CS", &name);
+    if (!(metres > 0)) return {};
+    HeightUnit unit = HeightUnitNamed(name ? name : "");
+    if (!unit.known) unit = {true, metres, std::string(name ? name : "units") + " of the vertical datum"};
+    unit.metres = metres;
+    return unit;
+  }
+  // Most DEMs say nothing of their heights' unit; a projected grid measures
+  // heights as it measures distances, and one in degrees in metres.
+  if (OSRIsGeographic(srs)) return {true, 1, "metres", true};
+  if (!OSRIsProjected(srs)) return {};
+  const double metres = OSRGetLinearUnits(srs, &name);
   if (!(metres > 0)) return {};
   HeightUnit unit = HeightUnitNamed(name ? name : "");
-  if (!unit.known) unit = {true, metres, std::string(name ? name : "units") + " of the vertical datum"};
-  unit.metres = metres;
-  return unit;
+  if (!unit.known) unit.name = name ? name : "units of the coordinate system";
+  return {true, metres, unit.name, true};
 }
 
 }  // namespace maketerrain
