@@ -106,6 +106,7 @@ viewer_run() {
   wait_main_window
   wait_scene
   shot_settled "$1"
+  view_parts
   close_viewer
   [ "$EXIT_STATUS" -eq 0 ] || fail "expected exit status 0 after closing the viewer ($1); it was $EXIT_STATUS"
   local left
@@ -115,12 +116,13 @@ viewer_run() {
   mv "$ART/stderr.txt" "$ART/$1-stderr.txt"
 }
 
-# unlike_default NAME: NAME.png shows another landscape than the package's.
+# unlike_default NAME: NAME.png shows another landscape than the package's,
+# on the ground nearby (the sky is the same).
 unlike_default() {
   local r
-  r=$(rmse package-default "$1")
+  r=$(rmse_in package-default "$1" "$LOW_TENTH")
   fcheck "$r > $LANDSCAPES_DIFFER_RMSE" ||
-    fail "expected $1.png to show the user's landscape, not the package's; RMSE against package-default.png is only $r"
+    fail "expected $1.png to show the user's landscape, not the package's; RMSE on the ground nearby against package-default.png is only $r"
 }
 
 mkdir -p "$ART"
@@ -324,7 +326,7 @@ cmp -s "$user_folder/heightmap.raw" "$WORK/imported-plain/terrain/heightmap.raw"
 APP_PID=$!
 viewer_run user-folder
 unlike_default user-folder
-r=$(rmse user-raster user-folder)
+r=$(rmse_in user-raster user-folder "$LOW_TENTH")
 fcheck "$r > $LANDSCAPES_DIFFER_RMSE" ||
   fail "expected quarvel without an argument to show the plain of ~/.local/share/quarvel/terrain, not the cone it imported before; RMSE $r"
 verify=$(dpkg --verify "$PACKAGE" 2>&1 || true)

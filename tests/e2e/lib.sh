@@ -404,6 +404,20 @@ rmse() {
   esac
 }
 
+# rmse_in A B CROP: as rmse, over the crop CROP (WxH+X+Y) of both pictures
+# alone: two landscapes under one sky differ below the horizon.
+rmse_in() {
+  local out
+  convert "$ART/$1.png" -crop "$3" +repage "$ART/.crop-a.png"
+  convert "$ART/$2.png" -crop "$3" +repage "$ART/.crop-b.png"
+  out=$(compare -metric RMSE "$ART/.crop-a.png" "$ART/.crop-b.png" null: 2>&1) || true
+  rm -f "$ART/.crop-a.png" "$ART/.crop-b.png"
+  case $out in
+    *"("*")"*) out=${out#*(}; echo "${out%)*}" ;;
+    *) echo 1 ;;
+  esac
+}
+
 # view_still NAME: a new screenshot of the view agrees with NAME.png; else
 # it becomes NAME.png, for the next try to compare with.
 view_still() {
