@@ -40,7 +40,6 @@ struct Placed {
   Srs map, earth;
   Transform toEarth;  // map coordinates to longitude, latitude
   QString system;     // how the map coordinates' system is named
-  QString code;       // " (EPSG:n)" where it has a code, for the line itself
   QString unit;       // of the map coordinates
 };
 
@@ -48,7 +47,7 @@ std::optional<Placed> Place;
 QString LastShown;
 
 std::optional<Placed> MakePlaced(const maketerrain::PlacementRecord& record, std::string& problem) {
-  Placed p{record, Srs(OSRNewSpatialReference(nullptr)), Srs(OSRNewSpatialReference(nullptr)), nullptr, {}, {}, {}};
+  Placed p{record, Srs(OSRNewSpatialReference(nullptr)), Srs(OSRNewSpatialReference(nullptr)), nullptr, {}, {}};
   if (OSRSetFromUserInput(p.map.get(), record.crsWkt.c_str()) != OGRERR_NONE) {
     problem = "GDAL cannot read its crs_wkt";
     return std::nullopt;
@@ -63,7 +62,6 @@ std::optional<Placed> MakePlaced(const maketerrain::PlacementRecord& record, std
   }
   const QString name = QString::fromStdString(record.crsName);
   p.system = record.epsg > 0 ? QStringLiteral("EPSG:%1 %2").arg(record.epsg).arg(name) : name;
-  p.code = record.epsg > 0 ? QStringLiteral(" (EPSG:%1)").arg(record.epsg) : QString();
   char* unitName = nullptr;
   const double metres = OSRIsGeographic(p.map.get()) ? 0 : OSRGetLinearUnits(p.map.get(), &unitName);
   p.unit = metres == 1.0 ? QStringLiteral("m") : QString::fromUtf8(unitName != nullptr ? unitName : "units");
@@ -137,12 +135,13 @@ QString WhereaboutsText(const Motor::ObjState& viewer) {
   // Whole metres (and units) and 5 decimals of a degree (about a metre) keep
   // the line within the window's width at the longest numbers.
   const int mapDecimals = Place->unit == QStringLiteral("deg") ? 6 : 0;
+  const QString code = r.epsg > 0 ? QStringLiteral(" (EPSG:%1)").arg(r.epsg) : QString();
   return QStringLiteral(
              "%1\u00b0 %2, %3\u00b0 %4 | %5 %6, %7 %6%8 | %9 m above sea level, %10 m above ground "
              "| heading %11\u00b0 %12")
       .arg(Degrees(std::abs(lat[0]), 5), lat[0] < 0 ? QStringLiteral("S") : QStringLiteral("N"),
            Degrees(std::abs(lon[0]), 5), lon[0] < 0 ? QStringLiteral("W") : QStringLiteral("E"),
-           Degrees(at[0], mapDecimals), Place->unit, Degrees(at[1], mapDecimals), Place->code)
+           Degrees(at[0], mapDecimals), Place->unit, Degrees(at[1], mapDecimals), code)
       .arg(Degrees(Metres(r, eye), 0), Degrees((eye - ground) * LevelsPerUnit * r.metresPerByte, 0),
            QString::number(degrees), QString::fromLatin1(CompassPoints[point]));
 }

@@ -46,6 +46,18 @@ HeightUnit HeightUnitNamed(std::string_view unit) {
   return {true, found->metres, found->name};
 }
 
+namespace {
+
+// A coordinate system's unit of length, `metres` long: named as the usual
+// spellings name it, else `otherwise`; unknown when it has no length.
+HeightUnit LengthUnit(double metres, const char* name, const std::string& otherwise, bool assumed) {
+  if (!(metres > 0)) return {};
+  const HeightUnit named = HeightUnitNamed(name ? name : "");
+  return {true, metres, named.known ? named.name : otherwise, assumed};
+}
+
+}  // namespace
+
 HeightUnit HeightUnitOf(GDALRasterBandH band, OGRSpatialReferenceH srs) {
   const char* type = band ? GDALGetRasterUnitType(band) : nullptr;
   // A unit type that names something else (centimetres, a count) is not
@@ -55,21 +67,14 @@ HeightUnit HeightUnitOf(GDALRasterBandH band, OGRSpatialReferenceH srs) {
   char* name = nullptr;
   if (OSRIsVertical(srs)) {
     const double metres = OSRGetTargetLinearUnits(srs, "VERT_CS", &name);
-    if (!(metres > 0)) return {};
-    HeightUnit unit = HeightUnitNamed(name ? name : "");
-    if (!unit.known) unit = {true, metres, std::string(name ? name : "units") + " of the vertical datum"};
-    unit.metres = metres;
-    return unit;
+    return LengthUnit(metres, name, std::string(name ? name : "units") + " of the vertical datum", false);
   }
   // Most DEMs say nothing of their heights' unit; a projected grid measures
   // heights as it measures distances, and one in degrees in metres.
   if (OSRIsGeographic(srs)) return {true, 1, "metres", true};
   if (!OSRIsProjected(srs)) return {};
   const double metres = OSRGetLinearUnits(srs, &name);
-  if (!(metres > 0)) return {};
-  HeightUnit unit = HeightUnitNamed(name ? name : "");
-  if (!unit.known) unit.name = name ? name : "units of the coordinate system";
-  return {true, metres, unit.name, true};
+  return LengthUnit(metres, name, name ? name : "units of the coordinate system", true);
 }
 
 }  // namespace maketerrain
