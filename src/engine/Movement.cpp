@@ -5,8 +5,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/Panel.h"
-
 namespace Motor {
 
 namespace {
@@ -26,14 +24,15 @@ float ToRadians(float degrees) { return Single(degrees / 57.2); }
 
 }  // namespace
 
-void MoveObject(std::int16_t index, std::int16_t command) {
+void MoveObject(std::array<ObjState, ObjCount>& table, std::int16_t index, std::int16_t command,
+                const std::function<bool()>& rightShift) {
   // Shift is sampled on every call, so each command of a tick sees it anew.
-  const float factor = Form1::panel().GetAsyncKeyState(Form1::VK_RSHIFT) != 0 ? 50.0f : 10.0f;
+  const float factor = rightShift() ? 50.0f : 10.0f;
   if (index < 0 || index >= ObjCount) {
     throw std::out_of_range("MoveObject: object index " + std::to_string(index) + " outside 0.." +
                             std::to_string(ObjCount - 1));
   }
-  ObjState& o = Obj[index];
+  ObjState& o = table[static_cast<std::size_t>(index)];
   const float s = o.speed * factor;
 
   float dx = 0.0f, dz = 0.0f;

@@ -1,62 +1,158 @@
-// Scene.cpp - the scene's resources, loaded once at the end of start-up.
-#include <filesystem>
+// Scene.cpp - a landscape read from its data folder and built into the view's context.
+#include "engine/Scene.h"
+
+#include <sys/stat.h>
+
 #include <string>
-#include <system_error>
+#include <utility>
 
 #include "base/Files.h"
-#include "base/Panel.h"
-#include "engine/Motor.h"
 #include "gl/OGL1.h"
 #include "terrain/BitmapReader.h"
-#include "terrain/Mesh.h"
+#include "terrain/HeightMapStore.h"
 #include "terrain/SkyDome.h"
 
 namespace Motor {
 
 namespace {
 
-// The folder read when none was set, under the working directory; the sky
-// is looked for in the one of that name beside the executable too.
+// The folder beside the executable whose sky stands in for a missing one.
 constexpr char DefaultFolder[] = "terrain";
 
-// In full: a viewer started from a desktop menu has a working directory that
-// its user never chose.
-std::string FullPath(const std::string& folder) {
-  std::error_code error;
-  const std::filesystem::path full = std::filesystem::absolute(folder, error);
-  return error ? folder : full.lexically_normal().string();
-}
-
-// Once, before any file in it is looked for: in an unusable folder every
-// file would seem missing, and the folder's own problem would go unsaid.
-std::string CheckedDataFolder() {
-  const std::string data = DataFolder.empty() ? FullPath(DefaultFolder) : DataFolder;
-  const std::string problem = Files::NotAUsableFolder(data);
-  if (!problem.empty()) Form1::FailStartup(data, problem);
-  return data;
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;  // links followed, as a user names it
 }
 
 // The data folder's sky; without one, the sky beside the executable, as a
 // folder of one's own may hold only the land. Where neither is, the data
 // folder's is named as missing.
-std::string SkyFile(const std::string& data) {
-  Form1::Panel& p = Form1::panel();
-  const std::string own = data + "/sky.bmp";
-  if (p.FileExists(own)) return own;
-  const std::string beside = p.ProgramFolder() + "/" + DefaultFolder + "/sky.bmp";
-  return p.FileExists(beside) ? beside : own;
+std::string SkyFile(const SceneFolders& folders) {
+  const std::string own = folders.data + "/sky.bmp";
+  if (Exists(own)) return own;
+  const std::string beside = folders.programFolder + "/" + DefaultFolder + "/sky.bmp";
+  return Exists(beside) ? beside : own;
+}
+
+// The sky, or a notice of why it is drawn untextured: the viewer runs on.
+void ReadSky(SceneSource& source, std::int32_t maxTexture) {
+  if (!Exists(source.skyFile)) {
+    source.notices.push_back({"Missing Texture: " + source.skyFile, "Texture Load Error", {}});
+    return;
+  }
+  OGL1::Picture sky;
+  std::string error;
+  if (!Terrain::ReadBitmapFile(source.skyFile, maxTexture, sky, error)) {
+    source.notices.push_back({{}, {}, {source.skyFile, error}});
+    return;
+  }
+  source.sky = std::move(sky);
+}
+
+bool Fail(LoadProblem& problem, const std::string& file, const std::string& why) {
+  problem = {file, why};
+  return false;
+}
+
+// The ground picture: the scene cannot do without it.
+bool ReadGround(SceneSource& source, std::int32_t maxTexture, LoadProblem& problem) {
+  // In a box too: a viewer started from a desktop menu has no terminal.
+  if (!Exists(source.groundFile)) return Fail(problem, source.groundFile, "the terrain picture does not exist");
+  std::string error;
+  if (!OGL1::DecodePicture(source.groundFile, maxTexture, source.ground, error)) {
+    return Fail(problem, source.groundFile, error);
+  }
+  return true;
 }
 
 }  // namespace
 
-void LoadScene() {
-  const std::string data = CheckedDataFolder();
-  // Each list binds its texture by the name its slot holds when the list is
-  // compiled, so both textures come before both lists.
-  OGL1::LoadPictureTexture(OGL1::GroundTextureSlot, data + "/ba.jpg", 1);
-  Terrain::LoadBitmapFile(OGL1::SkyTextureSlot, SkyFile(data), 1);
-  Terrain::BuildTerrain(data + "/heightmap.raw");
-  Terrain::BuildSkyDome();
+std::optional<SceneSource> ReadScene(const SceneFolders& folders, std::int32_t maxTexture, LoadProblem& problem) {
+  // Once, before any file in it is looked for: in an unusable folder every
+  // file would seem missing, and the folder's own problem would go unsaid.
+  const std::string unusable = Files::NotAUsableFolder(folders.data);
+  if (!unusable.empty()) {
+    problem = {folders.data, unusable};
+    return std::nullopt;
+  }
+  SceneSource source;
+  source.folder = folders.data;
+  source.groundFile = folders.data + "/ba.jpg";
+  source.skyFile = SkyFile(folders);
+  source.heightFile = folders.data + "/heightmap.raw";
+  if (!ReadGround(source, maxTexture, problem)) return std::nullopt;
+  ReadSky(source, maxTexture);
+  std::string error;
+  std::optional<Terrain::HeightGrid> heights = Terrain::ReadHeightMap(source.heightFile, error);
+  if (!heights) {
+    problem = {source.heightFile, error};
+    return std::nullopt;
+  }
+  source.heights = std::move(*heights);
+  return source;
 }
+
+SceneBuild::SceneBuild(SceneSource source, int chunksPerSide)
+    : source_(std::move(source)), scene_(std::make_unique<Scene>()), chunksPerSide_(chunksPerSide) {
+  scene_->folder = source_.folder;
+}
+
+SceneBuild::~SceneBuild() = default;
+
+bool SceneBuild::Step(Terrain::LoadProgress& progress) {
+  if (!scene_) return false;
+  OGL1::SceneLists& lists = scene_->lists;
+  std::string unused;
+  switch (stage_) {
+    case 0: {
+      // Each list binds its texture by the name its slot holds when the list
+      // is compiled, so both textures come before both lists.
+      const OGL1::Picture& g = source_.ground;
+      OGL1::UploadTexture(lists, OGL1::GroundTextureSlot, g.width, g.height, g.rows.data(), 1, unused);
+      source_.ground = {};  // the pixels are the texture's now
+      ++stage_;
+      return true;
+    }
+    case 1:
+      if (source_.sky) {
+        const OGL1::Picture& s = *source_.sky;
+        OGL1::UploadTexture(lists, OGL1::SkyTextureSlot, s.width, s.height, s.rows.data(), 1, unused);
+        source_.sky.reset();
+      }
+      scene_->heights = std::move(source_.heights);
+      terrain_.emplace(scene_->heights, lists, chunksPerSide_);
+      ++stage_;
+      return true;
+    case 2:
+      if (terrain_->Step(progress)) return true;
+      terrain_.reset();
+      Terrain::BuildSkyDome(lists);
+      ++stage_;
+      return false;
+    default: return false;
+  }
+}
+
+std::unique_ptr<Scene> SceneBuild::Take() { return stage_ > 2 ? std::move(scene_) : nullptr; }
+
+void SceneBuild::Abandon() {
+  if (!scene_) return;
+  terrain_.reset();
+  ReleaseScene(*scene_);
+  scene_.reset();
+}
+
+std::unique_ptr<Scene> LoadScene(const SceneFolders& folders, std::int32_t maxTexture, Terrain::LoadProgress& progress,
+                                 std::vector<LoadNotice>& notices, LoadProblem& problem) {
+  std::optional<SceneSource> source = ReadScene(folders, maxTexture, problem);
+  if (!source) return nullptr;
+  notices = source->notices;
+  SceneBuild build(std::move(*source));
+  while (build.Step(progress)) {
+  }
+  return build.Take();
+}
+
+void ReleaseScene(Scene& scene) { OGL1::ReleaseSceneLists(scene.lists); }
 
 }  // namespace Motor

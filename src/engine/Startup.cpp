@@ -1,30 +1,22 @@
-// Startup.cpp - the engine's one-time start-up, run by the first frame tick.
+// Startup.cpp - the first part of start-up, once the view has its context.
 #include <GL/gl.h>
 
-#include <cmath>
-
-#include "base/Panel.h"
 #include "engine/Motor.h"
 #include "gl/OGL1.h"
 
 namespace Motor {
 
-void StartView() {
-  Form1::Panel& p = Form1::panel();
-
+void StartView(Flight& flight, const StartControls& controls) {
   // Time of day from the clock slider: 500 of 1000 is noon.
-  DayClock = DayClockFromSlider(p.ScrollValue(Form1::DayClockBar));
-
-  OGL1::CreateGLContext(p.Pic1hDC(), -1);
+  flight.DayClock = DayClockFromSlider(controls.dayClockSlider);
 
   // The projection is set once; later resizes change only the viewport.
-  const std::int32_t width = static_cast<std::int32_t>(std::lrint(p.Pic1PixelWidth()));
-  std::int32_t height = static_cast<std::int32_t>(std::lrint(p.Pic1PixelHeight()));
-  OGL1::SetPerspective(55.0, width, height, 1.0, 32000.0);
+  std::int32_t height = controls.pixelHeight;
+  OGL1::SetPerspective(55.0, controls.pixelWidth, height, 1.0, 32000.0);
 
-  OGL1::ApplyLighting();
+  OGL1::ApplyLighting(controls.lighting);
 
-  Obj[0] = ViewerStart;
+  flight.Obj[0] = ViewerStart;
 
   glEnable(GL_COLOR_MATERIAL);
   glEnable(GL_TEXTURE_2D);
@@ -37,11 +29,6 @@ void StartView() {
   // The colour stays for the run; the frame replaces the range from the fog bars.
   OGL1::SetFogColor(0.6f, 0.6f, 0.6f);
   OGL1::SetFogRange(1.0f, 8000.0f);
-}
-
-void InitEngine() {
-  StartView();
-  LoadScene();
 }
 
 }  // namespace Motor

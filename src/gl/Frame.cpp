@@ -1,17 +1,15 @@
 // Frame.cpp - one frame: camera, light, fog, the layers in their fixed order;
-// and a frame that is not drawn, which keeps the read-out and counters going.
+// and the step every frame takes, drawn or not, which keeps the read-out and
+// counters going.
 #include <GL/gl.h>
 
 #include <limits>
 
-#include "base/ObjectTable.h"
 #include "gl/OGL1.h"
 #include "gl/TerrainChunks.h"
 #include "math3d/ArcSin.h"
 
 namespace OGL1 {
-
-std::int16_t AnimPhase[2] = {0, 0};
 
 namespace {
 
@@ -21,30 +19,25 @@ std::int16_t Phase(std::int16_t& counter) {
   return counter;
 }
 
-LightOffset LightFromPanel(const Form1::Panel& p) {
-  return {static_cast<std::int16_t>(p.ScrollValue(Form1::LightXBar) - 15000),
-          static_cast<std::int16_t>(p.ScrollValue(Form1::LightYBar) + 200),
-          static_cast<std::int16_t>(p.ScrollValue(Form1::LightZBar) - 15000)};
-}
-
 }  // namespace
 
-FrameStep StepFrame() {
-  Form1::Panel& p = Form1::panel();
-  const LightOffset light = LightFromPanel(p);
+SteppedFrame StepFrame(FrameCounters& counters, const LightBars& bars) {
+  const LightOffset light = {static_cast<std::int16_t>(bars.x - 15000), static_cast<std::int16_t>(bars.y + 200),
+                             static_cast<std::int16_t>(bars.z - 15000)};
   // x / z is undefined for z = 0: that shows as the arcsine's error value.
   const float quotient = light.z != 0 ? static_cast<float>(light.x) / static_cast<float>(light.z)
                                       : std::numeric_limits<float>::infinity();
-  p.SetText16(Motor::ArcSin(quotient));
-
-  const FrameStep step = {light, Phase(AnimPhase[0]), Phase(AnimPhase[1])};
-  ++AnimPhase[0];
-  ++AnimPhase[1];
-  return step;
+  std::int16_t* phase = counters.AnimPhase;
+  const SteppedFrame stepped = {{light, Phase(phase[0]), Phase(phase[1])}, Motor::ArcSin(quotient)};
+  ++phase[0];
+  ++phase[1];
+  return stepped;
 }
 
-void DrawFrame(const Motor::ObjState& v, const FrameStep& step) {
-  Form1::Panel& p = Form1::panel();
+FrameStats DrawFrame(const FrameInput& in, const SceneLists& scene, const CullOptions& cull) {
+  const Motor::ObjState& v = in.viewer;
+  const FrameStep& step = in.step;
+  const FrameControls& controls = in.controls;
 
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -63,25 +56,25 @@ void DrawFrame(const Motor::ObjState& v, const FrameStep& step) {
   glLightfv(GL_LIGHT0, GL_POSITION, position);
 
   glTranslatef(v.x, v.y, v.z);
-  ApplyLighting();
-  SetFogRange(static_cast<float>(p.ScrollValue(Form1::FogStartBar)) / 60.0f,
-              static_cast<float>(p.ScrollValue(Form1::FogEndBar)) / 60.0f);
+  ApplyLighting(controls.lighting);
+  SetFogRange(static_cast<float>(controls.fogStart) / 60.0f, static_cast<float>(controls.fogEnd) / 60.0f);
 
   // Each layer starts from the state above and gives back whatever it changed:
   // the twenty attribute groups of GL 1.1. The header's GL_ALL_ATTRIB_BITS is
   // 0xFFFFFFFF, which would save the later multisample group as well.
   constexpr GLbitfield LayerAttribGroups = 0xFFFFF;
   glPushAttrib(LayerAttribGroups);
-  glCallList(SkyList);
+  glCallList(scene.skyList);
   glCallList(SkyExtraList);
   glPopAttrib();
 
   glPushAttrib(LayerAttribGroups);
-  if (p.CheckValue(Form1::TextureCheck) == 1) DrawTerrainLayer();
+  FrameStats stats;
+  if (controls.texture) stats = DrawTerrainLayer(scene, cull);
   glPopAttrib();
 
   glPushAttrib(LayerAttribGroups);
-  if (p.CheckValue(Form1::MultiTextureCheck) == 1) glCallList(MultiTextureList);
+  if (controls.multiTexture) glCallList(MultiTextureList);
   glPopAttrib();
 
   glPushAttrib(LayerAttribGroups);
@@ -89,7 +82,8 @@ void DrawFrame(const Motor::ObjState& v, const FrameStep& step) {
   glPopAttrib();
 
   glPushAttrib(LayerAttribGroups);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(TexSlot[AnimatedTextureSlot + step.texturePhase]));
+  glBindTexture(GL_TEXTURE_2D,
+                static_cast<GLuint>(scene.TexSlot[static_cast<std::size_t>(AnimatedTextureSlot + step.texturePhase)]));
   glCallList(AnimatedList);
   glPopAttrib();
 
@@ -108,14 +102,7 @@ void DrawFrame(const Motor::ObjState& v, const FrameStep& step) {
   glCallList(OverlayList);
   glPopAttrib();
 
-  p.SwapBuffers(GLhDC);
+  return stats;
 }
-
-void RenderFrame() {
-  const FrameStep step = StepFrame();
-  DrawFrame(Motor::Obj[0], step);
-}
-
-void SkipFrame() { StepFrame(); }
 
 }  // namespace OGL1

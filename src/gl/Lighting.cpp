@@ -1,4 +1,4 @@
-// Lighting.cpp - fog, light 0 and the material, from the panel's scroll bars.
+// Lighting.cpp - fog, light 0 and the material, from the lighting bars' values.
 #include <GL/gl.h>
 
 #include <array>
@@ -20,14 +20,13 @@ void SetFogRange(float start, float end) {
   glHint(GL_FOG_HINT, GL_NICEST);
 }
 
-void ApplyLighting() {
-  const Form1::Panel& p = Form1::panel();
-  auto grey = [&](int bar) {
-    const float v = static_cast<float>(p.ScrollValue(bar)) / 1000.0f;
+void ApplyLighting(const LightingBars& bars) {
+  auto grey = [](std::int16_t bar) {
+    const float v = static_cast<float>(bar) / 1000.0f;
     return std::array<GLfloat, 4>{v, v, v, 1.0f};
   };
   const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  const float e = static_cast<float>(p.ScrollValue(Form1::EmissionBar));
+  const float e = static_cast<float>(bars.emission);
   const GLfloat emission[4] = {e / 1000.0f, e / 2000.0f, e / 2000.0f, 1.0f};  // a reddish glow
 
   glShadeModel(GL_SMOOTH);
@@ -44,9 +43,9 @@ void ApplyLighting() {
   glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);  // so the specular bar adds no highlight
   glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 128.0f);
   glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emission);
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, grey(Form1::DiffuseBar).data());
-  glLightfv(GL_LIGHT0, GL_AMBIENT, grey(Form1::AmbientBar).data());
-  glLightfv(GL_LIGHT0, GL_SPECULAR, grey(Form1::SpecularBar).data());
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, grey(bars.diffuse).data());
+  glLightfv(GL_LIGHT0, GL_AMBIENT, grey(bars.ambient).data());
+  glLightfv(GL_LIGHT0, GL_SPECULAR, grey(bars.specular).data());
   // Ambient and diffuse follow the current colour (the default mode).
   glEnable(GL_COLOR_MATERIAL);
 }

@@ -16,13 +16,6 @@
 
 namespace OGL1 {
 
-std::vector<TerrainBand> TerrainBands;
-bool CullTerrain = true;
-bool FenceTerrainBatches = true;
-bool ViewHasFences = false;
-std::size_t ChunkListsCalled = 0;
-std::uint64_t BatchWaitsTimedOut = 0;
-
 namespace {
 
 // How far outside a plane, in world units, a box must lie to be skipped:
@@ -53,10 +46,6 @@ bool OutsideOf(const Plane& plane, const ChunkBox& box) {
   return distance < -CullMargin;
 }
 
-// Whether the table's lists are those of this context's list 1: a table
-// left from an earlier context names lists that do not exist here.
-bool TableIsCurrent() { return !TerrainBands.empty() && glIsList(TerrainBands.front().list) == GL_TRUE; }
-
 void* FenceNow() { return glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0); }
 unsigned WaitOn(void* fence, std::uint64_t limitNs) { return glClientWaitSync(static_cast<GLsync>(fence), 0, limitNs); }
 void Remove(void* fence) { glDeleteSync(static_cast<GLsync>(fence)); }
@@ -64,35 +53,38 @@ void Remove(void* fence) { glDeleteSync(static_cast<GLsync>(fence)); }
 // The batches of one terrain layer handed on and not yet known to be drawn.
 class Batches {
  public:
-  explicit Batches(bool fenced) : fenced_(fenced) {}
+  Batches(bool fenced, const BatchFenceCalls& calls, std::uint64_t& timedOut)
+      : fenced_(fenced), calls_(calls), timedOut_(timedOut) {}
   Batches(const Batches&) = delete;
   Batches& operator=(const Batches&) = delete;
   // Whatever is still in flight is drawn before the frame is shown anyway.
   ~Batches() {
-    for (void* fence : inFlight_) BatchFences.remove(fence);
+    for (void* fence : inFlight_) calls_.remove(fence);
   }
 
   // Hands the commands so far on; then, while more than BatchesInFlight are
   // out, waits on the oldest until it is drawn or the limit has passed.
   void HandOn() {
-    if (fenced_) inFlight_.push_back(BatchFences.fence());
+    if (fenced_) inFlight_.push_back(calls_.fence());
     glFlush();
     while (inFlight_.size() > BatchesInFlight) {
-      const unsigned result = BatchFences.wait(inFlight_.front(), BatchWaitLimitNs);
-      if (result != GL_ALREADY_SIGNALED && result != GL_CONDITION_SATISFIED) ++BatchWaitsTimedOut;
-      BatchFences.remove(inFlight_.front());
+      const unsigned result = calls_.wait(inFlight_.front(), BatchWaitLimitNs);
+      if (result != GL_ALREADY_SIGNALED && result != GL_CONDITION_SATISFIED) ++timedOut_;
+      calls_.remove(inFlight_.front());
       inFlight_.pop_front();
     }
   }
 
  private:
   bool fenced_;
+  const BatchFenceCalls& calls_;
+  std::uint64_t& timedOut_;
   std::deque<void*> inFlight_;
 };
 
 }  // namespace
 
-BatchFenceCalls BatchFences = {FenceNow, WaitOn, Remove};
+const BatchFenceCalls GLBatchFences = {FenceNow, WaitOn, Remove};
 
 bool ContextHasFences() {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -147,49 +139,58 @@ bool CanMeetView(const ViewVolume& view, const ChunkBox& box) {
   return true;
 }
 
-std::vector<bool> ChunksInView() {
+std::vector<bool> ChunksInView(const SceneLists& scene) {
   GLdouble projection[16], modelView[16];
   glGetDoublev(GL_PROJECTION_MATRIX, projection);
   glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
   const ViewVolume view = ViewVolumeOf(projection, modelView);
   std::vector<bool> inView;
-  for (const TerrainBand& band : TerrainBands)
+  for (const TerrainBand& band : scene.bands)
     for (const TerrainChunk& chunk : band.chunks) inView.push_back(CanMeetView(view, chunk.box));
   return inView;
 }
 
-void DrawTerrainLayer() {
-  // List 1 whole calls every chunk list, or none when it holds its strips itself.
-  auto whole = [](std::size_t chunks) {
-    ChunkListsCalled = chunks;
-    glCallList(TerrainList);
+FrameStats DrawTerrainLayer(const SceneLists& scene, const CullOptions& options) {
+  FrameStats stats;
+  // The terrain list whole calls every chunk list, or none when it holds its strips itself.
+  auto whole = [&](std::size_t chunks) {
+    stats.chunkListsCalled = chunks;
+    glCallList(scene.terrainList);
+    return stats;
   };
-  if (!TableIsCurrent()) {
-    whole(0);
-    return;
-  }
-  if (!CullTerrain) {
+  if (scene.bands.empty()) return whole(0);
+  if (!options.cull) {
     std::size_t chunks = 0;
-    for (const TerrainBand& band : TerrainBands) chunks += band.chunks.size();
-    whole(chunks);
-    return;
+    for (const TerrainBand& band : scene.bands) chunks += band.chunks.size();
+    return whole(chunks);
   }
-  const std::vector<bool> inView = ChunksInView();
+  const std::vector<bool> inView = ChunksInView(scene);
   if (std::find(inView.begin(), inView.end(), false) == inView.end()) {
-    whole(inView.size());  // nothing to skip: one call, as cheap as the whole list
-    return;
+    return whole(inView.size());  // nothing to skip: one call, as cheap as the whole list
   }
-  Batches batches(FenceTerrainBatches && ViewHasFences);
+  Batches batches(options.fence && options.contextHasFences, *options.fences, stats.batchWaitsTimedOut);
   std::size_t k = 0;
-  ChunkListsCalled = 0;
-  for (const TerrainBand& band : TerrainBands) {
+  for (const TerrainBand& band : scene.bands) {
     glCallList(band.list);  // its state holds for the chunks after it, drawn or not
     for (const TerrainChunk& chunk : band.chunks)
       if (inView[k++]) {
         glCallList(chunk.list);
-        if (++ChunkListsCalled % ChunksPerFlush == 0) batches.HandOn();
+        if (++stats.chunkListsCalled % ChunksPerFlush == 0) batches.HandOn();
       }
   }
+  return stats;
+}
+
+void ReleaseSceneLists(SceneLists& scene) {
+  for (const std::int32_t name : scene.TexSlot) {
+    if (name == 0) continue;
+    const GLuint texture = static_cast<GLuint>(name);
+    glDeleteTextures(1, &texture);
+  }
+  if (scene.terrainList != 0) glDeleteLists(scene.terrainList, 1);
+  if (scene.skyList != 0) glDeleteLists(scene.skyList, 1);
+  if (scene.runCount != 0) glDeleteLists(scene.runFirst, static_cast<GLsizei>(scene.runCount));
+  scene = SceneLists{};
 }
 
 }  // namespace OGL1

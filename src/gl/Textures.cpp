@@ -1,4 +1,4 @@
-// Textures.cpp - the texture slots, the shared upload rules and the picture loader.
+// Textures.cpp - the upload rules every texture of a scene goes through.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -12,14 +12,6 @@
 
 namespace OGL1 {
 
-std::int32_t TexSlot[TexSlotCount] = {};
-
-std::int32_t MaxTextureSize() {
-  GLint max = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
-  return max;
-}
-
 bool TextureFits(std::int32_t width, std::int32_t height, std::int32_t max, std::string& problem) {
   if (width >= 1 && height >= 1 && width <= max && height <= max) return true;
   problem = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; this OpenGL takes at most " +
@@ -27,16 +19,22 @@ bool TextureFits(std::int32_t width, std::int32_t height, std::int32_t max, std:
   return false;
 }
 
-void UploadTexture(std::int16_t slot, const std::string& file, std::int32_t width, std::int32_t height,
-                   const std::uint8_t* pixels, std::int16_t mipmap) {
-  // Every upload passes here, so no loader can write a name outside TexSlot.
+bool UploadTexture(SceneLists& scene, std::int16_t slot, std::int32_t width, std::int32_t height,
+                   const std::uint8_t* pixels, std::int16_t mipmap, std::string& problem) {
+  // Every upload passes here, so no loader can write a name outside the slots.
   if (slot < 0 || slot >= TexSlotCount) {
-    Form1::FailStartup(file,
-                       "texture slot " + std::to_string(slot) + " is outside 0.." + std::to_string(TexSlotCount - 1));
+    problem = "texture slot " + std::to_string(slot) + " is outside 0.." + std::to_string(TexSlotCount - 1);
+    return false;
   }
   GLuint name = 0;
   glGenTextures(1, &name);
-  TexSlot[slot] = static_cast<std::int32_t>(name);  // a name held there before is not deleted
+  std::int32_t& held = scene.TexSlot[static_cast<std::size_t>(slot)];
+  if (held != 0) {
+    // A slot filled twice keeps only the newer texture; the scene owns no other.
+    const GLuint old = static_cast<GLuint>(held);
+    glDeleteTextures(1, &old);
+  }
+  held = static_cast<std::int32_t>(name);
   glBindTexture(GL_TEXTURE_2D, name);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmap == 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
@@ -46,17 +44,7 @@ void UploadTexture(std::int16_t slot, const std::string& file, std::int32_t widt
     // Rescales to power-of-two sides where needed and replaces level 0.
     gluBuild2DMipmaps(GL_TEXTURE_2D, 3, width, height, GL_BGR_EXT, GL_UNSIGNED_BYTE, pixels);
   }
-}
-
-void LoadPictureTexture(std::int16_t slot, const std::string& path, std::int16_t mipmap) {
-  Form1::Panel& p = Form1::panel();
-  // In a box too: a viewer started from a desktop menu has no terminal.
-  if (!p.FileExists(path)) Form1::FailStartup(path, "the terrain picture does not exist");
-  Picture picture;
-  std::string error;
-  if (!DecodePicture(path, MaxTextureSize(), picture, error)) Form1::FailStartup(path, error);
-  p.SetTexpicPicture(picture.width, picture.height, picture.rows.data(), static_cast<int>(RowStride(picture.width)));
-  UploadTexture(slot, path, picture.width, picture.height, picture.rows.data(), mipmap);
+  return true;
 }
 
 }  // namespace OGL1

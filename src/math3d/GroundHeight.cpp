@@ -1,4 +1,4 @@
-// GroundHeight.cpp - the ground height at a map position, from the heightmap.
+// GroundHeight.cpp - the ground height at a map position, from a heightmap.
 #include "math3d/Math3D.h"
 
 #include "base/HeightMap.h"
@@ -26,8 +26,6 @@ void Cell(float coord, int& cell, float& fraction) {
   }
 }
 
-float H(int column, int row) { return Terrain::HeightScale(Terrain::HeightAt(column, row)); }
-
 // Whether t = u + 1 - v, rounded once to float from its exact value, is below 1.
 // The float below 1 is 1 - 2^-24, and the value halfway between, 1 - 2^-25,
 // rounds to 1 (a tie goes to the even neighbour, and 1 is even), so t < 1
@@ -53,7 +51,8 @@ bool BelowOne(float u, float v) {
 
 }  // namespace
 
-float GroundHeight(float mapX, float mapZ) {
+float GroundHeight(const Terrain::HeightGrid& heights, float mapX, float mapZ) {
+  const auto H = [&heights](int column, int row) { return Terrain::HeightScale(heights.at(column, row)); };
   int i, j;
   float u, v;
   Cell(mapX, i, u);

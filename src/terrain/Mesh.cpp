@@ -4,59 +4,65 @@
 #include <algorithm>
 #include <array>
 
-#include "base/Panel.h"
 #include "gl/OGL1.h"
 #include "gl/TerrainChunks.h"
-#include "terrain/HeightMapStore.h"
 #include "terrain/Mesh.h"
 
 namespace Terrain {
 
 using Math3D::Vec3;
 
-int ChunksPerSide = DefaultChunksPerSide;
-
-Vec3 GridPoint(int column, int row) {
-  return {static_cast<float>(column - 1023), HeightScale(HeightAt(column, row)), static_cast<float>(row - 1023)};
+Vec3 GridPoint(const HeightGrid& heights, int column, int row) {
+  return {static_cast<float>(column - 1023), HeightScale(heights.at(column, row)), static_cast<float>(row - 1023)};
 }
 
-void NormalRow(int row, Vec3 out[StripCount]) {
+void NormalRow(const HeightGrid& heights, int row, Vec3 out[StripCount]) {
   for (int k = 0; k < StripCount; ++k) {
     const int c = FirstStrip + 2 * k;
-    out[k] = Math3D::SurfaceNormal(GridPoint(c, row), GridPoint(c, row + 2), GridPoint(c + 2, row + 2));
+    out[k] = Math3D::SurfaceNormal(GridPoint(heights, c, row), GridPoint(heights, c, row + 2),
+                                   GridPoint(heights, c + 2, row + 2));
   }
 }
 
-void StripVerticesOf(int row, const Vec3 normalsA[StripCount], const Vec3 normalsB[StripCount],
-                     MeshVertex out[StripVertices]) {
+void StripVerticesOf(const HeightGrid& heights, int row, const Vec3 normalsA[StripCount],
+                     const Vec3 normalsB[StripCount], MeshVertex out[StripVertices]) {
   // The whole picture spans the whole grid: s = c / 2048, t = 1 - r / 2048.
   const float tA = static_cast<float>(1.0 - row / 2048.0);
   const float tB = static_cast<float>(1.0 - (row + 2) / 2048.0);
   for (int k = 0; k < StripCount; ++k) {
     const int c = FirstStrip + 2 * k;
     const float s = static_cast<float>(c / 2048.0);
-    out[2 * k] = {normalsA[k], s, tA, GridPoint(c, row)};
-    out[2 * k + 1] = {normalsB[k], s, tB, GridPoint(c, row + 2)};
+    out[2 * k] = {normalsA[k], s, tA, GridPoint(heights, c, row)};
+    out[2 * k + 1] = {normalsB[k], s, tB, GridPoint(heights, c, row + 2)};
   }
 }
 
-void ForEachStrip(const StripSink& sink) {
-  std::array<Vec3, StripCount> a, b;
+StripWalker::StripWalker(const HeightGrid& heights) : heights_(heights) { NormalRow(heights_, FirstStrip, a_.data()); }
+
+int StripWalker::Next(MeshVertex out[StripVertices]) {
+  const int r = row_;
+  NormalRow(heights_, r + 2, b_.data());
+  StripVerticesOf(heights_, r, a_.data(), b_.data(), out);
+  a_ = b_;  // vertex B of this strip is vertex A of the next, normal included
+  row_ += 2;
+  return r;
+}
+
+void ForEachStrip(const HeightGrid& heights, const StripSink& sink) {
+  StripWalker walker(heights);
   std::array<MeshVertex, StripVertices> strip;
-  NormalRow(FirstStrip, a.data());
-  for (int r = FirstStrip; r <= LastStrip; r += 2) {
-    NormalRow(r + 2, b.data());
-    StripVerticesOf(r, a.data(), b.data(), strip.data());
+  while (!walker.done()) {
+    const int r = walker.Next(strip.data());
     sink(r, strip.data(), StripVertices);
-    a = b;  // vertex B of this strip is vertex A of the next, normal included
   }
 }
 
-std::vector<MeshVertex> VertexStream() {
+std::vector<MeshVertex> VertexStream(const HeightGrid& heights) {
   std::vector<MeshVertex> stream;
   stream.reserve(static_cast<std::size_t>(StripCount) * StripVertices);
-  ForEachStrip(
-      [&](int, const MeshVertex* vertices, int count) { stream.insert(stream.end(), vertices, vertices + count); });
+  ForEachStrip(heights, [&](int, const MeshVertex* vertices, int count) {
+    stream.insert(stream.end(), vertices, vertices + count);
+  });
   return stream;
 }
 
@@ -71,51 +77,20 @@ void SendStrip(const MeshVertex* vertices, int count) {
   glEnd();
 }
 
-void SendTerrainHead() {
+void SendTerrainHead(std::int32_t ground) {
   glColor4f(1.0f, 1.0f, 1.0f, 0.6f);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glEnable(GL_CULL_FACE);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[OGL1::GroundTextureSlot]));
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(ground));
 }
 
 namespace {
 
-// How the build cuts the mesh: `perSide` bands of strips north to south,
-// each cut into `perSide` chunks west to east.
-struct BandPlan {
-  int perSide;
-  int stripsPerBand;      // the last band may have fewer
-  int quadsPerChunk;      // of each strip; the last chunk may have fewer
-  unsigned listsPerBand;  // the band's own list, then one a chunk
-  unsigned firstList;     // of the first band; the others follow
-};
-
-// The plan for `chunksPerSide`, its lists numbered from a free run. GL.
-BandPlan PlanBands(int chunksPerSide) {
-  BandPlan plan{};
-  plan.perSide = std::max(1, chunksPerSide);
-  plan.stripsPerBand = (StripCount + plan.perSide - 1) / plan.perSide;
-  plan.quadsPerChunk = (StripCount - 1 + plan.perSide - 1) / plan.perSide;
-  plan.listsPerBand = static_cast<unsigned>(plan.perSide) + 1;
-  plan.firstList = OGL1::FreeListRun(static_cast<unsigned>(plan.perSide) * plan.listsPerBand);
-  return plan;
-}
-
-// Reads the heightmap into HeightMap; the loading bar starts from nothing
-// once the file is read. A file that cannot be read ends start-up. No GL.
-void LoadHeights(Form1::Panel& p, const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadHeightMapFile(path);
-  p.SetShape2Width(0.0f);
-  StoreHeightMap(bytes);
-}
-
 // Shows strip `row` on the loading bar and lets the window's events run,
-// between strips, never inside one; the toolkit may make another context
-// current meanwhile, so the view's is made current again.
-void ShowProgress(Form1::Panel& p, int row) {
-  p.SetShape2Width(static_cast<float>(8175.0 / 1947.0 * row));
-  p.Yield();
-  OGL1::MakeViewCurrent();
+// between strips, never inside one.
+void ShowProgress(LoadProgress& progress, int row) {
+  progress.Bar(static_cast<float>(8175.0 / 1947.0 * row));
+  progress.BetweenStrips();
 }
 
 // Compiles the chunks of one band from its strips (`strips` of them, one
@@ -149,32 +124,17 @@ std::vector<OGL1::TerrainChunk> CompileChunks(const std::vector<MeshVertex>& ver
   return chunks;
 }
 
-// Appends the next band to the table and opens its list: what is compiled
-// until CloseBand, the window's commands included, lands ahead of its chunks. GL.
-void OpenBand(const BandPlan& plan, std::vector<OGL1::TerrainBand>& bands) {
-  bands.push_back({plan.firstList + static_cast<unsigned>(bands.size()) * plan.listsPerBand, {}});
-  glNewList(bands.back().list, GL_COMPILE);
-}
-
-// Opens the first band, OGL1::TerrainHeadBand, with the terrain's head: the
-// one list of the table that holds it. GL.
-void OpenHeadBand(const BandPlan& plan, std::vector<OGL1::TerrainBand>& bands) {
-  OpenBand(plan, bands);
-  SendTerrainHead();
-}
-
-// Closes the band's list and compiles its chunks from its strips, which
-// `strips` holds one after another; `strips` is emptied. GL.
-void CloseBand(const BandPlan& plan, std::vector<MeshVertex>& strips, OGL1::TerrainBand& band) {
+// Compiles the band's lists from its strips, which `strips` holds one after
+// another, and returns them with their boxes. GL.
+std::vector<OGL1::TerrainChunk> CloseBand(const std::vector<MeshVertex>& strips, unsigned bandList, int quadsPerChunk) {
   glEndList();
   const int count = static_cast<int>(strips.size() / StripVertices);
-  band.chunks = CompileChunks(strips, count, band.list + 1, plan.quadsPerChunk);
-  strips.clear();
+  return CompileChunks(strips, count, bandList + 1, quadsPerChunk);
 }
 
-// List 1: every band's list and then its chunks, in the table's order. GL.
-void CompileTerrainList(const std::vector<OGL1::TerrainBand>& bands) {
-  glNewList(TerrainList, GL_COMPILE);
+// The terrain list: every band's list and then its chunks, in the table's order. GL.
+void CompileTerrainList(unsigned list, const std::vector<OGL1::TerrainBand>& bands) {
+  glNewList(list, GL_COMPILE);
   for (const OGL1::TerrainBand& b : bands) {
     glCallList(b.list);
     for (const OGL1::TerrainChunk& chunk : b.chunks) glCallList(chunk.list);
@@ -184,27 +144,58 @@ void CompileTerrainList(const std::vector<OGL1::TerrainBand>& bands) {
 
 }  // namespace
 
-void BuildTerrain(const std::string& path) {
-  Form1::Panel& p = Form1::panel();
-  LoadHeights(p, path);
-  const BandPlan plan = PlanBands(ChunksPerSide);
-  std::vector<OGL1::TerrainBand>& bands = OGL1::TerrainBands;
-  bands.clear();
+TerrainBuilder::TerrainBuilder(const HeightGrid& heights, OGL1::SceneLists& scene, int chunksPerSide)
+    : scene_(scene), strips_(heights) {
+  plan_.perSide = std::max(1, chunksPerSide);
+  plan_.stripsPerBand = (StripCount + plan_.perSide - 1) / plan_.perSide;
+  plan_.quadsPerChunk = (StripCount - 1 + plan_.perSide - 1) / plan_.perSide;
+  plan_.listsPerBand = static_cast<unsigned>(plan_.perSide) + 1;
+  const unsigned bandLists = static_cast<unsigned>(plan_.perSide) * plan_.listsPerBand;
+  // The first scene of a context draws from lists 1 and 3; a later one,
+  // compiled while another still flies, from the head of its own run.
+  const bool first = glIsList(OGL1::TerrainList) == GL_FALSE && glIsList(OGL1::SkyList) == GL_FALSE;
+  const unsigned own = first ? 0 : 2;
+  scene_.runCount = own + bandLists;
+  scene_.runFirst = OGL1::FreeListRun(scene_.runCount);
+  scene_.terrainList = first ? unsigned{OGL1::TerrainList} : scene_.runFirst;
+  scene_.skyList = first ? unsigned{OGL1::SkyList} : scene_.runFirst + 1;
+  plan_.firstList = scene_.runFirst + own;
+  scene_.bands.clear();
+}
 
-  // A band's strips wait here until the band is complete, while its list is open.
-  std::vector<MeshVertex> strips;
-  const std::size_t bandVertices = static_cast<std::size_t>(plan.stripsPerBand) * StripVertices;
-  strips.reserve(bandVertices);
-  OpenHeadBand(plan, bands);
-  ForEachStrip([&](int r, const MeshVertex* vertices, int count) {
-    ShowProgress(p, r);
-    strips.insert(strips.end(), vertices, vertices + count);
-    if (strips.size() < bandVertices && r != LastStrip) return;
-    CloseBand(plan, strips, bands.back());
-    if (r != LastStrip) OpenBand(plan, bands);
-  });
-  CompileTerrainList(bands);
-  OGL1::ApplyHeldViewport();  // a resize during the build acts now
+bool TerrainBuilder::Step(LoadProgress& progress) {
+  if (listed_) return false;
+  if (strips_.done()) {
+    CompileTerrainList(scene_.terrainList, scene_.bands);
+    listed_ = true;
+    return false;
+  }
+  std::vector<OGL1::TerrainBand>& bands = scene_.bands;
+  const bool head = bands.empty();
+  if (head) progress.Bar(0.0f);  // the loading bar starts from nothing
+  // What is compiled until the band closes, the window's commands between
+  // strips included, lands ahead of its chunks.
+  bands.push_back({plan_.firstList + static_cast<unsigned>(bands.size()) * plan_.listsPerBand, {}});
+  glNewList(bands.back().list, GL_COMPILE);
+  if (head) SendTerrainHead(scene_.TexSlot[OGL1::GroundTextureSlot]);
+
+  // The band's strips wait here until the band is complete, while its list is open.
+  std::vector<MeshVertex> strips(static_cast<std::size_t>(plan_.stripsPerBand) * StripVertices);
+  std::size_t filled = 0;
+  for (int k = 0; k < plan_.stripsPerBand && !strips_.done(); ++k) {
+    const int r = strips_.Next(strips.data() + filled);
+    filled += StripVertices;
+    ShowProgress(progress, r);
+  }
+  strips.resize(filled);
+  bands.back().chunks = CloseBand(strips, bands.back().list, plan_.quadsPerChunk);
+  return true;
+}
+
+void BuildTerrain(const HeightGrid& heights, OGL1::SceneLists& scene, LoadProgress& progress, int chunksPerSide) {
+  TerrainBuilder builder(heights, scene, chunksPerSide);
+  while (builder.Step(progress)) {
+  }
 }
 
 }  // namespace Terrain

@@ -1,10 +1,12 @@
-// Motor.h - the engine's start-up: the viewer's start values, the time of day
-// from the slider, and the one-time start-up that the first frame tick runs.
+// Motor.h - the engine's start-up: the flight's state, the viewer's start
+// values, the time of day from the slider, and the view's fixed GL state.
 #pragma once
 
-#include <string>
+#include <array>
+#include <cstdint>
 
 #include "base/ObjectTable.h"
+#include "gl/OGL1.h"
 
 namespace Motor {
 
@@ -15,20 +17,25 @@ constexpr ObjState ViewerStart = {0.0f, -172.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.05f};
 // seconds: the value / 1000 of a day, the division first.
 inline float DayClockFromSlider(int value) { return static_cast<float>(value / 1000.0 * 86400.0); }
 
-// The data folder the scene is read from, absolute, set before start-up;
-// empty: `terrain` under the working directory.
-inline std::string DataFolder;
+// What a flight keeps from tick to tick: the object table (entry 0 is the
+// viewer), whether the keys steer, the time of day and the frame counters.
+struct Flight {
+  std::array<ObjState, ObjCount> Obj{};
+  std::int16_t KeysActive = 0;  // set by the view's first focus, never cleared
+  float DayClock = 0.0f;        // time of day in seconds; no wrap
+  OGL1::FrameCounters counters;
+};
 
-// One-time start-up, run by the first frame tick: time of day, GL context,
-// projection, lighting, the viewer's start values, fixed GL state, fog, then
-// the scene's resources. Issues GL calls.
-void InitEngine();
+// What start-up reads of the window.
+struct StartControls {
+  int dayClockSlider = 500;                      // the clock slider, 0..1000 of a day
+  std::int32_t pixelWidth = 0, pixelHeight = 0;  // the view, in device pixels
+  OGL1::LightingBars lighting;
+};
 
-// Its first part: everything up to the scene's resources. Nothing yields.
-void StartView();
-
-// Its last part: the scene's textures and display lists, each
-// loaded once, in the order the lists need them.
-void LoadScene();
+// The first part of start-up, once the view's context is current: the time
+// of day, the projection, lighting, the viewer's start values, fixed GL
+// state and the fog. Nothing is read from a file. GL.
+void StartView(Flight& flight, const StartControls& controls);
 
 }  // namespace Motor

@@ -1,7 +1,9 @@
 // Movement.h - the movement commands on the object table.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 
 #include "base/ObjectTable.h"
 
@@ -20,9 +22,11 @@ enum MoveCommand : std::int16_t {
   MoveEast = 13,
 };
 
-// Applies one movement command to Obj[index]. Samples right Shift on every
-// call (factor 50, else 10). Throws std::out_of_range for an index outside
-// 0..50, before anything is read or changed; unknown commands change nothing.
-void MoveObject(std::int16_t index, std::int16_t command);
+// Applies one movement command to entry `index` of the table. Samples right
+// Shift on every call (factor 50, else 10). Throws std::out_of_range for an
+// index outside 0..50, before anything is read or changed; unknown commands
+// change nothing.
+void MoveObject(std::array<ObjState, ObjCount>& table, std::int16_t index, std::int16_t command,
+                const std::function<bool()>& rightShift);
 
 }  // namespace Motor

@@ -1,65 +1,79 @@
-// OGL1.h - the GL layer: context, projection, fog and light, the frame, textures.
+// OGL1.h - the GL layer: viewport and projection, fog and light, the frame,
+// textures.
 //
 // Every procedure here issues GL calls and expects the view's context to be
-// current on the calling thread (CreateGLContext makes it so on the window's
-// thread; the window may hand it to a thread that draws the later frames),
-// except the context calls themselves, StepFrame, MaxViewportSize and
-// DecodePicture.
+// current on the calling thread (the window makes it, and may hand it to a
+// thread that draws the later frames), except StepFrame, TextureFits and
+// DecodePicture. Nothing here holds state of the run: what a frame draws
+// and reads is handed to it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "base/ObjectTable.h"
-#include "base/Panel.h"
 #include "gl/Picture.h"
+#include "gl/TerrainChunks.h"
 
 namespace OGL1 {
 
-using Form1::Handle;
+// --- the context, the viewport and the projection ---
 
-// The view's drawable and the one rendering context; 0 until CreateGLContext.
-extern Handle GLhDC;
-extern Handle GLhRC;
-
-// --- context, viewport and projection ---
-
-// Binds a GL context to the view `dc` (double-buffered when the flag is
-// nonzero) and makes it current. When none can be had: the message
-// "OpenGL window not created!", then the program ends.
-Handle CreateGLContext(Handle dc, std::int16_t doubleBuffer);
-// Releases the context; does nothing when none was ever created.
-void DeleteGLContext();
-// Sets the viewport to the view's size; a height of 0 becomes 1 in the
-// caller's variable. Before a context exists nothing reaches GL; while a
-// display list is being compiled the change waits for ApplyHeldViewport.
-void ResizeViewport(std::int32_t width, std::int32_t& height);
-void ApplyHeldViewport();
-// Loads the perspective projection, then selects the model-view matrix and
-// loads the identity. A height of 0 becomes 1 in the caller's variable.
-void SetPerspective(double fovY, std::int32_t width, std::int32_t& height, double zNear, double zFar);
-// Makes the view's context current again (after a yield, the toolkit may
-// have used another).
-void MakeViewCurrent();
-// The largest viewport this GL takes (GL_MAX_VIEWPORT_DIMS), in device
-// pixels; 0 x 0 before a context exists. Asked once when the context is
-// made, so any thread may ask.
 struct ViewportSize {
   std::int32_t width = 0, height = 0;
 };
-ViewportSize MaxViewportSize();
 
-// --- fog, light and material (read the lighting scroll bars at each call) ---
+// What the view's context can do, asked once when it is made, so that any
+// thread may read the answers later.
+struct ViewCaps {
+  bool fences = false;          // fence objects (OpenGL 3.2, or GL_ARB_sync)
+  ViewportSize maxViewport;     // GL_MAX_VIEWPORT_DIMS, in device pixels
+  std::int32_t maxTexture = 0;  // GL_MAX_TEXTURE_SIZE
+};
+ViewCaps QueryViewCaps();
+
+// Whether a display list is being compiled: GL commands issued now would be
+// recorded into it instead of acting.
+bool CompilingList();
+
+// The view's viewport. A change that arrives while a display list is being
+// compiled would be recorded into the list instead of acting: it waits for
+// ApplyHeld.
+class Viewport {
+ public:
+  // Sets the viewport to the view's size; a height of 0 becomes 1 in the
+  // caller's variable.
+  void Resize(std::int32_t width, std::int32_t& height);
+  void ApplyHeld();
+
+ private:
+  bool held_ = false;
+  std::int32_t width_ = 0, height_ = 0;
+};
+
+// Loads the perspective projection, then selects the model-view matrix and
+// loads the identity. A height of 0 becomes 1 in the caller's variable.
+void SetPerspective(double fovY, std::int32_t width, std::int32_t& height, double zNear, double zFar);
+
+// --- fog, light and material ---
+
+// The lighting bars' values: light 0's diffuse, ambient and specular grey
+// and the material's emission, each in thousandths.
+struct LightingBars {
+  std::int16_t diffuse = 0, ambient = 0, specular = 0, emission = 0;
+};
 
 void SetFogColor(float red, float green, float blue);
 void SetFogRange(float start, float end);
-void ApplyLighting();
+void ApplyLighting(const LightingBars& bars);
 
 // --- the frame ---
 
 // Display lists of the layers, called in this order whether or not they hold
 // anything, so a list compiled later into a free number draws at its place.
-// Only the terrain (1) and the sky (3) are ever compiled.
+// Only the terrain and the sky are ever compiled: the first scene of a
+// context into 1 and 3, a later one into numbers of its own (SceneLists).
 enum LayerList : unsigned {
   TerrainList = 1,
   MultiTextureList = 2,
@@ -71,12 +85,10 @@ enum LayerList : unsigned {
   DriftList = 22,
 };
 
-// Whether a display list is being compiled: GL commands issued now would be
-// recorded into it instead of acting.
-bool CompilingList();
-
 // Two 16-bit counters, each used 0..13 then round again (layers 5 and 6).
-extern std::int16_t AnimPhase[2];
+struct FrameCounters {
+  std::int16_t AnimPhase[2] = {0, 0};
+};
 
 // Light 0's offset from the viewer along the world axes, from the three
 // light-position bars, in 16-bit arithmetic.
@@ -84,7 +96,12 @@ struct LightOffset {
   std::int16_t x, y, z;
 };
 
-// What one frame works from besides the viewer and the panel: the light's
+// The light-position bars' values as they stand (offset by 15000, -200, 15000).
+struct LightBars {
+  std::int16_t x = 0, y = 0, z = 0;
+};
+
+// What one frame works from besides the viewer and the settings: the light's
 // offset and the counter values it uses.
 struct FrameStep {
   LightOffset light;
@@ -92,29 +109,48 @@ struct FrameStep {
 };
 
 // What a frame does besides drawing, the same whether it is drawn or not:
-// the light-angle read-out, and one step of both counters. No GL.
-FrameStep StepFrame();
-// Draws one frame of `viewer` (a copy of Obj[0]) at `step`, reading the
-// fog, light and layer settings through the panel, and presents it.
-void DrawFrame(const Motor::ObjState& viewer, const FrameStep& step);
-// Both in turn, from Obj[0] and the panel.
-void RenderFrame();
-// A frame that is not drawn (nothing to show it on): no GL, no swap, but the
-// light-angle read-out and the AnimPhase counters go on as in RenderFrame, so
-// the frames after it are the ones they would have been.
-void SkipFrame();
+// one step of both counters, and the light angle for its read-out (the
+// arcsine of the light's x / z offset, the error value where that is
+// undefined). No GL.
+struct SteppedFrame {
+  FrameStep step;
+  float lightAngle;
+};
+SteppedFrame StepFrame(FrameCounters& counters, const LightBars& bars);
+
+// The settings a frame reads: the lighting and fog bars and the layer switches.
+struct FrameControls {
+  LightingBars lighting;
+  std::int16_t fogStart = 0, fogEnd = 0;  // in sixtieths of a unit
+  bool texture = true;                    // "Texture": the terrain layer
+  bool multiTexture = true;               // "MultiTexture": the second terrain layer
+};
+
+// Everything one frame reads, a copy taken where the controls live.
+struct FrameInput {
+  Motor::ObjState viewer{};
+  FrameStep step{};
+  FrameControls controls;
+};
+
+// Draws one frame of `in` over `scene` into the back buffer; the caller
+// presents it. Returns what the terrain layer did.
+FrameStats DrawFrame(const FrameInput& in, const SceneLists& scene, const CullOptions& cull);
 
 // --- textures ---
 
-constexpr int TexSlotCount = 101;  // slots 0..100
-// GL texture names by slot; 0 binds the default texture object.
-extern std::int32_t TexSlot[TexSlotCount];
+// The upload rules both texture loaders share: a new texture name into
+// slot `slot` of `scene`, bound; linear filters, or mipmaps when `mipmap` is
+// exactly 1; level 0 from `pixels` (layout of Picture). The texture is left
+// bound. A slot outside 0..100 is refused before anything reaches GL: false,
+// and `problem` says so. The caller has checked TextureFits.
+bool UploadTexture(SceneLists& scene, std::int16_t slot, std::int32_t width, std::int32_t height,
+                   const std::uint8_t* pixels, std::int16_t mipmap, std::string& problem);
 
-// The slots the scene uses: the ground picture (list 1 binds it), the sky
-// (list 3), and the first of the animated layer's 14 frames.
-constexpr std::int16_t GroundTextureSlot = 1;
-constexpr std::int16_t SkyTextureSlot = 5;
-constexpr std::int16_t AnimatedTextureSlot = 20;
+// Whether a texture of this size fits a GL whose largest side is `maxSide`
+// (ViewCaps::maxTexture); sizes below 1 never fit. When it does not, `problem`
+// says so with the limit. The readers ask before they read the pixels. No GL.
+bool TextureFits(std::int32_t width, std::int32_t height, std::int32_t maxSide, std::string& problem);
 
 // Decodes a picture file (JPEG, PNG, GIF or BMP, told apart by content; any
 // other format is refused by its name) at most `maxSide` pixels a side. No
@@ -126,28 +162,5 @@ constexpr std::int16_t AnimatedTextureSlot = 20;
 // refused like one that cannot be decoded. Returns false, `out` untouched,
 // and says why in `error`, in one line; nothing goes to standard error.
 bool DecodePicture(const std::string& path, std::int32_t maxSide, Picture& out, std::string& error);
-
-// The largest texture side this GL takes (GL_MAX_TEXTURE_SIZE).
-std::int32_t MaxTextureSize();
-
-// Whether a texture of this size fits a GL whose largest side is `maxSide`
-// (MaxTextureSize()); sizes below 1 never fit. When it does not, `problem`
-// says so with the limit. The readers ask before they read the pixels. No GL.
-bool TextureFits(std::int32_t width, std::int32_t height, std::int32_t maxSide, std::string& problem);
-
-// The upload rules both texture loaders share: a new texture name into
-// TexSlot[slot], bound; linear filters, or mipmaps when `mipmap` is exactly
-// 1; level 0 from `pixels` (layout of Picture). The texture is left bound.
-// A slot outside 0..100 ends start-up with an error report naming `file`,
-// before anything reaches GL. The caller has checked TextureFits.
-void UploadTexture(std::int16_t slot, const std::string& file, std::int32_t width, std::int32_t height,
-                   const std::uint8_t* pixels, std::int16_t mipmap);
-
-// Decodes the picture at `path` (relative to the working directory) into
-// TexSlot[slot]. A missing file, anything else that is not a regular
-// readable file, a picture that cannot be decoded, and one that GL cannot
-// take end the program with an error report (a line on standard error and a
-// box) that says what is wrong.
-void LoadPictureTexture(std::int16_t slot, const std::string& path, std::int16_t mipmap);
 
 }  // namespace OGL1

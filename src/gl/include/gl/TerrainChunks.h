@@ -37,32 +37,6 @@ struct TerrainBand {
 // before any chunk, whether or not a chunk of its own is in view.
 constexpr std::size_t TerrainHeadBand = 0;
 
-// The terrain as list 1 draws it, bands north to south; empty when list 1
-// holds its strips itself.
-extern std::vector<TerrainBand> TerrainBands;
-
-// Whether the terrain layer skips the chunks wholly outside the view (true),
-// or calls list 1 whole (false).
-extern bool CullTerrain;
-
-// Whether the culled layer keeps at most one flushed batch of chunks in
-// flight, waiting on a fence for the one before (true; where the context has
-// fences), or only flushes (false). The picture is the same either way.
-extern bool FenceTerrainBatches;
-
-// Whether the view's context has fence objects, as CreateGLContext found
-// when it made the context (ContextHasFences); false while there is none.
-// Without them the layer's batches are flushed only.
-extern bool ViewHasFences;
-
-// The chunk lists that the latest terrain layer called, itself or through
-// list 1 (every chunk then); 0 when list 1 holds its strips itself.
-extern std::size_t ChunkListsCalled;
-
-// The waits on a batch's fence, over the run, that gave up before the batch
-// was drawn (timed out, or failed); the layer goes on regardless.
-extern std::uint64_t BatchWaitsTimedOut;
-
 // The fence calls of the culled layer (the handles are GLsync): a fence after
 // the commands so far, a wait on one with a limit (glClientWaitSync's result),
 // and its removal. A test puts its own in to watch the waits or to make one
@@ -72,7 +46,54 @@ struct BatchFenceCalls {
   unsigned (*wait)(void* fence, std::uint64_t limitNs);
   void (*remove)(void* fence);
 };
-extern BatchFenceCalls BatchFences;
+// The real ones.
+extern const BatchFenceCalls GLBatchFences;
+
+// How the terrain layer draws; the picture is the same either way.
+struct CullOptions {
+  // Skip the chunks wholly outside the view (true), or call the terrain list
+  // whole (false).
+  bool cull = true;
+  // Keep at most one flushed batch of chunks in flight, waiting on a fence
+  // for the one before (true, where the context has fences), or only flush.
+  bool fence = true;
+  // Whether the view's context has fence objects (ViewCaps::fences); without
+  // them the batches are flushed only.
+  bool contextHasFences = false;
+  const BatchFenceCalls* fences = &GLBatchFences;
+};
+
+// What the terrain layer of one frame did.
+struct FrameStats {
+  // The chunk lists it called, itself or through the terrain list (every
+  // chunk then); 0 when that list holds its strips itself.
+  std::size_t chunkListsCalled = 0;
+  // The waits on a batch's fence that gave up before the batch was drawn
+  // (timed out, or failed); the layer went on regardless.
+  std::uint64_t batchWaitsTimedOut = 0;
+};
+
+// The GL objects one scene owns in its context: its texture names by slot,
+// its terrain and sky lists, and the terrain as its list draws it, bands
+// north to south (empty when the terrain list holds its strips itself).
+constexpr int TexSlotCount = 101;  // slots 0..100
+struct SceneLists {
+  std::array<std::int32_t, TexSlotCount> TexSlot{};  // 0 binds the default texture object
+  unsigned terrainList = 0, skyList = 0;
+  std::vector<TerrainBand> bands;
+  // Lists numbered from ChunkListStep that the scene holds, as [first, first + count).
+  unsigned runFirst = 0, runCount = 0;
+};
+
+// The slots the scene uses: the ground picture (the terrain binds it), the
+// sky, and the first of the animated layer's 14 frames.
+constexpr std::int16_t GroundTextureSlot = 1;
+constexpr std::int16_t SkyTextureSlot = 5;
+constexpr std::int16_t AnimatedTextureSlot = 20;
+
+// Deletes every texture and list the scene owns, with its context current,
+// and leaves it empty. GL.
+void ReleaseSceneLists(SceneLists& scene);
 
 // Chunk lists are numbered from a multiple of this, far above the layer
 // lists the frame calls, which glGenLists would also hand out.
@@ -98,15 +119,15 @@ ViewVolume ViewVolumeOf(const double projection[16], const double modelView[16])
 // of the planes by more than a margin (a chunk in doubt is drawn). No GL.
 bool CanMeetView(const ViewVolume& view, const ChunkBox& box);
 
-// Which chunks can meet the view of the current projection and model-view
-// matrices (read from GL), one flag a chunk in the table's order
-// (CanMeetView). GL (reads only).
-std::vector<bool> ChunksInView();
+// Which of the scene's chunks can meet the view of the current projection
+// and model-view matrices (read from GL), one flag a chunk in the table's
+// order (CanMeetView). GL (reads only).
+std::vector<bool> ChunksInView(const SceneLists& scene);
 
-// The terrain layer: with CullTerrain, the band lists and the chunks in
-// view, in the table's order, flushed every few chunks (see
-// FenceTerrainBatches); list 1 whole when culling is off, when every chunk is
-// in view or when the table does not describe the current list 1. GL.
-void DrawTerrainLayer();
+// The terrain layer: when culling, the band lists and the chunks in view, in
+// the table's order, flushed every few chunks (CullOptions::fence); the
+// terrain list whole when culling is off, when every chunk is in view or
+// when the scene has no chunk table. GL.
+FrameStats DrawTerrainLayer(const SceneLists& scene, const CullOptions& options);
 
 }  // namespace OGL1

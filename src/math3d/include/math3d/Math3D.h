@@ -6,8 +6,10 @@
 //     fused multiply-add, so the compiler keeps that order).
 //   - Square roots are taken in 64-bit precision and rounded back.
 //   - Nothing here calls GL; everything is a pure function of its arguments
-//     (GroundHeight also reads Terrain::HeightMap).
+//     (GroundHeight reads the heightmap it is handed).
 #pragma once
+
+#include "base/HeightMap.h"
 
 namespace Math3D {
 
@@ -25,6 +27,6 @@ Vec3 SurfaceNormal(Vec3 a, Vec3 b, Vec3 c);
 // interpolated over one triangle of its cell and returned negated, in the sense
 // of the viewer's stored y. A position whose cell leaves the grid is clamped
 // into it first, so the query never reads outside the heightmap.
-float GroundHeight(float mapX, float mapZ);
+float GroundHeight(const Terrain::HeightGrid& heights, float mapX, float mapZ);
 
 }  // namespace Math3D

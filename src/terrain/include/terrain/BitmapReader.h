@@ -18,13 +18,4 @@ using Bitmap = OGL1::Picture;
 // false, `out` untouched, and says what is wrong in `error`. No GL.
 bool ReadBitmapFile(const std::string& path, std::int32_t maxSide, Bitmap& out, std::string& error);
 
-// Loads the BMP `name` (tested relative to the working directory, read from
-// the program's folder) into OGL1::TexSlot[slot]. A missing file shows
-// "Missing Texture: " with the name; a file that cannot be read is reported.
-// Either way start-up goes on and the slot is left as it was.
-void LoadBitmapTexture(std::int16_t slot, const std::string& name, std::int16_t mipmap);
-
-// The same for the BMP at `path`, tested and read there, and named by it.
-void LoadBitmapFile(std::int16_t slot, const std::string& path, std::int16_t mipmap);
-
 }  // namespace Terrain

@@ -1,7 +1,8 @@
-// HeightMapStore.h - filling the heightmap from its raw file.
+// HeightMapStore.h - a heightmap read from its raw file.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,16 +10,16 @@
 
 namespace Terrain {
 
-// Fills HeightMap from the raw file at `path` (relative to the working
-// directory) in one read. Anything not a regular file (a folder, a FIFO, a
-// device) is refused before it is opened; that, a file that cannot be opened
-// or read, or one shorter than 4,194,304 bytes ends start-up with an error
-// report naming the file; bytes past that size are never read. No GL.
-void LoadHeightMap(const std::string& path);
+// The heightmap in the raw file at `path` (relative to the working
+// directory), read in one read. Anything not a regular file (a folder, a
+// FIFO, a device) is refused before it is opened; that, a file that cannot
+// be opened or read, and one shorter than 4,194,304 bytes give nullopt, with
+// the reason in `problem`; bytes past that size are never read. No GL.
+std::optional<HeightGrid> ReadHeightMap(const std::string& path, std::string& problem);
 
-// The two halves of LoadHeightMap: the file's first 4,194,304 bytes (or the
-// error report), and their conversion into HeightMap.
-std::vector<std::uint8_t> ReadHeightMapFile(const std::string& path);
-void StoreHeightMap(const std::vector<std::uint8_t>& bytes);
+// The two halves of ReadHeightMap: the file's first 4,194,304 bytes, and
+// their conversion into heights.
+std::optional<std::vector<std::uint8_t>> ReadHeightMapFile(const std::string& path, std::string& problem);
+void StoreHeightMap(const std::vector<std::uint8_t>& bytes, HeightGrid& heights);
 
 }  // namespace Terrain

@@ -1,14 +1,13 @@
-// SkyDome.h - display list 3: the textured sphere around the viewer.
+// SkyDome.h - the sky's list: the textured sphere around the viewer.
 #pragma once
 
-#include "gl/OGL1.h"
+#include "gl/TerrainChunks.h"
 
 namespace Terrain {
 
-constexpr unsigned SkyList = OGL1::SkyList;
-
-// Compiles display list 3: the textured sphere of radius 1100 around the
-// viewer, drawn with fog and face culling off.
-void BuildSkyDome();
+// Compiles the scene's sky list (scene.skyList): the sphere of radius 1100
+// around the viewer, textured with the sky's slot, drawn with fog and face
+// culling off. GL.
+void BuildSkyDome(const OGL1::SceneLists& scene);
 
 }  // namespace Terrain
