@@ -14,6 +14,8 @@
 #include "app/Window.h"
 #include "gl/OGL1.h"
 
+#include <string>
+
 namespace Form1 {
 
 GLSurface::GLSurface(ViewWidget* view) : view_(view) {
@@ -61,79 +63,75 @@ GLView::GLView(ViewWidget* view) : view_(view) {}
 
 GLView::~GLView() { delete context_; }
 
-QSurfaceFormat GLView::FormatFor(const PixelFormatRequest& request) {
+QSurfaceFormat GLView::ViewFormat() {
   QSurfaceFormat f;
   f.setRenderableType(QSurfaceFormat::OpenGL);
   f.setProfile(QSurfaceFormat::CompatibilityProfile);  // fixed function and display lists
-  const int channel = request.colorBits / 3;
-  f.setRedBufferSize(channel);
-  f.setGreenBufferSize(channel);
-  f.setBlueBufferSize(channel);
+  f.setRedBufferSize(8);
+  f.setGreenBufferSize(8);
+  f.setBlueBufferSize(8);
   f.setAlphaBufferSize(0);
-  f.setDepthBufferSize(request.depthBits);
+  f.setDepthBufferSize(32);
   f.setStencilBufferSize(0);
-  f.setSwapBehavior((request.flags & PFD_DOUBLEBUFFER) ? QSurfaceFormat::DoubleBuffer : QSurfaceFormat::SingleBuffer);
+  f.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
   f.setSwapInterval(0);  // the tick sets the pace, not the display's refresh
   return f;
 }
 
-Handle GLView::DeviceContext() {
-  if (surface_ == nullptr) surface_ = new GLSurface(view_);
-  return reinterpret_cast<Handle>(surface_);
-}
+namespace {
 
-int GLView::ChoosePixelFormat(Handle, const PixelFormatRequest& request) {
-  if (!(request.flags & PFD_SUPPORT_OPENGL) || !(request.flags & PFD_DRAW_TO_WINDOW)) return 0;
-  // The closest format the system has: a context of it must come into being
-  // with at least 24-bit colour and a 24-bit depth buffer.
+// Whether this display gives a context of the view's format at least 24-bit
+// colour and a 24-bit depth buffer: the closest format it has is taken.
+bool DisplayHasViewFormat() {
   QOpenGLContext probe;
-  probe.setFormat(FormatFor(request));
-  if (!probe.create()) return 0;
+  probe.setFormat(GLView::ViewFormat());
+  if (!probe.create()) return false;
   const QSurfaceFormat got = probe.format();
-  if (got.redBufferSize() < 8 || got.greenBufferSize() < 8 || got.blueBufferSize() < 8 || got.depthBufferSize() < 24) {
-    return 0;
-  }
-  format_ = FormatFor(request);
-  return 1;
+  return got.redBufferSize() >= 8 && got.greenBufferSize() >= 8 && got.blueBufferSize() >= 8 &&
+         got.depthBufferSize() >= 24;
 }
 
-bool GLView::SetPixelFormat(Handle, int format, const PixelFormatRequest&) {
-  if (format != 1 || surface_ == nullptr) return false;
-  surface_->setFormat(format_);
+}  // namespace
+
+bool GLView::Create(std::string& why) {
+  if (!DisplayHasViewFormat()) {
+    why = "no pixel format with 24-bit colour and a depth buffer for the view";
+    return false;
+  }
+  if (surface_ == nullptr) surface_ = new GLSurface(view_);
+  surface_->setFormat(ViewFormat());
   container_ = QWidget::createWindowContainer(surface_, view_);
   container_->setFocusPolicy(Qt::NoFocus);
   container_->setFocusProxy(view_);
   FitToView();
   container_->show();
   surface_->create();
-  return surface_->handle() != nullptr;
-}
-
-Handle GLView::CreateContext(Handle) {
   auto* context = new QOpenGLContext;
-  context->setFormat(format_);
-  if (!context->create()) {
+  context->setFormat(ViewFormat());
+  // Drawing on without a current context would show nothing and report
+  // nothing, so these count as no context too.
+  if (surface_->handle() == nullptr || !context->create()) {
     delete context;
-    return 0;
+    why = "the GL context could not be created";
+    return false;
   }
   delete context_;
   context_ = context;
   viewportSet_ = false;
-  return reinterpret_cast<Handle>(context_);
+  if (!MakeCurrent()) {
+    why = "the GL context could not be made current on the view";
+    return false;
+  }
+  return true;
 }
 
-bool GLView::MakeCurrent(Handle, Handle rc) {
-  if (rc == 0) {
-    if (context_ != nullptr && context_->thread() == QThread::currentThread()) context_->doneCurrent();
-    return true;
-  }
-  auto* context = reinterpret_cast<QOpenGLContext*>(rc);
-  if (context != context_ || surface_ == nullptr) return false;
+bool GLView::MakeCurrent() {
+  if (context_ == nullptr || surface_ == nullptr) return false;
   // Once the render thread has it, the context stays current there.
-  if (context->thread() != QThread::currentThread()) return true;
+  if (context_->thread() != QThread::currentThread()) return true;
   // Called after every yield of the terrain build: cheap when nothing changed.
-  if (QOpenGLContext::currentContext() == context && context->surface() == surface_ && viewportSet_) return true;
-  if (!context->makeCurrent(surface_)) return false;
+  if (QOpenGLContext::currentContext() == context_ && context_->surface() == surface_ && viewportSet_) return true;
+  if (!context_->makeCurrent(surface_)) return false;
   if (!viewportSet_) {
     // A context first bound to a window covers the whole of it.
     const qreal ratio = surface_->devicePixelRatio();
@@ -143,20 +141,17 @@ bool GLView::MakeCurrent(Handle, Handle rc) {
   return true;
 }
 
-void GLView::DeleteContext(Handle rc) {
-  if (reinterpret_cast<QOpenGLContext*>(rc) != context_) return;
+void GLView::Release() {
+  if (context_ == nullptr) return;  // closed before the first tick: nothing to release
+  if (context_->thread() == QThread::currentThread()) context_->doneCurrent();
   delete context_;
   context_ = nullptr;
 }
 
 QWindow* GLView::Surface() const { return surface_; }
 
-void GLView::SwapBuffers(Handle) {
-  // A hidden or minimised view has nothing to show the frame on. The render
-  // thread asks the state the tick took on the window's thread.
-  if (context_ == nullptr || surface_ == nullptr) return;
-  const std::optional<bool> handed = RenderThread::FrameExposed();
-  if (handed.has_value() ? *handed : surface_->isExposed()) context_->swapBuffers(surface_);
+void GLView::Swap(bool exposed) {
+  if (context_ != nullptr && surface_ != nullptr && exposed) context_->swapBuffers(surface_);
 }
 
 void GLView::FitToView() {

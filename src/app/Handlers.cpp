@@ -17,19 +17,23 @@
 #include <utility>
 
 #include "RenderThread.h"
+#include "app/ControlRoles.h"
 #include "app/Controls.h"
 #include "app/DataPlaces.h"
 #include "app/DataSource.h"
 #include "app/Form1.h"
+#include "app/KeyState.h"
 #include "app/NumberText.h"
 #include "app/Platform.h"
 #include "app/ReadOut.h"
+#include "app/SceneReload.h"
 #include "app/ViewBound.h"
 #include "app/Whereabouts.h"
 #include "app/Window.h"
 #include "app/Zoom.h"
 #include "engine/Motor.h"
 #include "engine/Movement.h"
+#include "engine/Scene.h"
 #include "gl/OGL1.h"
 #include "math3d/Math3D.h"
 
@@ -71,14 +75,15 @@ constexpr SteeringKey KeyTable[] = {
 constexpr float DayClockStep = 0.015625f;  // simulated seconds per tick, not measured time
 constexpr float FixedEyeHeight = 98.0f;    // above the ground found at the map position
 
-void PollSteeringKeys() {
+void PollSteeringKeys(Motor::Flight& flight) {
+  const auto rightShift = [] { return AsyncKeyState(VK_RSHIFT) != 0; };
   for (const SteeringKey& key : KeyTable) {
-    if (ThePanel->GetAsyncKeyState(key.vk) != 0) Motor::MoveObject(0, key.command);
+    if (AsyncKeyState(key.vk) != 0) Motor::MoveObject(flight.Obj, 0, key.command, rightShift);
   }
 }
 
 void ShowAttitudeAndPosition(Window& w) {
-  const Motor::ObjState& viewer = Motor::Obj[0];
+  const Motor::ObjState& viewer = w.state.flight.Obj[0];
   SetReadOut(PitchReadOut(w), NumberText(viewer.angleX));
   SetReadOut(HeadingReadOut(w), NumberText(viewer.angleY));
   SetReadOut(HeightReadOut(w), NumberText(viewer.y));
@@ -90,18 +95,20 @@ void ShowAttitudeAndPosition(Window& w) {
 // The map position as shown is what the ground query sees: read back from
 // the read-outs, at their precision.
 float GroundAtShownMapPosition(Window& w) {
-  const Motor::ObjState& viewer = Motor::Obj[0];
+  const Motor::ObjState& viewer = w.state.flight.Obj[0];
   const float mapX = 600.0f - viewer.x / 90.0f;
   const float mapZ = 600.0f - viewer.z / 90.0f;
   SetReadOut(MapXReadOut(w), NumberText(mapX));
   SetReadOut(MapZReadOut(w), NumberText(mapZ));
-  return Math3D::GroundHeight(NumberValue(MapXReadOut(w)->text()), NumberValue(MapZReadOut(w)->text()));
+  return Math3D::GroundHeight(w.state.scene->heights, NumberValue(MapXReadOut(w)->text()),
+                              NumberValue(MapZReadOut(w)->text()));
 }
 
 void AdvanceClock(Window& w) {
-  Motor::DayClock += DayClockStep;
+  float& clock = w.state.flight.DayClock;
+  clock += DayClockStep;
   // Hours, cut down to hundredths (36 s); no wrap at 24 h.
-  const float hours = static_cast<float>(std::floor(Motor::DayClock / 36.0) / 100.0);
+  const float hours = static_cast<float>(std::floor(clock / 36.0) / 100.0);
   SetReadOut(ClockReadOut(w), NumberText(hours));
 }
 
@@ -130,7 +137,7 @@ constexpr float LoadingBarTwips = 8175.0f;
 // The data folder, chosen before anything is read: the argument, else the
 // first folder looked in that holds the data. A refusal ends start-up, in a
 // box with its reason.
-void ChooseDataFolder(Window& w) {
+std::string ChooseDataFolder(Window& w) {
   DataChoice choice;
   if (!StartPath.empty()) {
     choice = OpenDataPath(StartPath, [&w](float done) { w.SetShape2Width(LoadingBarTwips * done); });
@@ -142,18 +149,100 @@ void ChooseDataFolder(Window& w) {
   }
   if (!choice.taken()) {
     Platform::ReportMessage(choice.refusal);
-    EndProgram(1);
+    Platform::End(1);
   }
-  Motor::DataFolder = choice.folder;
+  return choice.folder;
 }
 
-// The frame's shared step, and a copy of everything the frame reads.
-RenderThread::FrameJob TakeFrame(Window& w) {
+// The lighting bars' values.
+OGL1::LightingBars LightingBarsOf(const Window& w) {
+  return {w.ScrollValue(DiffuseBar), w.ScrollValue(AmbientBar), w.ScrollValue(SpecularBar), w.ScrollValue(EmissionBar)};
+}
+
+OGL1::LightBars LightBarsOf(const Window& w) {
+  return {w.ScrollValue(LightXBar), w.ScrollValue(LightYBar), w.ScrollValue(LightZBar)};
+}
+
+// The settings a frame reads.
+OGL1::FrameControls FrameControlsOf(const Window& w) {
+  OGL1::FrameControls c;
+  c.lighting = LightingBarsOf(w);
+  c.fogStart = w.ScrollValue(FogStartBar);
+  c.fogEnd = w.ScrollValue(FogEndBar);
+  c.texture = w.CheckValue(TextureCheck) == 1;
+  c.multiTexture = w.CheckValue(MultiTextureCheck) == 1;
+  return c;
+}
+
+// The controls start-up reads.
+Motor::StartControls StartControlsOf(const Window& w) {
+  Motor::StartControls c;
+  c.dayClockSlider = w.ScrollValue(DayClockBar);
+  c.pixelWidth = static_cast<std::int32_t>(std::lrint(w.Pic1PixelWidth()));
+  c.pixelHeight = static_cast<std::int32_t>(std::lrint(w.Pic1PixelHeight()));
+  c.lighting = LightingBarsOf(w);
+  return c;
+}
+
+// The start-up's build: the loading bar grows, and the window's events run
+// between strips, on the window's thread; the view's context is current again after.
+class StartProgress : public Terrain::LoadProgress {
+ public:
+  explicit StartProgress(Window& w) : w_(w) {}
+  void Bar(float twips) override { w_.SetShape2Width(twips); }
+  void BetweenStrips() override {
+    Platform::Yield();
+    View(w_)->gl().MakeCurrent();
+  }
+
+ private:
+  Window& w_;
+};
+
+// Everything the first tick does before its frame: the data folder, the GL
+// context, the view's state, then the scene, built while the loading bar
+// grows. A context that cannot be made, or a scene that cannot be read,
+// ends start-up with a box that says why.
+void StartUp(Window& w) {
+  const std::string folder = ChooseDataFolder(w);
+  ViewState& v = w.state;
+  std::string why;
+  if (!View(w)->gl().Create(why)) {
+    Platform::MessageBox("OpenGL window not created!", "Quarvel");
+    Platform::ReportError("OpenGL", why, false);
+    Platform::End(1);
+  }
+  v.contextMade = true;
+  v.caps = OGL1::QueryViewCaps();
+  v.cull.contextHasFences = v.caps.fences;
+  Motor::StartView(v.flight, StartControlsOf(w));
+
+  Motor::LoadProblem problem;
+  std::optional<Motor::SceneSource> source = Motor::ReadScene({folder, Platform::ProgramFolder()}, v.caps.maxTexture,
+                                                              problem);
+  if (!source) {
+    Platform::ReportError(problem.file, problem.problem, true);
+    Platform::End(1);
+  }
+  w.SetTexpicPicture(source->ground);
+  ShowNotices(source->notices);
+  StartProgress progress(w);
+  Motor::SceneBuild build(std::move(*source));
+  while (build.Step(progress)) {
+  }
+  v.scene = build.Take();
+  v.viewport.ApplyHeld();  // a resize during the build acts now
+  LoadWhereabouts(folder);
+}
+
+// Everything one frame reads, copied.
+RenderThread::FrameJob TakeFrame(Window& w, const OGL1::FrameStep& step) {
   RenderThread::FrameJob job;
-  job.step = OGL1::StepFrame();
-  job.viewer = Motor::Obj[0];
-  for (std::size_t bar = 1; bar < job.bars.size(); ++bar) job.bars[bar] = w.ScrollValue(static_cast<int>(bar));
-  for (std::size_t box = 1; box < job.boxes.size(); ++box) job.boxes[box] = w.CheckValue(static_cast<int>(box));
+  job.input.viewer = w.state.flight.Obj[0];
+  job.input.step = step;
+  job.input.controls = FrameControlsOf(w);
+  job.scene = &w.state.scene->lists;
+  job.cull = w.state.cull;
   const QWindow* surface = View(w)->gl().Surface();
   job.exposed = surface != nullptr && surface->isExposed();
   return job;
@@ -182,36 +271,54 @@ void WithViewContext(const std::function<void()>& work) { RenderThread::WithView
 
 void Timer1_Timer() {
   Window& w = Form();
+  ViewState& v = w.state;
   const auto tickStart = std::chrono::steady_clock::now();
   const bool startUp = Started == 0;
   if (startUp) {
-    ChooseDataFolder(w);
-    Motor::InitEngine();
-    LoadWhereabouts(Motor::DataFolder.empty() ? std::string("terrain") : Motor::DataFolder);
+    StartUp(w);
     Started = 1;
   }
   RenderThread::WaitForFrame();  // one tick per frame drawn
-  if (Motor::KeysActive != 0) PollSteeringKeys();
+  // A reload's work between this frame and the last: a step of its build,
+  // or the new scene swapped in, the old one released before the frame.
+  RenderThread::FrameJob job;
+  ReloadBetweenFrames(w, job.before, job.after);
+  Motor::Flight& flight = v.flight;
+  if (flight.KeysActive != 0) PollSteeringKeys(flight);
   ShowAttitudeAndPosition(w);
   const float ground = GroundAtShownMapPosition(w);
-  if (FixHeightSwitch(w)->isChecked()) Motor::Obj[0].y = ground - FixedEyeHeight;
-  ShowWhereabouts(Motor::Obj[0]);
+  if (FixHeightSwitch(w)->isChecked()) flight.Obj[0].y = ground - FixedEyeHeight;
+  ShowWhereabouts(flight.Obj[0], v.scene->heights);
+  const OGL1::SteppedFrame stepped = OGL1::StepFrame(flight.counters, LightBarsOf(w));
+  w.SetText16(stepped.lightAngle);
   // A minimised window shows nothing: the frame is not drawn, at no cost,
   // but everything else goes on as if it were.
   std::optional<RenderThread::FrameJob> drawn;
   if (w.isMinimized()) {
-    OGL1::SkipFrame();
-  } else if (RenderThread::Running()) {
-    HandFrame(w, TakeFrame(w), tickStart);
+    RenderThread::FrameJob skipped = std::move(job);  // a reload goes on all the same
+    RenderThread::WithViewContext([&skipped] {
+      if (skipped.before) skipped.before();
+      if (skipped.after) skipped.after();
+    });
   } else {
-    drawn = TakeFrame(w);
-    OGL1::DrawFrame(drawn->viewer, drawn->step);
+    RenderThread::FrameJob frame = TakeFrame(w, stepped.step);
+    frame.before = std::move(job.before);
+    frame.after = std::move(job.after);
+    if (RenderThread::Running()) {
+      HandFrame(w, frame, tickStart);
+    } else {
+      RenderThread::DrawJob(frame, [&w](bool exposed) { w.PresentFrame(exposed); });
+      drawn = std::move(frame);
+    }
   }
   AdvanceClock(w);
   QLabel* counter = FramesThisSecond(w);
   SetReadOut(counter, NumberText(NumberValue(counter->text()) + 1.0f));
   // The first frame is drawn here; the render thread draws the rest.
-  if (startUp && RenderThread::Wanted()) RenderThread::Start(View(w)->gl(), drawn);
+  if (startUp && RenderThread::Wanted()) {
+    RenderThread::Start(
+        View(w)->gl(), v.viewport, [&w](bool exposed) { w.PresentFrame(exposed); }, drawn);
+  }
 }
 
 void Timer2_Timer() {
@@ -220,7 +327,7 @@ void Timer2_Timer() {
   SetReadOut(FramesThisSecond(w), QStringLiteral("0"));
 }
 
-void Pic1_GotFocus() { Motor::KeysActive = 1; }
+void Pic1_GotFocus() { Form().state.flight.KeysActive = 1; }
 
 // The keys keep steering wherever the focus goes.
 void Pic1_LostFocus() {}
@@ -237,8 +344,9 @@ void Pic1_MouseMove(std::int16_t button, std::int16_t, float x, float y) {
   float pitch = (y - h / 2.0f) / w * 400.0f;
   if (pitch > 90.0f) pitch = 90.0f;
   if (pitch < -90.0f) pitch = -90.0f;
-  Motor::Obj[0].angleX = pitch;
-  Motor::Obj[0].angleY = heading;
+  Motor::ObjState& viewer = Form().state.flight.Obj[0];
+  viewer.angleX = pitch;
+  viewer.angleY = heading;
 }
 
 // The viewport follows the view, in the device pixels GL draws; the
@@ -248,8 +356,8 @@ void pic1_Resize() {
   std::int32_t height = static_cast<std::int32_t>(std::lrint(Form().Pic1PixelHeight()));
   if (RenderThread::Running()) {
     RenderThread::SetViewport(width, height);  // set by the render thread before its next frame
-  } else {
-    OGL1::ResizeViewport(width, height);
+  } else if (Form().state.contextMade) {       // the first viewport comes with the context
+    Form().state.viewport.Resize(width, height);
   }
 }
 
@@ -302,7 +410,7 @@ void ScaleView(bool enlarge) {
   const auto fits = [&w, view](QSize next) {
     const QScreen* screen = view->screen();
     const QSize area = screen != nullptr ? screen->availableGeometry().size() : QSize();
-    const OGL1::ViewportSize limit = OGL1::MaxViewportSize();
+    const OGL1::ViewportSize limit = w.state.contextMade ? w.state.caps.maxViewport : OGL1::ViewportSize{};
     if (!WindowFits(w.SizeHolding(next), Window::StartSize(), FrameExtra(w), area)) return false;
     return ViewFits(next, area, QSize(limit.width, limit.height), view->devicePixelRatioF());
   };
@@ -324,20 +432,20 @@ void Command2_Click() { ScaleView(false); }
 
 // Back above the world origin, looking straight down; height and speed stay.
 void Command3_Click() {
-  Motor::ObjState& viewer = Motor::Obj[0];
+  Motor::ObjState& viewer = Form().state.flight.Obj[0];
   viewer.x = 0.0f;
   viewer.z = 0.0f;
   viewer.angleX = 90.0f;
   viewer.angleY = 0.0f;
 }
 
-void HScroll4_Scroll() { Motor::DayClock = Motor::DayClockFromSlider(ClockStartBar(Form())->value()); }
+void HScroll4_Scroll() { Form().state.flight.DayClock = Motor::DayClockFromSlider(ClockStartBar(Form())->value()); }
 
 // Closing the window ends the run at once, also in the middle of start-up;
 // the unload always proceeds.
 void Form_Unload(std::int16_t&) {
   RenderThread::Stop();  // after its frame in progress: no GL call once the context is gone
-  OGL1::DeleteGLContext();
+  View(Form())->gl().Release();
   Platform::End(0);
 }
 

@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "base/Panel.h"
+#include "app/ControlRoles.h"
 
 namespace Form1 {
 

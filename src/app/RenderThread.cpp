@@ -1,5 +1,6 @@
 // RenderThread.cpp - the render thread: one frame at a time, handed over by
-// the tick, drawn with a panel of copied values, shown, and the next tick queued.
+// the tick with a copy of everything it reads, drawn, shown, and the next
+// tick queued.
 #include "RenderThread.h"
 
 #include <QCoreApplication>
@@ -10,42 +11,15 @@
 #include <GL/gl.h>
 
 #include <condition_variable>
-#include <iostream>
 #include <mutex>
 #include <optional>
 #include <utility>
 
 #include "app/GLView.h"
-#include "base/Panel.h"
 
 namespace Form1::RenderThread {
 
 namespace {
-
-// The values a frame reads through the panel, from its job; the swap goes to
-// the window, whose GL view takes "is it exposed" from the job as well.
-class FramePanel : public Panel {
- public:
-  FrameJob job;
-
-  std::int16_t ScrollValue(int bar) const override { return job.bars.at(bar); }
-  std::int16_t CheckValue(int box) const override { return job.boxes.at(box); }
-  float Pic1ScaleWidth() const override { return 0.0f; }
-  float Pic1ScaleHeight() const override { return 0.0f; }
-  void SetText16(float) override {}
-  void SetShape2Width(float) override {}
-  void Yield() override {}
-  std::int16_t GetAsyncKeyState(int) override { return 0; }
-  void MessageBox(const std::string&, const std::string&) override {}
-  bool FileExists(const std::string&) const override { return false; }
-  std::string ProgramFolder() const override { return {}; }
-  void ReportError(const std::string& file, const std::string& problem, bool) override {
-    std::cerr << "quarvel: " << file << ": " << problem << std::endl;
-  }
-  [[noreturn]] void End(int status) override { std::_Exit(status); }
-  // Through the window's panel, so a window that watches its swaps sees these too.
-  void SwapBuffers(Handle dc) override { ThePanel->SwapBuffers(dc); }
-};
 
 struct Shared {
   std::mutex lock;
@@ -65,24 +39,17 @@ struct Shared {
 Shared S;
 QThread* Thread = nullptr;
 GLView* View = nullptr;
-
-// What the render thread draws from: the job's copy, installed as its panel.
-thread_local FramePanel* Frame = nullptr;
-thread_local bool HaveFrame = false;
+// Fixed before the thread starts, and read only there while it runs.
+OGL1::Viewport* ViewViewport = nullptr;
+Present ShowFrame;
 
 void ApplyViewport(std::unique_lock<std::mutex>& held) {
   if (!S.viewportChanged) return;
   S.viewportChanged = false;
   std::int32_t width = S.viewportWidth, height = S.viewportHeight;
   held.unlock();
-  OGL1::ResizeViewport(width, height);
+  ViewViewport->Resize(width, height);
   held.lock();
-}
-
-void Draw(const FrameJob& job) {
-  Frame->job = job;
-  OGL1::DrawFrame(job.viewer, job.step);
-  HaveFrame = true;
 }
 
 void ShowBlank() {
@@ -93,12 +60,11 @@ void ShowBlank() {
   View->Context()->swapBuffers(View->Surface());
 }
 
-void Loop(const std::optional<FrameJob>& last) {
-  FramePanel panel;
-  if (last) panel.job = *last;
-  HaveFrame = last.has_value();
-  Frame = &panel;
-  ThreadPanel = &panel;
+void Loop(const std::optional<FrameJob>& first) {
+  // The frame an expose shows again: its scene is the window's until a later
+  // job's `before` has released it, and by then that job is the last.
+  std::optional<FrameJob> last = first;
+  if (last) last->before = last->after = nullptr;
   std::unique_lock<std::mutex> held(S.lock);
   for (;;) {
     S.changed.wait(held, [] { return S.stop || S.job || S.showLast || S.task != nullptr; });
@@ -109,7 +75,9 @@ void Loop(const std::optional<FrameJob>& last) {
       S.job.reset();
       S.showLast = false;
       held.unlock();
-      Draw(job);
+      DrawJob(job, ShowFrame);
+      last = job;
+      last->before = last->after = nullptr;
       held.lock();
       S.busy = false;
       if (S.next) QMetaObject::invokeMethod(S.target, std::exchange(S.next, nullptr), Qt::QueuedConnection);
@@ -119,14 +87,16 @@ void Loop(const std::optional<FrameJob>& last) {
     if (S.showLast) {
       S.showLast = false;  // an expose: the last frame again, exposed now
       held.unlock();
-      if (HaveFrame) {
-        FrameJob again = panel.job;
+      if (last) {
+        FrameJob again = *last;
         again.exposed = true;
-        Draw(again);
+        DrawJob(again, ShowFrame);
       } else {
         ShowBlank();
       }
       held.lock();
+      S.busy = false;
+      S.changed.notify_all();
       continue;
     }
     if (S.task != nullptr) {
@@ -140,8 +110,6 @@ void Loop(const std::optional<FrameJob>& last) {
     }
   }
   held.unlock();
-  ThreadPanel = nullptr;
-  Frame = nullptr;
   QOpenGLContext* context = View->Context();
   context->doneCurrent();
   context->moveToThread(QCoreApplication::instance()->thread());
@@ -156,11 +124,20 @@ bool Wanted() {
 
 bool Running() { return Thread != nullptr; }
 
-bool Start(GLView& gl, const std::optional<FrameJob>& last) {
+void DrawJob(const FrameJob& job, const Present& present) {
+  if (job.before) job.before();
+  if (job.scene != nullptr) OGL1::DrawFrame(job.input, *job.scene, job.cull);
+  present(job.exposed);
+  if (job.after) job.after();
+}
+
+bool Start(GLView& gl, OGL1::Viewport& viewport, Present present, const std::optional<FrameJob>& last) {
   if (Thread != nullptr) return true;
   QOpenGLContext* context = gl.Context();
   if (context == nullptr || gl.Surface() == nullptr) return false;
   View = &gl;
+  ViewViewport = &viewport;
+  ShowFrame = std::move(present);
   S.stop = false;
   S.busy = false;
   S.job.reset();
@@ -254,13 +231,9 @@ void ShowLastFrame() {
     std::lock_guard<std::mutex> g(S.lock);
     if (S.busy) return;
     S.showLast = true;
+    S.busy = true;
   }
   S.changed.notify_all();
-}
-
-std::optional<bool> FrameExposed() {
-  if (Frame == nullptr) return std::nullopt;
-  return Frame->job.exposed;
 }
 
 void WithViewContext(const std::function<void()>& work) {

@@ -7,13 +7,11 @@
 // window's thread: the render thread never touches a widget.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
-#include "base/ObjectTable.h"
 #include "gl/OGL1.h"
 
 class QObject;
@@ -34,23 +32,32 @@ bool Wanted();
 bool Running();
 
 struct FrameJob;
+// How a frame drawn on the render thread is shown there (Window::PresentFrame).
+using Present = std::function<void(bool exposed)>;
 // Releases the view's context here and makes it current on a new render
 // thread, `last` (when there is one) the frame an expose shows until the
-// thread has drawn its own. Returns false, the context current here as
-// before, when it cannot.
-bool Start(GLView& gl, const std::optional<FrameJob>& last);
+// thread has drawn its own; `viewport` is the view's, set there from then on.
+// Returns false, the context current here as before, when it cannot.
+bool Start(GLView& gl, OGL1::Viewport& viewport, Present present, const std::optional<FrameJob>& last);
 // Ends the render thread after the frame in progress and gives the context
 // back to the window's thread, not current. Nothing when none runs.
 void Stop();
 
-// Everything one frame reads, copied on the window's thread.
+// Everything one frame reads, copied on the window's thread, and the scene
+// it draws, which the window keeps until a later job's `before` releases it.
 struct FrameJob {
-  Motor::ObjState viewer{};
-  OGL1::FrameStep step{};
-  std::array<std::int16_t, 11> bars{};   // ScrollValue by number, 1..10
-  std::array<std::int16_t, 14> boxes{};  // CheckValue by number, 1..13
-  bool exposed = false;                  // whether the swap has a window to show on
+  OGL1::FrameInput input;
+  const OGL1::SceneLists* scene = nullptr;
+  OGL1::CullOptions cull;
+  bool exposed = false;  // whether the swap has a window to show on
+  // Work on the scene's context between frames (a reload's steps, a scene
+  // released): run once on the drawing thread, before the frame is drawn and
+  // after it is shown. An expose's redraw of the frame runs neither.
+  std::function<void()> before, after;
 };
+// Draws the job's frame where the context is current, its `before` and
+// `after` around it, and shows it with `present`.
+void DrawJob(const FrameJob& job, const Present& present);
 
 // Hands the frame over; `next` (when set) is queued to `target`'s thread once
 // the frame is shown. The render thread must be free (WaitForFrame).
@@ -63,10 +70,8 @@ bool WaitForFrameFor(std::chrono::milliseconds limit);
 void SetViewport(std::int32_t width, std::int32_t height);
 // An expose between frames: the last frame drawn again and shown, or black
 // before there is one; nothing when a frame is in progress (it will show).
+// The redraw counts as a frame in progress until it is shown.
 void ShowLastFrame();
-// On the render thread, while it draws: whether the frame's swap has a
-// window to show on, as taken on the window's thread. Nullopt elsewhere.
-std::optional<bool> FrameExposed();
 // Runs `work` with the view's context current and waits for it: on the
 // render thread while it runs, here otherwise.
 void WithViewContext(const std::function<void()>& work);

@@ -117,7 +117,7 @@ void LoadWhereabouts(const std::string& folder) {
   if (!Place) std::fprintf(stderr, "quarvel: %s: %s; no position is shown\n", file.c_str(), problem.c_str());
 }
 
-QString WhereaboutsText(const Motor::ObjState& viewer) {
+QString WhereaboutsText(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights) {
   if (!Place) return {};
   const maketerrain::PlacementRecord& r = Place->record;
   const double column = CentreSample - viewer.x, row = CentreSample - viewer.z;
@@ -128,7 +128,8 @@ QString WhereaboutsText(const Motor::ObjState& viewer) {
   std::array<double, 2> lon{at[0], ahead[0]}, lat{at[1], ahead[1]};
   if (!OCTTransform(Place->toEarth.get(), 2, lon.data(), lat.data(), nullptr)) return {};
   const double eye = -viewer.y;
-  const double ground = -Math3D::GroundHeight(static_cast<float>(column), static_cast<float>(row));  // negated too
+  const double ground = -Math3D::GroundHeight(heights, static_cast<float>(column),
+                                              static_cast<float>(row));  // negated too
   const double bearing = Bearing(lon[0], lat[0], lon[1], lat[1]);
   const int point = static_cast<int>(std::lround(bearing / 22.5)) % 16;
   const long degrees = std::lround(bearing) % 360;
@@ -146,9 +147,9 @@ QString WhereaboutsText(const Motor::ObjState& viewer) {
            QString::number(degrees), QString::fromLatin1(CompassPoints[point]));
 }
 
-void ShowWhereabouts(const Motor::ObjState& viewer) {
+void ShowWhereabouts(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights) {
   if (!Place) return;
-  const QString text = WhereaboutsText(viewer);
+  const QString text = WhereaboutsText(viewer, heights);
   if (text == LastShown) return;
   LastShown = text;
   // The line has room for the system's code alone; its whole name is the

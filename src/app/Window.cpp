@@ -40,7 +40,6 @@ Window& Form() { return *TheWindow; }
 
 Window::Window(Timers timers) : timers_(timers) {
   TheWindow = this;
-  ThePanel = this;
   Accessibility::Install();
 
   setObjectName(QStringLiteral("Form1"));
@@ -76,7 +75,6 @@ Window::Window(Timers timers) : timers_(timers) {
 
 Window::~Window() {
   RenderThread::Stop();
-  if (ThePanel == this) ThePanel = nullptr;
   if (TheWindow == this) TheWindow = nullptr;
 }
 

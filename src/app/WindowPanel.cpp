@@ -1,5 +1,5 @@
-// WindowPanel.cpp - the window as the lower units see it: its controls read
-// and written, and the platform services handed on.
+// WindowPanel.cpp - the window's controls read and written by value, and the
+// frame shown.
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -41,48 +41,18 @@ void Window::SetShape2Width(float twips) {
   Shape2->update(std::min(before, after) - 1, 0, 1, Shape2->height());
 }
 
-void Window::Yield() { Platform::Yield(); }
-
-std::int16_t Window::GetAsyncKeyState(int vk) { return AsyncKeyState(vk); }
-
-void Window::MessageBox(const std::string& text, const std::string& title) { Platform::MessageBox(text, title); }
-
-bool Window::FileExists(const std::string& path) const { return Platform::FileExists(path); }
-
-std::string Window::ProgramFolder() const { return Platform::ProgramFolder(); }
-
-void Window::ReportError(const std::string& file, const std::string& problem, bool showBox) {
-  Platform::ReportError(file, problem, showBox);
-}
-
-void Window::End(int status) { Platform::End(status); }
-
-Handle Window::Pic1hDC() { return Pic1->gl().DeviceContext(); }
-
-int Window::ChoosePixelFormat(Handle dc, const PixelFormatRequest& request) {
-  return Pic1->gl().ChoosePixelFormat(dc, request);
-}
-
-bool Window::SetPixelFormat(Handle dc, int format, const PixelFormatRequest& request) {
-  return Pic1->gl().SetPixelFormat(dc, format, request);
-}
-
-Handle Window::CreateContext(Handle dc) { return Pic1->gl().CreateContext(dc); }
-
-bool Window::MakeCurrent(Handle dc, Handle rc) { return Pic1->gl().MakeCurrent(dc, rc); }
-
-void Window::DeleteContext(Handle rc) { Pic1->gl().DeleteContext(rc); }
-
 // Every frame shown passes here, on the thread that draws it.
-void Window::SwapBuffers(Handle dc) {
+void Window::PresentFrame(bool exposed) {
   TakeWantedPicture();
-  Pic1->gl().SwapBuffers(dc);
+  Pic1->gl().Swap(exposed);
 }
 
-void Window::SetTexpicPicture(int width, int height, const std::uint8_t* rows, int stride) {
+void Window::SetTexpicPicture(const OGL1::Picture& picture) {
   // The rows come bottom first; the box keeps the picture upright and sizes itself to it.
-  texpicImage_ = QImage(rows, width, height, stride, QImage::Format_BGR888).mirrored();
-  Texpic->resize(width, height);
+  texpicImage_ = QImage(picture.rows.data(), picture.width, picture.height,
+                        static_cast<qsizetype>(OGL1::RowStride(picture.width)), QImage::Format_BGR888)
+                     .mirrored();
+  Texpic->resize(picture.width, picture.height);
 }
 
 }  // namespace Form1

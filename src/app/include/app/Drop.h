@@ -1,6 +1,7 @@
 // Drop.h - a raster or a data folder dropped on the window: checked (and a
-// raster imported) while the flight goes on, then the viewer started again
-// in place on it; the landscape flown over is kept when the path is refused.
+// raster imported) while the flight goes on, then its landscape loaded in
+// place of the one flown over; that one is kept when the path is refused or
+// its files cannot be used.
 #pragma once
 
 #include <QString>
@@ -20,7 +21,7 @@ namespace Form1 {
 std::optional<QString> DroppedPath(const QMimeData* data);
 
 // Whether the window takes a drag carrying `data` now: once the landscape is
-// shown, and not while a dropped path is being opened.
+// shown, and not while a dropped path is being opened or loaded.
 bool TakesDrop(const QMimeData* data);
 
 // A drag entering or moving over the window (or the view's GL surface, to
@@ -31,16 +32,8 @@ void DragOver(QDropEvent* event);
 void Dropped(QDropEvent* event);
 
 // A path dropped on the window: opened with the loading bar showing the
-// import's progress, and the viewer restarted on the folder it gives; a
-// refusal is a box with its reason, and the flight goes on.
+// import's progress, and the folder it gives loaded in place; a refusal is a
+// box with its reason, and the flight goes on.
 void Form_Drop(const std::string& path);
-
-// Tests replace the exec that restarts the viewer: the hook hears the folder
-// once the window has ended (render thread stopped, context released) and
-// must not return (throw from it).
-struct DropHooks {
-  std::function<void(const std::string& folder)> restart;
-};
-extern DropHooks TestDropHooks;
 
 }  // namespace Form1

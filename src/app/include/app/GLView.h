@@ -3,14 +3,15 @@
 //
 // Start-up draws on the window's thread; from then on the frames are drawn
 // and presented on the render thread where there is one (RenderThread.h),
-// with a real buffer swap. Handles given out are the surface window (the view's
-// drawable) and the QOpenGLContext (the rendering context).
+// with a real buffer swap. The context is of the view's own format: 24-bit
+// colour, no alpha, a 32-bit depth buffer, no stencil, double-buffered,
+// the compatibility profile (fixed function and display lists).
 #pragma once
 
 #include <QSurfaceFormat>
 #include <QWindow>
 
-#include "base/Panel.h"
+#include <string>
 
 class QOpenGLContext;
 
@@ -39,13 +40,17 @@ class GLView {
   explicit GLView(ViewWidget* view);
   ~GLView();
 
-  Handle DeviceContext();  // the surface, made on first use
-  int ChoosePixelFormat(Handle dc, const PixelFormatRequest& request);
-  bool SetPixelFormat(Handle dc, int format, const PixelFormatRequest& request);
-  Handle CreateContext(Handle dc);
-  bool MakeCurrent(Handle dc, Handle rc);
-  void DeleteContext(Handle rc);
-  void SwapBuffers(Handle dc);
+  // Makes the surface over the view, a context of the view's format on it,
+  // and makes that current here. False, and why in `why`, when this display
+  // has no such format or the context cannot be made or made current.
+  bool Create(std::string& why);
+  // Makes the context current again on this thread (after a yield, the
+  // toolkit may have used another); true once the render thread has it.
+  bool MakeCurrent();
+  // Releases the context: not current any more, then deleted.
+  void Release();
+  // Shows the back buffer, when `exposed`. On the thread the context is current on.
+  void Swap(bool exposed);
 
   QOpenGLContext* Context() const { return context_; }
   QWindow* Surface() const;
@@ -56,14 +61,13 @@ class GLView {
   // them: nothing (black), never stale memory. Skipped while a display list
   // is being compiled. The render thread shows its last frame instead.
   void PresentBlank();
+  // The format the view asks for.
+  static QSurfaceFormat ViewFormat();
 
  private:
-  static QSurfaceFormat FormatFor(const PixelFormatRequest& request);
-
   ViewWidget* view_;
   GLSurface* surface_ = nullptr;  // owned by its container
   QWidget* container_ = nullptr;  // a child of the view
-  QSurfaceFormat format_;
   QOpenGLContext* context_ = nullptr;
   bool viewportSet_ = false;
 };

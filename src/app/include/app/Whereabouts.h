@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/HeightMap.h"
 #include "base/ObjectTable.h"
 
 namespace Form1 {
@@ -16,13 +17,13 @@ namespace Form1 {
 void LoadWhereabouts(const std::string& folder);
 
 // The status line's text for the eye `viewer` (stored negated, as
-// Motor::Obj[0]): latitude and longitude, the coordinates in the raster's own
+// the flight's Obj[0]) over `heights`: latitude and longitude, the coordinates in the raster's own
 // system, the height above sea level and above the ground under the eye, and
 // the heading. Empty when the folder has no usable placement.
-QString WhereaboutsText(const Motor::ObjState& viewer);
+QString WhereaboutsText(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights);
 
 // The text shown in the status line when it changed since it was last shown;
 // a message shown in between stays until it does. On the frame tick.
-void ShowWhereabouts(const Motor::ObjState& viewer);
+void ShowWhereabouts(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights);
 
 }  // namespace Form1

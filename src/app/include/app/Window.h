@@ -1,11 +1,12 @@
-// Window.h - the main window Form1: its control panel, the view Pic1, and the
-// Panel through which the engine, terrain and GL units see them.
+// Window.h - the main window Form1: its control panel, the view Pic1, and
+// what it flies and draws (ViewState).
 //
 // Every control is a child widget whose objectName is its control name and is
 // reachable as the public member of that name. Places and sizes are given in
 // twips (Layout.cpp) and shown at 15 twips to the pixel; only the status line
 // along the bottom edge follows the window's size, which follows the view's
-// when the zoom buttons size it. The Panel's side is in WindowPanel.cpp.
+// when the zoom buttons size it. The controls' values are read and written
+// in WindowPanel.cpp.
 #pragma once
 
 #include <QImage>
@@ -17,8 +18,8 @@
 
 #include "app/Form1.h"
 #include "app/Platform.h"
+#include "app/ViewState.h"
 #include "app/ViewWidget.h"
-#include "base/Panel.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -30,7 +31,7 @@ class QScrollBar;
 
 namespace Form1 {
 
-class Window : public QWidget, public Panel {
+class Window : public QWidget {
  public:
   // Tests hold the timers and call the handlers themselves.
   enum class Timers { StartOnShow, Held };
@@ -45,33 +46,28 @@ class Window : public QWidget, public Panel {
   // The size the window opens with.
   static QSize StartSize();
 
-  // Panel: controls read.
-  std::int16_t ScrollValue(int bar) const override;
-  std::int16_t CheckValue(int box) const override;
-  float Pic1ScaleWidth() const override;
-  float Pic1ScaleHeight() const override;
-  float Pic1PixelWidth() const override;
-  float Pic1PixelHeight() const override;
-  // Panel: controls written.
-  void SetText16(float value) override;
-  void SetShape2Width(float twips) override;
-  // Panel: platform services.
-  void Yield() override;
-  std::int16_t GetAsyncKeyState(int vk) override;
-  void MessageBox(const std::string& text, const std::string& title) override;
-  bool FileExists(const std::string& path) const override;
-  std::string ProgramFolder() const override;
-  void ReportError(const std::string& file, const std::string& problem, bool showBox) override;
-  [[noreturn]] void End(int status) override;
-  // Panel: the view's GL surface and context, and the picture decoder's box.
-  Handle Pic1hDC() override;
-  int ChoosePixelFormat(Handle dc, const PixelFormatRequest& request) override;
-  bool SetPixelFormat(Handle dc, int format, const PixelFormatRequest& request) override;
-  Handle CreateContext(Handle dc) override;
-  bool MakeCurrent(Handle dc, Handle rc) override;
-  void DeleteContext(Handle rc) override;
-  void SwapBuffers(Handle dc) override;
-  void SetTexpicPicture(int width, int height, const std::uint8_t* rows, int stride) override;
+  // Controls read.
+  std::int16_t ScrollValue(int bar) const;  // HScroll<bar>, bar 1..10
+  std::int16_t CheckValue(int box) const;   // Check<box>: 0 or 1
+  // The view's inner size in pixels: the logical ones of its mouse events.
+  float Pic1ScaleWidth() const;
+  float Pic1ScaleHeight() const;
+  // The same in the device pixels GL draws into, more of them on a scaled
+  // (high-DPI) screen: what the viewport and the projection take.
+  float Pic1PixelWidth() const;
+  float Pic1PixelHeight() const;
+  // Controls written.
+  void SetText16(float value);       // shown as number text
+  void SetShape2Width(float twips);  // the loading bar
+  // The hidden picture box Texpic keeps the last decoded ground picture.
+  void SetTexpicPicture(const OGL1::Picture& picture);
+  // A frame drawn into the view's back buffer, shown: on the thread that
+  // drew it, with the view's context current there. Nothing reaches the
+  // screen when `exposed` is false (a hidden or minimised view).
+  void PresentFrame(bool exposed);
+
+  // What the window flies and draws.
+  ViewState state;
 
   // Containers.
   QGroupBox *Frame2, *Frame1, *Frame3;

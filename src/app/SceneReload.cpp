@@ -1,0 +1,130 @@
+// SceneReload.cpp - another landscape loaded in place of the one flown over.
+#include "app/SceneReload.h"
+
+#include <QMetaObject>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "app/Platform.h"
+#include "app/Whereabouts.h"
+#include "app/Window.h"
+#include "engine/Motor.h"
+
+namespace Form1 {
+
+ReloadHooks TestReloadHooks;
+
+namespace {
+
+// The loading bar's full width, in twips.
+constexpr float LoadingBarTwips = 8175.0f;
+
+struct ReadResult {
+  std::optional<Motor::SceneSource> source;
+  Motor::LoadProblem problem;
+};
+
+// A load under way. The build is stepped on the drawing thread and read on
+// the window's thread only between frames, when the drawing thread is idle.
+struct Load {
+  enum class Stage { Idle, Reading, Building } stage = Stage::Idle;
+  std::string folder;
+  std::thread reader;
+  std::shared_ptr<Motor::SceneBuild> build;
+  std::shared_ptr<std::atomic<bool>> whole;
+  std::shared_ptr<std::atomic<float>> bar;  // twips
+};
+Load L;
+
+// The build's progress, heard on the drawing thread: the bar is shown by the
+// tick, and nothing waits between strips.
+class BuildProgress : public Terrain::LoadProgress {
+ public:
+  explicit BuildProgress(std::atomic<float>& bar) : bar_(bar) {}
+  void Bar(float twips) override { bar_.store(twips); }
+  void BetweenStrips() override {}
+
+ private:
+  std::atomic<float>& bar_;
+};
+
+// On the window's thread, once the files are read: the build begins, or
+// the problem is shown and the scene in flight stays.
+void Read(Window& w, ReadResult result) {
+  if (L.reader.joinable()) L.reader.join();
+  if (!result.source) {
+    if (TestReloadHooks.read) TestReloadHooks.read(L.folder, &result.problem);
+    L.stage = Load::Stage::Idle;
+    Platform::ReportError(result.problem.file, result.problem.problem, true);
+    return;
+  }
+  if (TestReloadHooks.read) TestReloadHooks.read(L.folder, nullptr);
+  w.SetTexpicPicture(result.source->ground);
+  const std::vector<Motor::LoadNotice> notices = result.source->notices;
+  L.build = std::make_shared<Motor::SceneBuild>(std::move(*result.source));
+  L.whole = std::make_shared<std::atomic<bool>>(false);
+  L.bar = std::make_shared<std::atomic<float>>(0.0f);
+  L.stage = Load::Stage::Building;
+  ShowNotices(notices);  // the build goes on between the frames meanwhile
+}
+
+// The whole new scene in view, the old one released before the next frame.
+void SwapIn(Window& w, std::function<void()>& before) {
+  std::shared_ptr<Motor::Scene> old(std::move(w.state.scene));
+  w.state.scene = L.build->Take();
+  L.build.reset();
+  before = [old] { Motor::ReleaseScene(*old); };
+  w.state.flight.Obj[0] = Motor::ViewerStart;
+  LoadWhereabouts(L.folder);
+  w.SetShape2Width(LoadingBarTwips);
+  L.stage = Load::Stage::Idle;
+  if (TestReloadHooks.swapped) TestReloadHooks.swapped(L.folder);
+}
+
+}  // namespace
+
+void ShowNotices(const std::vector<Motor::LoadNotice>& notices) {
+  for (const Motor::LoadNotice& notice : notices) {
+    if (notice.problem.file.empty()) {
+      Platform::MessageBox(notice.text, notice.title);
+    } else {
+      Platform::ReportError(notice.problem.file, notice.problem.problem, true);
+    }
+  }
+}
+
+bool Reloading() { return L.stage != Load::Stage::Idle; }
+
+bool ReloadScene(Window& w, const std::string& folder) {
+  if (Reloading() || !w.state.scene) return false;
+  L.stage = Load::Stage::Reading;
+  L.folder = folder;
+  const Motor::SceneFolders folders{folder, Platform::ProgramFolder()};
+  const std::int32_t maxTexture = w.state.caps.maxTexture;
+  L.reader = std::thread([folders, maxTexture, &w] {
+    auto result = std::make_shared<ReadResult>();
+    result->source = Motor::ReadScene(folders, maxTexture, result->problem);
+    QMetaObject::invokeMethod(
+        &w, [&w, result] { Read(w, std::move(*result)); }, Qt::QueuedConnection);
+  });
+  return true;
+}
+
+void ReloadBetweenFrames(Window& w, std::function<void()>& before, std::function<void()>& after) {
+  if (L.stage != Load::Stage::Building) return;
+  if (L.whole->load()) {
+    SwapIn(w, before);
+    return;
+  }
+  w.SetShape2Width(L.bar->load());
+  after = [build = L.build, whole = L.whole, bar = L.bar] {
+    BuildProgress progress(*bar);
+    if (!build->Step(progress)) whole->store(true);
+  };
+}
+
+}  // namespace Form1
