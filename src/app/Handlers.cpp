@@ -445,7 +445,7 @@ void HScroll4_Scroll() { Form().state.flight.DayClock = Motor::DayClockFromSlide
 // the unload always proceeds.
 void Form_Unload(std::int16_t&) {
   RenderThread::Stop();  // after its frame in progress: no GL call once the context is gone
-  View(Form())->gl().Release();
+  Form().ReleaseContext();
   Platform::End(0);
 }
 

@@ -47,6 +47,8 @@ void Window::PresentFrame(bool exposed) {
   Pic1->gl().Swap(exposed);
 }
 
+void Window::ReleaseContext() { Pic1->gl().Release(); }
+
 void Window::SetTexpicPicture(const OGL1::Picture& picture) {
   // The rows come bottom first; the box keeps the picture upright and sizes itself to it.
   texpicImage_ = QImage(picture.rows.data(), picture.width, picture.height,

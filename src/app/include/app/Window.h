@@ -63,8 +63,11 @@ class Window : public QWidget {
   void SetTexpicPicture(const OGL1::Picture& picture);
   // A frame drawn into the view's back buffer, shown: on the thread that
   // drew it, with the view's context current there. Nothing reaches the
-  // screen when `exposed` is false (a hidden or minimised view).
-  void PresentFrame(bool exposed);
+  // screen when `exposed` is false (a hidden or minimised view). Tests
+  // watch the frames here.
+  virtual void PresentFrame(bool exposed);
+  // The view's context released, once nothing draws with it any more.
+  virtual void ReleaseContext();
 
   // What the window flies and draws.
   ViewState state;
