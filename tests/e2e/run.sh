@@ -845,25 +845,44 @@ drag_source_ended() {
 # The viewer's own arguments, blank-separated.
 viewer_arguments() { tr '\0' ' ' <"/proc/$APP_PID/cmdline"; }
 
-restarted_on() { [ "$(viewer_arguments)" = "$WORK/quarvel $1 " ]; }
+# The main window's place and size on the screen.
+main_place() { geometry "$MAIN"; }
 
-# Dropped on the real window: a folder without data is refused with a box
-# and the viewer flies on in the same window; two folders at once are not
-# taken at all; the data folder restarts the viewer in place (the same
-# process, the folder its one argument) and the landscape is drawn again;
-# with its executable gone, a box says it cannot start again.
+# A second landscape: the data folder with its heightmap upside down (the
+# rows in reverse order), so the start view shows other hills.
+make_other_folder() {
+  mkdir "$WORK/other"
+  cp "$WORK/terrain/ba.jpg" "$WORK/terrain/sky.bmp" "$WORK/other/"
+  python3 - "$WORK/terrain/heightmap.raw" "$WORK/other/heightmap.raw" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+rows = [data[i:i + 2048] for i in range(0, len(data), 2048)]
+open(sys.argv[2], "wb").write(b"".join(reversed(rows)))
+PY
+}
+
+# Dropped on the real window: a folder without data, and one whose ground
+# picture is cut short, are refused with a box naming the file, and the
+# landscape flies on in the same process and window; two folders at once are
+# not taken at all; another data folder is loaded in place (the same
+# process, window, place and size, no restart) and its landscape drawn.
 case_drop() {
   make_folder
-  mkdir "$WORK/empty"
+  make_other_folder
+  mkdir "$WORK/empty" "$WORK/damaged"
+  cp "$WORK/terrain/sky.bmp" "$WORK/terrain/heightmap.raw" "$WORK/damaged/"
+  head -c 3000 "$WORK/terrain/ba.jpg" >"$WORK/damaged/ba.jpg"
   local started
   started=$(date +%s.%N)
   start_viewer
   wait_main_window
   wait_scene
-  local first=$MAIN
-  # The same wait after a start, to set the restart's figure against.
+  local first=$MAIN place pid=$APP_PID
+  place=$(main_place)
+  # The same wait after a start, to set the load's figure against.
   awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "start to the first frame: %.1f s\n", b - a }' \
     >"$ART/drop-time.txt"
+  shot_settled start-view
 
   drag_to_view "$WORK/empty"
   [ "$DRAG_ANSWER" = dropped ] || fail "expected the window to take one folder; the drag source says \"$DRAG_ANSWER\""
@@ -872,11 +891,21 @@ case_drop() {
   press_ok
   viewer_running || fail "expected the viewer to fly on after the refusal; it ended (stderr: $(cat "$ART/stderr.txt"))"
   [ "$(main_window)" = "$first" ] || fail "expected the same window after the refusal"
-  [ "$(viewer_arguments)" = "$WORK/quarvel " ] || fail "expected no restart after the refusal; the viewer runs as: $(viewer_arguments)"
-  shot_view still-flying
-  point_at_view -200 -100
-  shot_changed turned still-flying "the pointer moved after the refusal"
   pass "a folder without data dropped: a box names it, the same window flies on"
+
+  drag_to_view "$WORK/damaged"
+  [ "$DRAG_ANSWER" = dropped ] || fail "expected the window to take the damaged folder; the drag source says \"$DRAG_ANSWER\""
+  wait_dialog 30
+  expect_box_says "ba.jpg" "cut short"
+  press_ok
+  viewer_running || fail "expected the viewer to fly on after the damaged folder; it ended (stderr: $(cat "$ART/stderr.txt"))"
+  [ "$APP_PID" = "$pid" ] && [ "$(main_window)" = "$first" ] || fail "expected the same process and window after the damaged folder"
+  shot_like still-flying start-view
+  fcheck "$(rmse start-view still-flying) < $CHANGED_RMSE" ||
+    fail "expected the landscape flown over after the damaged folder; the view changed (RMSE $(rmse start-view still-flying), still-flying.png)"
+  point_at_view -200 -100
+  shot_changed turned still-flying "the pointer moved after the damaged folder"
+  pass "a folder with a ground picture cut short dropped: a box names the file, the same landscape flies on"
 
   drag_to_view "$WORK/empty" "$WORK/terrain"
   [ "$DRAG_ANSWER" = refused ] || fail "expected two folders to be refused by the window; the drag source says \"$DRAG_ANSWER\""
@@ -884,34 +913,37 @@ case_drop() {
   ! box_window '.*' >/dev/null || fail "expected no box for two folders"
   pass "two folders dragged: not taken, no box"
 
-  drag_to_view "$WORK/terrain"
-  [ "$DRAG_ANSWER" = dropped ] || fail "expected the window to take the data folder; the drag source says \"$DRAG_ANSWER\""
-  wait_until 30 restarted_on "$WORK/terrain" ||
-    fail "expected the viewer restarted on $WORK/terrain; it runs as: $(viewer_arguments)"
-  MAIN=
-  wait_until 60 found_main || fail "expected the restarted viewer's window"
-  wait_scene
+  # The load puts the camera at the new landscape's start view, and the
+  # pointer, last moved with the button held, turns nothing.
+  drag_to_view "$WORK/other"
+  [ "$DRAG_ANSWER" = dropped ] || fail "expected the window to take the other folder; the drag source says \"$DRAG_ANSWER\""
+  wait_until 60 view_differs start-view other-view ||
+    fail "expected the other landscape within 60 s; the view still looks as start-view.png (other-view.png)"
+  shot_settled other-view
   local took
   took=$(awk -v a="$DROP_TIME" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
   echo "drop to the new landscape's first frame: $took s" >>"$ART/drop-time.txt"
-  [ ! -s "$ART/stderr.txt" ] || fail "expected nothing on stderr; it says: $(cat "$ART/stderr.txt")"
-  pass "the data folder dropped: the viewer restarted in place on it (pid $APP_PID), its landscape drawn $took s after the drop"
+  viewer_running && [ "$APP_PID" = "$pid" ] || fail "expected the same process after the load"
+  [ "$(main_window)" = "$first" ] && [ "$(main_place)" = "$place" ] ||
+    fail "expected the same window at the same place ($place); it is $(main_window) at $(main_place)"
+  [ "$(viewer_arguments)" = "$WORK/quarvel " ] || fail "expected no restart; the viewer runs as: $(viewer_arguments)"
+  # The damaged folder's line, and nothing since.
+  [ "$(grep -vc "damaged/ba.jpg: is cut short" "$ART/stderr.txt")" = 0 ] ||
+    fail "expected nothing on stderr but the damaged folder's line; it says: $(cat "$ART/stderr.txt")"
+  pass "another data folder dropped: loaded in place (pid $APP_PID, the same window and place), drawn $took s after the drop"
 
-  # An executable removed since the start (a package upgraded under it): the
-  # box says so before anything ends, and the viewer flies on.
-  rm "$WORK/quarvel"
+  # A zoom in the middle of a load, and a close in the middle of the next.
   drag_to_view "$WORK/terrain"
-  [ "$DRAG_ANSWER" = dropped ] || fail "expected the window to take the data folder again; the drag source says \"$DRAG_ANSWER\""
-  wait_dialog 30
-  expect_box_says "cannot start again"
-  press_ok
-  viewer_running || fail "expected the viewer to fly on without its executable; it ended (stderr: $(cat "$ART/stderr.txt"))"
-  shot_view before-turn
-  point_at_view 200 100
-  shot_changed after-turn before-turn "the pointer moved after the box"
-  pass "its executable removed, a dropped folder gets a box that says so, and the viewer flies on"
-  drag_source_ended
+  click_control Command1
+  click_control Command2
+  wait_until 60 view_like back-home start-view ||
+    fail "expected the first landscape's start view again within 60 s (RMSE $(rmse start-view back-home), back-home.png)"
+  pass "the first folder dropped again and zoomed in and out meanwhile: its start view is back"
+  drag_to_view "$WORK/other"
   close_viewer
+  [ "$EXIT_STATUS" = 0 ] || fail "expected status 0 for a close during a load; it was $EXIT_STATUS"
+  drag_source_ended
+  pass "closed in the middle of a load: status 0 within 5 s"
 }
 
 # --- a picture of the view ------------------------------------------------------------
