@@ -64,7 +64,8 @@ FrameStats DrawFrame(const FrameInput& in, const SceneLists& scene, const CullOp
   // 0xFFFFFFFF, which would save the later multisample group as well.
   constexpr GLbitfield LayerAttribGroups = 0xFFFFF;
   glPushAttrib(LayerAttribGroups);
-  glCallList(scene.skyList);
+  // A frame before any scene is built has no sky: GL refuses list 0.
+  if (scene.skyList != 0) glCallList(scene.skyList);
   glCallList(SkyExtraList);
   glPopAttrib();
 

@@ -155,7 +155,7 @@ FrameStats DrawTerrainLayer(const SceneLists& scene, const CullOptions& options)
   // The terrain list whole calls every chunk list, or none when it holds its strips itself.
   auto whole = [&](std::size_t chunks) {
     stats.chunkListsCalled = chunks;
-    glCallList(scene.terrainList);
+    if (scene.terrainList != 0) glCallList(scene.terrainList);  // none before a scene is built
     return stats;
   };
   if (scene.bands.empty()) return whole(0);
