@@ -8,10 +8,10 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
-#include "FakePanel.h"
 #include "TempFolder.h"
 #include "terrain/HeightMapStore.h"
 
@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 class HeightMapTest : public ::testing::Test {
  protected:
-  test::FakePanel panel;
   test::TempFolder folder{"quarvel-heightmap"};
   const fs::path& dir = folder.dir;
 
@@ -36,14 +35,18 @@ class HeightMapTest : public ::testing::Test {
     return b;
   }
 
-  int ExpectFailure(const std::string& path) {
-    try {
-      Terrain::LoadHeightMap(path);
-    } catch (const test::ProgramEnded& e) {
-      return e.status;
-    }
-    ADD_FAILURE() << "loading " << path << " did not end the program";
-    return 0;
+  // The heights read from `path`; a refusal fails the test, saying why.
+  static Terrain::HeightGrid Read(const std::string& path) {
+    std::string problem;
+    std::optional<Terrain::HeightGrid> heights = Terrain::ReadHeightMap(path, problem);
+    EXPECT_TRUE(heights) << path << ": " << problem;
+    EXPECT_EQ(problem, "") << path;
+    return heights ? std::move(*heights) : Terrain::HeightGrid{};
+  }
+  // Why `path` is refused, or "read".
+  static std::string Refusal(const std::string& path) {
+    std::string problem;
+    return Terrain::ReadHeightMap(path, problem) ? std::string("read") : problem;
   }
 };
 
@@ -53,17 +56,15 @@ TEST_F(HeightMapTest, EachByteLandsAtItsColumnAndRowLess98) {
   bytes[1] = 98;
   bytes[2048] = 255;
   bytes[Terrain::MapBytes - 1] = 200;
-  Terrain::LoadHeightMap(Write("map.raw", bytes));
+  const Terrain::HeightGrid heights = Read(Write("map.raw", bytes));
 
-  EXPECT_EQ(Terrain::HeightAt(0, 0), -98);
-  EXPECT_EQ(Terrain::HeightAt(1, 0), 0);
-  EXPECT_EQ(Terrain::HeightAt(0, 1), 157);
-  EXPECT_EQ(Terrain::HeightAt(2047, 2047), 102);
+  EXPECT_EQ(heights.at(0, 0), -98);
+  EXPECT_EQ(heights.at(1, 0), 0);
+  EXPECT_EQ(heights.at(0, 1), 157);
+  EXPECT_EQ(heights.at(2047, 2047), 102);
   for (std::size_t k : {std::size_t{5}, std::size_t{2047}, std::size_t{2049}, std::size_t{3'000'001}}) {
-    EXPECT_EQ(Terrain::HeightAt(static_cast<int>(k % 2048), static_cast<int>(k / 2048)), bytes[k] - 98)
-        << "offset " << k;
+    EXPECT_EQ(heights.at(static_cast<int>(k % 2048), static_cast<int>(k / 2048)), bytes[k] - 98) << "offset " << k;
   }
-  EXPECT_TRUE(panel.reports.empty());
 }
 
 TEST_F(HeightMapTest, HeightScaleIsTheSampleOver20) {
@@ -76,27 +77,18 @@ TEST_F(HeightMapTest, HeightScaleIsTheSampleOver20) {
 
 TEST_F(HeightMapTest, ALongerFileLoadsAsItsFirstGrid) {
   std::vector<std::uint8_t> bytes = Pattern(Terrain::MapBytes + 5000);
-  Terrain::LoadHeightMap(Write("long.raw", bytes));
-  EXPECT_EQ(Terrain::HeightAt(2047, 2047), bytes[Terrain::MapBytes - 1] - 98);
-  EXPECT_TRUE(panel.reports.empty());
+  EXPECT_EQ(Read(Write("long.raw", bytes)).at(2047, 2047), bytes[Terrain::MapBytes - 1] - 98);
 }
 
-TEST_F(HeightMapTest, AShortFileIsRefusedNamingBothSizesAndLeavesTheStoreAlone) {
-  Terrain::HeightAt(7, 7) = 42;
-  const std::string path = Write("short.raw", Pattern(1000));
-  EXPECT_EQ(ExpectFailure(path), 1);
-  ASSERT_EQ(panel.reports.size(), 1u);
-  EXPECT_EQ(panel.reports[0].file, path);
-  EXPECT_NE(panel.reports[0].problem.find("1000"), std::string::npos) << panel.reports[0].problem;
-  EXPECT_NE(panel.reports[0].problem.find("4194304"), std::string::npos) << panel.reports[0].problem;
-  EXPECT_TRUE(panel.reports[0].box);
-  EXPECT_EQ(Terrain::HeightAt(7, 7), 42);
+TEST_F(HeightMapTest, AShortFileIsRefusedNamingBothSizes) {
+  EXPECT_EQ(Refusal(Write("short.raw", Pattern(1000))),
+            "is 1000 bytes long; a heightmap has 4194304 bytes (2048 x 2048)");
 }
 
 // A folder, a FIFO or a device named like the heightmap is refused before it
 // is opened (a FIFO nobody writes would block the open for good), and each
-// report says what the file is.
-TEST_F(HeightMapTest, WhatCannotBeReadEndsStartUpSayingWhy) {
+// refusal says what the file is.
+TEST_F(HeightMapTest, WhatCannotBeReadIsRefusedSayingWhy) {
   const std::string fifo = (dir / "fifo.raw").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string secret = Write("secret.raw", Pattern(Terrain::MapBytes));
@@ -117,15 +109,9 @@ TEST_F(HeightMapTest, WhatCannotBeReadEndsStartUpSayingWhy) {
   for (const auto& c : cases) {
     const std::optional<std::string> said = test::RunInChild([&] {
       if (c.asUser && !test::BecomeUnprivileged()) return std::string("cannot give up root");
-      try {
-        Terrain::LoadHeightMap(c.path);
-      } catch (const test::ProgramEnded& e) {
-        const test::Report& r = panel.reports.at(0);
-        return std::to_string(e.status) + " " + r.file + ": " + r.problem + (r.box ? " (box)" : "");
-      }
-      return std::string("loaded");
+      return Refusal(c.path);
     });
-    EXPECT_EQ(said, "1 " + c.path + ": " + c.problem + " (box)");
+    EXPECT_EQ(said, c.problem) << c.path;
   }
 }
 

@@ -38,12 +38,12 @@ TEST(SurfaceNormal, IsUnitLengthAndScaleFree) {
 // One cell with heights 5, 10, 15, 20 at (10,20), (11,20), (10,21), (11,21).
 class GroundHeightTest : public ::testing::Test {
  protected:
+  Terrain::HeightGrid heights;  // all zeros
   void SetUp() override {
-    std::fill(std::begin(Terrain::HeightMap), std::end(Terrain::HeightMap), std::int16_t{0});
-    Terrain::HeightAt(10, 20) = 100;
-    Terrain::HeightAt(11, 20) = 200;
-    Terrain::HeightAt(10, 21) = 300;
-    Terrain::HeightAt(11, 21) = 400;
+    heights.at(10, 20) = 100;
+    heights.at(11, 20) = 200;
+    heights.at(10, 21) = 300;
+    heights.at(11, 21) = 400;
   }
 };
 
@@ -60,16 +60,16 @@ TEST_F(GroundHeightTest, InterpolatesOverTheTriangleOfThePosition) {
       {10, 20.999f, -14.99f, "approaches the next corner along z"},
   };
   for (const Case& c : cases) {
-    EXPECT_NEAR(Math3D::GroundHeight(c.x, c.z), c.expected, 1e-4f) << c.what;
+    EXPECT_NEAR(Math3D::GroundHeight(heights, c.x, c.z), c.expected, 1e-4f) << c.what;
   }
 }
 
 TEST_F(GroundHeightTest, KeepsThe32BitOrderOfOperations) {
   // Heights that are not exact in binary: 137, -291, 1013, -77 over 20.
-  Terrain::HeightAt(10, 20) = 137;   // R: 6.85
-  Terrain::HeightAt(11, 20) = -291;  // P: -14.55
-  Terrain::HeightAt(10, 21) = 1013;
-  Terrain::HeightAt(11, 21) = -77;  // Q: -3.85
+  heights.at(10, 20) = 137;   // R: 6.85
+  heights.at(11, 20) = -291;  // P: -14.55
+  heights.at(10, 21) = 1013;
+  heights.at(11, 21) = -77;  // Q: -3.85
   // (10.7, 20.3): u = 0x1.66666p-1 > v = 0x1.3333p-2, second triangle, each
   // step rounded to float by hand:
   //   s = 1 - u = 0x1.33334p-2, w = 1 - v = 0x1.66668p-1, 1 - w = 0x1.3333p-2
@@ -79,7 +79,7 @@ TEST_F(GroundHeightTest, KeepsThe32BitOrderOfOperations) {
   //   h = d - that = -0x1.3ae158p+2
   // The same formula in double gives -0x1.3ae15ap+2, and d as
   // H(Q) + w (H(P) - H(Q)) gives -0x1.3ae15cp+2.
-  EXPECT_EQ(Math3D::GroundHeight(10.7f, 20.3f), 0x1.3ae158p+2f);
+  EXPECT_EQ(Math3D::GroundHeight(heights, 10.7f, 20.3f), 0x1.3ae158p+2f);
 }
 
 // The triangle is chosen by u + 1 - v rounded once, from its exact value.
@@ -87,8 +87,8 @@ TEST_F(GroundHeightTest, KeepsThe32BitOrderOfOperations) {
 // 0, so the second triangle gives 0 near it, while the first, from its own
 // roundings, leaves a trace of the fractions.
 TEST_F(GroundHeightTest, ChoosesTheTriangleFromOneRoundingOfUPlusOneMinusV) {
-  Terrain::HeightAt(1, 0) = 20;
-  Terrain::HeightAt(0, 1) = 20;
+  heights.at(1, 0) = 20;
+  heights.at(0, 1) = 20;
   struct Case {
     float x, z, expected;
     const char* what;
@@ -104,32 +104,32 @@ TEST_F(GroundHeightTest, ChoosesTheTriangleFromOneRoundingOfUPlusOneMinusV) {
       {-0x1p-100f, 0x1p-25f, -0x1p-100f, "a difference just past the tie"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Math3D::GroundHeight(c.x, c.z), c.expected) << c.what;
+    EXPECT_EQ(Math3D::GroundHeight(heights, c.x, c.z), c.expected) << c.what;
   }
 }
 
 TEST_F(GroundHeightTest, NegativeFractionContinuesTheFirstCellsPlane) {
-  Terrain::HeightAt(0, 0) = 20;  // 1
-  Terrain::HeightAt(0, 1) = 40;  // 2
-  Terrain::HeightAt(1, 1) = 60;  // 3
+  heights.at(0, 0) = 20;  // 1
+  heights.at(0, 1) = 40;  // 2
+  heights.at(1, 1) = 60;  // 3
   // (-0.5, 0.5): cell (0, 0), u = -0.5 < v, first triangle P=(0,1) Q=(0,0) R=(1,1).
   // Its plane is 1 + u + v, which is 1 there; the second triangle's plane
   // (through (1,0) at 0) would give 3.
-  EXPECT_EQ(Math3D::GroundHeight(-0.5f, 0.5f), -1.0f);
+  EXPECT_EQ(Math3D::GroundHeight(heights, -0.5f, 0.5f), -1.0f);
 }
 
 TEST_F(GroundHeightTest, OffTheGridClampsToTheNearestEdgeAndReadsNothingOutside) {
-  Terrain::HeightAt(2047, 10) = 140;  // 7
-  Terrain::HeightAt(0, 10) = 60;      // 3
-  Terrain::HeightAt(2047, 2047) = 157;
-  EXPECT_FLOAT_EQ(Math3D::GroundHeight(2047, 10), -7.0f);
-  EXPECT_FLOAT_EQ(Math3D::GroundHeight(1e9f, 10), -7.0f);
-  EXPECT_FLOAT_EQ(Math3D::GroundHeight(-1.5f, 10), -3.0f);
-  EXPECT_FLOAT_EQ(Math3D::GroundHeight(-1e9f, 10), -3.0f);
-  EXPECT_FLOAT_EQ(Math3D::GroundHeight(5000, 5000), -7.85f);
+  heights.at(2047, 10) = 140;  // 7
+  heights.at(0, 10) = 60;      // 3
+  heights.at(2047, 2047) = 157;
+  EXPECT_FLOAT_EQ(Math3D::GroundHeight(heights, 2047, 10), -7.0f);
+  EXPECT_FLOAT_EQ(Math3D::GroundHeight(heights, 1e9f, 10), -7.0f);
+  EXPECT_FLOAT_EQ(Math3D::GroundHeight(heights, -1.5f, 10), -3.0f);
+  EXPECT_FLOAT_EQ(Math3D::GroundHeight(heights, -1e9f, 10), -3.0f);
+  EXPECT_FLOAT_EQ(Math3D::GroundHeight(heights, 5000, 5000), -7.85f);
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_FALSE(std::isnan(Math3D::GroundHeight(nan, nan)));
-  EXPECT_FALSE(std::isnan(Math3D::GroundHeight(std::numeric_limits<float>::infinity(), 3)));
+  EXPECT_FALSE(std::isnan(Math3D::GroundHeight(heights, nan, nan)));
+  EXPECT_FALSE(std::isnan(Math3D::GroundHeight(heights, std::numeric_limits<float>::infinity(), 3)));
 }
 
 // At exactly 2047 the truncated cell would be 2047, whose far side lies off
@@ -139,14 +139,14 @@ TEST_F(GroundHeightTest, OffTheGridClampsToTheNearestEdgeAndReadsNothingOutside)
 // row 2048 lies past its end (AddressSanitizer's build reports that read), so
 // a wrong read changes the answer as well.
 TEST_F(GroundHeightTest, AtTheLastSampleTheLastCellsFarEdgeIsReadAndNothingPastIt) {
-  Terrain::HeightAt(2047, 10) = 3;  // 0.15, beside 7.85 the sums do not round back to it
-  Terrain::HeightAt(0, 11) = 157;   // "column 2048" of rows 10 and 11
-  Terrain::HeightAt(0, 12) = 157;
-  Terrain::HeightAt(3, 2047) = 3;
-  Terrain::HeightAt(4, 2047) = 157;  // the other corner of the would-be cell (3, 2047)
-  Terrain::HeightAt(2047, 2047) = 60;
-  Terrain::HeightAt(2047, 2046) = 60;
-  Terrain::HeightAt(2046, 2046) = 157;
+  heights.at(2047, 10) = 3;  // 0.15, beside 7.85 the sums do not round back to it
+  heights.at(0, 11) = 157;   // "column 2048" of rows 10 and 11
+  heights.at(0, 12) = 157;
+  heights.at(3, 2047) = 3;
+  heights.at(4, 2047) = 157;  // the other corner of the would-be cell (3, 2047)
+  heights.at(2047, 2047) = 60;
+  heights.at(2047, 2046) = 60;
+  heights.at(2046, 2046) = 157;
   struct Case {
     float x, z, expected;
     const char* what;
@@ -156,17 +156,17 @@ TEST_F(GroundHeightTest, AtTheLastSampleTheLastCellsFarEdgeIsReadAndNothingPastI
       {2047, 2047, -3.0f, "both: the last sample"},
   };
   for (const Case& c : cases) {
-    const float got = Math3D::GroundHeight(c.x, c.z);
+    const float got = Math3D::GroundHeight(heights, c.x, c.z);
     EXPECT_EQ(got, c.expected) << c.what << ": " << std::hexfloat << got << " not " << c.expected;
   }
 }
 
 TEST_F(GroundHeightTest, LastCellUsesTheFarCorner) {
-  Terrain::HeightAt(2046, 2046) = 20;  // 1
-  Terrain::HeightAt(2047, 2046) = 40;  // 2
-  Terrain::HeightAt(2047, 2047) = 60;  // 3
+  heights.at(2046, 2046) = 20;  // 1
+  heights.at(2047, 2046) = 40;  // 2
+  heights.at(2047, 2047) = 60;  // 3
   // (2046.5, 2046.5) on the diagonal: second triangle, halfway between (2046,2046) and (2047,2047).
-  EXPECT_FLOAT_EQ(Math3D::GroundHeight(2046.5f, 2046.5f), -2.0f);
+  EXPECT_FLOAT_EQ(Math3D::GroundHeight(heights, 2046.5f, 2046.5f), -2.0f);
 }
 
 }  // namespace

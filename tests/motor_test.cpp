@@ -1,28 +1,30 @@
 // The object table, the movement commands and the arcsine.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <stdexcept>
 
-#include "FakePanel.h"
 #include "engine/Motor.h"
 #include "engine/Movement.h"
 #include "math3d/ArcSin.h"
 
 namespace {
 
-using Motor::Obj;
-
 class MoveObjectTest : public ::testing::Test {
  protected:
-  test::FakePanel panel;
+  std::array<Motor::ObjState, Motor::ObjCount> Obj{};
+  bool rightShift = false;  // what the keyboard answers
   void SetUp() override {
     for (auto& o : Obj) o = {};
     Obj[0] = Motor::ViewerStart;
   }
-  void HoldRightShift() { panel.keysDown.insert(Form1::VK_RSHIFT); }
+  void HoldRightShift() { rightShift = true; }
+  void Move(std::int16_t index, std::int16_t command) {
+    Motor::MoveObject(Obj, index, command, [this] { return rightShift; });
+  }
 };
 
 TEST_F(MoveObjectTest, EachCommandFromTheStartValues) {
@@ -40,25 +42,29 @@ TEST_F(MoveObjectTest, EachCommandFromTheStartValues) {
   };
   for (const Case& c : cases) {
     SetUp();
-    panel.keysDown.clear();
+    rightShift = false;
     if (c.shift) HoldRightShift();
-    Motor::MoveObject(0, c.command);
+    Move(0, c.command);
     EXPECT_EQ(Obj[0].x, c.x) << "command " << c.command;
     EXPECT_EQ(Obj[0].y, c.y) << "command " << c.command;
     EXPECT_EQ(Obj[0].z, c.z) << "command " << c.command;
   }
 }
 
-TEST_F(MoveObjectTest, LeftShiftIsNotTheSpeedKey) {
-  panel.keysDown.insert(Form1::VK_LSHIFT);
-  Motor::MoveObject(0, Motor::MoveForward);
-  EXPECT_EQ(Obj[0].z, 0.5f);
+// Each command asks for Shift anew: a tick's commands do not share one answer.
+TEST_F(MoveObjectTest, EachCommandAsksForShiftAnew) {
+  int asked = 0;
+  const auto everyOther = [&] { return ++asked % 2 == 1; };
+  Motor::MoveObject(Obj, 0, Motor::MoveForward, everyOther);
+  Motor::MoveObject(Obj, 0, Motor::MoveForward, everyOther);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(Obj[0].z, 3.0f) << "one step of 2.5 with Shift, one of 0.5 without";
 }
 
 TEST_F(MoveObjectTest, CodesOutsideTheTableChangeNothing) {
   Obj[0].angleX = 30;
   for (std::int16_t code : std::initializer_list<std::int16_t>{0, 7, 8, 9, 14, 100, -1, -32768}) {
-    Motor::MoveObject(0, code);
+    Move(0, code);
     EXPECT_EQ(Obj[0].x, 0);
     EXPECT_EQ(Obj[0].y, -172);
     EXPECT_EQ(Obj[0].z, 0);
@@ -68,8 +74,8 @@ TEST_F(MoveObjectTest, CodesOutsideTheTableChangeNothing) {
 TEST_F(MoveObjectTest, WorldAxisCommandsIgnoreTheAngles) {
   Obj[0].angleX = 33;
   Obj[0].angleY = -140;
-  Motor::MoveObject(0, Motor::MoveNorth);
-  Motor::MoveObject(0, Motor::MoveWest);
+  Move(0, Motor::MoveNorth);
+  Move(0, Motor::MoveWest);
   EXPECT_EQ(Obj[0].z, 0.5f);
   EXPECT_EQ(Obj[0].x, 0.5f);
 }
@@ -77,24 +83,24 @@ TEST_F(MoveObjectTest, WorldAxisCommandsIgnoreTheAngles) {
 // The divisor 57.2 makes every angle act about 0.17 % larger than drawn.
 TEST_F(MoveObjectTest, ViewCommandsTurnWithTheAnglesUsingTheDivisor57_2) {
   Obj[0].angleX = 90;  // looking straight down
-  Motor::MoveObject(0, Motor::MoveForward);
+  Move(0, Motor::MoveForward);
   EXPECT_FLOAT_EQ(Obj[0].y, -171.5f);
   EXPECT_NEAR(Obj[0].z, -0.0013151f, 1e-7f);
   EXPECT_EQ(Obj[0].x, 0);
 
   SetUp();
   Obj[0].angleY = 90;
-  Motor::MoveObject(0, Motor::MoveForward);
+  Move(0, Motor::MoveForward);
   EXPECT_NEAR(Obj[0].x, -0.4999983f, 1e-7f);
   EXPECT_NEAR(Obj[0].z, -0.0013151f, 1e-7f);
   SetUp();
   Obj[0].angleY = 90;
-  Motor::MoveObject(0, Motor::MoveLeft);
+  Move(0, Motor::MoveLeft);
   EXPECT_NEAR(Obj[0].x, -0.0013151f, 1e-7f);
   EXPECT_NEAR(Obj[0].z, 0.4999983f, 1e-7f);
 
   Obj[0] = {0, 0, 0, 30, 40, 0, 1};
-  Motor::MoveObject(0, Motor::MoveForward);
+  Move(0, Motor::MoveForward);
   EXPECT_NEAR(Obj[0].x, -5.57163f, 1e-5f);
   EXPECT_NEAR(Obj[0].y, 5.00759f, 1e-5f);
   EXPECT_NEAR(Obj[0].z, 6.62427f, 1e-5f);
@@ -102,8 +108,8 @@ TEST_F(MoveObjectTest, ViewCommandsTurnWithTheAnglesUsingTheDivisor57_2) {
 
 TEST_F(MoveObjectTest, SidewaysStepsStayLevelWhateverTheTilt) {
   Obj[0].angleX = -60;
-  Motor::MoveObject(0, Motor::MoveLeft);
-  Motor::MoveObject(0, Motor::MoveRight);
+  Move(0, Motor::MoveLeft);
+  Move(0, Motor::MoveRight);
   EXPECT_EQ(Obj[0].y, -172);
 }
 
@@ -150,14 +156,14 @@ TEST_F(MoveObjectTest, ViewCommandsRoundEveryTurnedComponentTo32Bits) {
                                    angle(random),    angle(random),    speed(random)};
     const auto command = static_cast<std::int16_t>(view(random));
     const bool shift = coin(random) == 1;
-    panel.keysDown.clear();
+    rightShift = false;
     if (shift) HoldRightShift();
     const float s = start.speed * (shift ? 50.0f : 10.0f);
     const float dx = command == Motor::MoveLeft ? s : command == Motor::MoveRight ? -s : 0.0f;
     const float dz = command == Motor::MoveForward ? s : command == Motor::MoveBackward ? -s : 0.0f;
     const Motor::ObjState want = ExpectedMove(start, dx, dz);
     Obj[0] = start;
-    Motor::MoveObject(0, command);
+    Move(0, command);
     if (Obj[0].x != want.x || Obj[0].y != want.y || Obj[0].z != want.z) {
       if (++mismatches <= 3) {
         ADD_FAILURE() << std::hexfloat << "state " << n << " command " << command << " angles (" << start.angleX << ", "
@@ -171,11 +177,11 @@ TEST_F(MoveObjectTest, ViewCommandsRoundEveryTurnedComponentTo32Bits) {
 
 TEST_F(MoveObjectTest, IndexOutsideTheTableFailsAndChangesNothing) {
   Obj[50].speed = 1;
-  EXPECT_THROW(Motor::MoveObject(51, Motor::MoveNorth), std::out_of_range);
-  EXPECT_THROW(Motor::MoveObject(-1, Motor::MoveNorth), std::out_of_range);
+  EXPECT_THROW(Move(51, Motor::MoveNorth), std::out_of_range);
+  EXPECT_THROW(Move(-1, Motor::MoveNorth), std::out_of_range);
   for (int i = 1; i < Motor::ObjCount; ++i) EXPECT_EQ(Obj[i].z, 0) << i;
   EXPECT_EQ(Obj[0].z, 0);
-  Motor::MoveObject(50, Motor::MoveNorth);  // the last entry is a real one
+  Move(50, Motor::MoveNorth);  // the last entry is a real one
   EXPECT_EQ(Obj[50].z, 10);
 }
 
