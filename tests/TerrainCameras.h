@@ -3,16 +3,11 @@
 // size, the light and the fog.
 #pragma once
 
-#include <QGuiApplication>
-
-#include <GL/gl.h>
-
 #include <cstdint>
 #include <vector>
 
-#include "GLTestPanel.h"
+#include "GLTestView.h"
 #include "base/ObjectTable.h"
-#include "gl/OGL1.h"
 
 namespace test {
 
@@ -51,38 +46,21 @@ inline const std::vector<TerrainCamera>& TerrainCameras() {
 }
 
 // Sizes the view's window and viewport, and sets the viewer and the bars.
-inline void ApplyCamera(GLTestPanel& panel, const TerrainCamera& c) {
-  if (panel.window.width() != c.width || panel.window.height() != c.height) {
-    panel.window.resize(c.width, c.height);
-    while (panel.window.width() != c.width || panel.window.height() != c.height || !panel.window.isExposed())
-      QGuiApplication::processEvents();
-  }
+inline void ApplyCamera(GLTestView& view, const TerrainCamera& c) {
+  view.window.Resize(c.width, c.height);
   std::int32_t height = c.height;
-  OGL1::ResizeViewport(c.width, height);
-  Motor::ObjState& v = Motor::Obj[0];
+  view.viewport.Resize(c.width, height);
+  Motor::ObjState& v = view.flight.Obj[0];
   v.x = -c.eyeX;
   v.y = -c.eyeY;
   v.z = -c.eyeZ;
   v.angleX = c.pitch;
   v.angleY = c.heading;
   v.angleZ = 0;
-  panel.scroll[Form1::LightXBar] = c.lightX;
-  panel.scroll[Form1::LightYBar] = c.lightY;
-  panel.scroll[Form1::LightZBar] = c.lightZ;
-  panel.scroll[Form1::FogStartBar] = c.fogStart;
-  panel.scroll[Form1::FogEndBar] = c.fogEnd;
+  view.light = {static_cast<std::int16_t>(c.lightX), static_cast<std::int16_t>(c.lightY),
+                static_cast<std::int16_t>(c.lightZ)};
+  view.controls.fogStart = static_cast<std::int16_t>(c.fogStart);
+  view.controls.fogEnd = static_cast<std::int16_t>(c.fogEnd);
 }
-
-// A GLTestPanel that reads back every frame it presents at the viewport's size.
-class CapturePanel : public GLTestPanel {
- public:
-  void SwapBuffers(Form1::Handle dc) override {
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    frame = ReadPixels(viewport[2], viewport[3]);
-    GLTestPanel::SwapBuffers(dc);
-  }
-  std::vector<std::uint8_t> frame;  // RGB, bottom row first
-};
 
 }  // namespace test

@@ -1,11 +1,11 @@
-// The GL context, the projection, start-up's GL state, fog and lighting.
+// What the view's context can do, the projection, start-up's GL state, the viewport, fog and lighting.
 #include <gtest/gtest.h>
 
 #include <GL/glu.h>
 
 #include <array>
 
-#include "GLTestPanel.h"
+#include "GLTestView.h"
 #include "engine/Motor.h"
 #include "gl/OGL1.h"
 
@@ -34,18 +34,15 @@ void ExpectNear(const Vec4& got, const Vec4& want, const char* what) {
 
 class StartUpTest : public ::testing::Test {
  protected:
-  test::GLTestPanel panel;
-  void TearDown() override { OGL1::DeleteGLContext(); }
+  test::GLTestView view;
 };
 
 TEST_F(StartUpTest, LeavesTheFixedStateFogLightAndProjection) {
-  Motor::Obj[0] = {1, 2, 3, 44, 55, 66, 7};
-  Motor::StartView();
-  ASSERT_NE(OGL1::GLhRC, 0u);
-  EXPECT_EQ(OGL1::GLhDC, panel.Pic1hDC());
+  view.flight.Obj[0] = {1, 2, 3, 44, 55, 66, 7};
+  view.StartView();
 
-  EXPECT_EQ(Motor::DayClock, 43200.0f);
-  const Motor::ObjState& v = Motor::Obj[0];
+  EXPECT_EQ(view.flight.DayClock, 43200.0f);
+  const Motor::ObjState& v = view.flight.Obj[0];
   EXPECT_EQ((std::array<float, 7>{v.x, v.y, v.z, v.angleX, v.angleY, v.angleZ, v.speed}),
             (std::array<float, 7>{0, -172, 0, 0, 0, 0, 0.05f}));
 
@@ -73,7 +70,7 @@ TEST_F(StartUpTest, LeavesTheFixedStateFogLightAndProjection) {
   glGetIntegerv(GL_FOG_HINT, &hint);
   EXPECT_EQ(hint, GL_NICEST);
 
-  // From the panel's start values: diffuse and ambient 800, specular and emission 0.
+  // From the bars' start values: diffuse and ambient 800, specular and emission 0.
   ExpectNear(GetLight(GL_DIFFUSE), {0.8f, 0.8f, 0.8f, 1}, "light diffuse");
   ExpectNear(GetLight(GL_AMBIENT), {0.8f, 0.8f, 0.8f, 1}, "light ambient");
   ExpectNear(GetLight(GL_SPECULAR), {0, 0, 0, 1}, "light specular");
@@ -108,34 +105,22 @@ TEST_F(StartUpTest, LeavesTheFixedStateFogLightAndProjection) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(StartUpTest, NoPixelFormatShowsTheMessageAndEnds) {
-  panel.failPixelFormat = true;
-  try {
-    Motor::StartView();
-    FAIL() << "start-up went on without a context";
-  } catch (const test::ProgramEnded& e) {
-    EXPECT_NE(e.status, 0);
-  }
-  ASSERT_EQ(panel.boxes.size(), 1u);
-  EXPECT_EQ(panel.boxes[0].first, "OpenGL window not created!");
-  ASSERT_EQ(panel.reports.size(), 1u);  // and one line on standard error
-  EXPECT_FALSE(panel.reports[0].box);
-  EXPECT_EQ(OGL1::GLhRC, 0u);
-}
-
-TEST_F(StartUpTest, DeletingWithoutAContextDoesNothing) {
-  OGL1::GLhRC = 0;
-  OGL1::DeleteGLContext();
-  EXPECT_EQ(panel.context, nullptr);
-  Motor::StartView();
-  OGL1::DeleteGLContext();
-  EXPECT_EQ(panel.context, nullptr);
-  EXPECT_EQ(OGL1::GLhRC, 0u);
+// Asked once, with the context current, so any thread may read the answers.
+TEST_F(StartUpTest, TheContextsCapabilitiesAreThoseGLGives) {
+  GLint texture = 0, dims[2] = {};
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+  EXPECT_EQ(view.caps.maxTexture, texture);
+  EXPECT_GE(view.caps.maxTexture, 1024);
+  EXPECT_EQ(view.caps.maxViewport.width, dims[0]);
+  EXPECT_EQ(view.caps.maxViewport.height, dims[1]);
+  EXPECT_TRUE(view.caps.fences) << "llvmpipe has fence objects";
+  EXPECT_EQ(view.caps.fences, OGL1::ContextHasFences());
 }
 
 class ViewportTest : public StartUpTest {
  protected:
-  void SetUp() override { Motor::StartView(); }
+  void SetUp() override { view.StartView(); }
   static std::array<GLint, 4> Viewport() {
     std::array<GLint, 4> v{};
     glGetIntegerv(GL_VIEWPORT, v.data());
@@ -145,7 +130,7 @@ class ViewportTest : public StartUpTest {
 
 TEST_F(ViewportTest, HeightZeroBecomesOneInTheCallersVariable) {
   std::int32_t h = 0;
-  OGL1::ResizeViewport(0, h);
+  view.viewport.Resize(0, h);
   EXPECT_EQ(h, 1);
   EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, 0, 1}));
 
@@ -166,7 +151,7 @@ TEST_F(ViewportTest, FollowsTheViewButNotTheProjection) {
   GLdouble before[16], after[16];
   glGetDoublev(GL_PROJECTION_MATRIX, before);
   std::int32_t h = 500;
-  OGL1::ResizeViewport(663, h);
+  view.viewport.Resize(663, h);
   EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, 663, 500}));
   glGetDoublev(GL_PROJECTION_MATRIX, after);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], before[i]);
@@ -176,54 +161,39 @@ TEST_F(ViewportTest, AResizeDuringAListCompileWaitsForTheListToEnd) {
   const GLuint list = 40;
   glNewList(list, GL_COMPILE);
   std::int32_t h = 300;
-  OGL1::ResizeViewport(400, h);
+  view.viewport.Resize(400, h);
   glEndList();
   EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
 
   glCallList(list);  // the list must not carry the viewport
   EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
-  OGL1::ApplyHeldViewport();
+  view.viewport.ApplyHeld();
   EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, 400, 300}));
+  glViewport(0, 0, 553, 417);
+  view.viewport.ApplyHeld();  // once only
+  EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
   glDeleteLists(list, 1);
 }
 
-TEST_F(ViewportTest, ResizeBeforeAnyContextReachesNoGL) {
-  OGL1::DeleteGLContext();
-  // A context of the test's own, not the view's: any GL call that gets
-  // through would land on it.
-  panel.MakeContextCurrent();
-  glViewport(0, 0, 7, 5);
-  std::int32_t h = 0;
-  OGL1::ResizeViewport(10, h);
-  EXPECT_EQ(h, 1);
-  EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, 7, 5}));
-  glNewList(41, GL_COMPILE);  // nor is it held for a list's end
-  OGL1::ResizeViewport(20, h);
-  glEndList();
-  OGL1::ApplyHeldViewport();
-  EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, 7, 5}));
-  glDeleteLists(41, 1);
-}
-
-TEST_F(ViewportTest, LightingFollowsTheScrollBarsAtEachCall) {
+TEST_F(ViewportTest, LightingFollowsTheBarsAtEachCall) {
   struct Case {
-    int bar, value;
+    std::int16_t OGL1::LightingBars::*bar;
+    std::int16_t value;
     GLenum what;
     bool light;
     Vec4 want;
   } cases[] = {
-      {Form1::EmissionBar, 1000, GL_EMISSION, false, {1, 0.5f, 0.5f, 1}},
-      {Form1::EmissionBar, 500, GL_EMISSION, false, {0.5f, 0.25f, 0.25f, 1}},
-      {Form1::DiffuseBar, 0, GL_DIFFUSE, true, {0, 0, 0, 1}},
-      {Form1::AmbientBar, 250, GL_AMBIENT, true, {0.25f, 0.25f, 0.25f, 1}},
-      {Form1::SpecularBar, 1000, GL_SPECULAR, true, {1, 1, 1, 1}},
+      {&OGL1::LightingBars::emission, 1000, GL_EMISSION, false, {1, 0.5f, 0.5f, 1}},
+      {&OGL1::LightingBars::emission, 500, GL_EMISSION, false, {0.5f, 0.25f, 0.25f, 1}},
+      {&OGL1::LightingBars::diffuse, 0, GL_DIFFUSE, true, {0, 0, 0, 1}},
+      {&OGL1::LightingBars::ambient, 250, GL_AMBIENT, true, {0.25f, 0.25f, 0.25f, 1}},
+      {&OGL1::LightingBars::specular, 1000, GL_SPECULAR, true, {1, 1, 1, 1}},
   };
   for (const Case& c : cases) {
-    const int old = panel.scroll[c.bar];
-    panel.scroll[c.bar] = c.value;
-    OGL1::ApplyLighting();
+    OGL1::LightingBars bars = test::StartLighting;
+    bars.*c.bar = c.value;
+    OGL1::ApplyLighting(bars);
     ExpectNear(c.light ? GetLight(c.what) : GetMaterial(c.what), c.want, "lighting");
-    panel.scroll[c.bar] = old;
   }
 }
 

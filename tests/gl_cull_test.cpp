@@ -30,24 +30,22 @@ namespace fs = std::filesystem;
 // Start-up on the default data, from its folder.
 class CullTest : public ::testing::Test {
  protected:
-  test::CapturePanel panel;
+  test::GLTestView view;
+  test::Loaded start;
 
   void SetUp() override {
     if (!test::HaveDefaultData()) GTEST_SKIP() << "no default data at " << QUARVEL_DEFAULT_DATA;
-    test::StartUpOnDefaultData(panel);
-    ASSERT_TRUE(panel.reports.empty()) << panel.reports[0].file << ": " << panel.reports[0].problem;
+    start = test::StartUpOn(view);
+    ASSERT_TRUE(start.scene) << start.problem.file << ": " << start.problem.problem;
   }
-  void TearDown() override {
-    OGL1::CullTerrain = true;
-    OGL1::DeleteGLContext();
-  }
+  const OGL1::SceneLists& sceneLists() const { return start.scene->lists; }
 
   // One frame under `culled`, read back; the counters as in the frame before.
   std::vector<std::uint8_t> Frame(bool culled) {
-    OGL1::CullTerrain = culled;
-    OGL1::AnimPhase[0] = OGL1::AnimPhase[1] = 0;
-    OGL1::RenderFrame();
-    return panel.frame;
+    view.cull.cull = culled;
+    view.flight.counters = {};
+    view.Frame(sceneLists());
+    return view.frame;
   }
 
   static std::size_t BytesThatDiffer(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
@@ -60,11 +58,11 @@ class CullTest : public ::testing::Test {
 // Consecutive frames under the same camera are the same picture from the
 // first after start-up on: a frame depends on nothing the one before left.
 TEST_F(CullTest, ConsecutiveFramesAreTheSameFromTheFirst) {
-  OGL1::RenderFrame();
-  const std::vector<std::uint8_t> first = panel.frame;
+  view.Frame(sceneLists());
+  const std::vector<std::uint8_t> first = view.frame;
   for (int frame = 2; frame <= 3; ++frame) {
-    OGL1::RenderFrame();
-    EXPECT_EQ(BytesThatDiffer(panel.frame, first), 0u) << "frame " << frame << " against frame 1";
+    view.Frame(sceneLists());
+    EXPECT_EQ(BytesThatDiffer(view.frame, first), 0u) << "frame " << frame << " against frame 1";
   }
 }
 
@@ -73,13 +71,13 @@ TEST_F(CullTest, ConsecutiveFramesAreTheSameFromTheFirst) {
 // left out indeed. The first camera's first frame is the first after start-up.
 TEST_F(CullTest, EveryCameraDrawsTheSamePictureCulledAsWhole) {
   for (const test::TerrainCamera& camera : test::TerrainCameras()) {
-    test::ApplyCamera(panel, camera);
+    test::ApplyCamera(view, camera);
     const std::vector<std::uint8_t> whole = Frame(false), culled = Frame(true);
     ASSERT_EQ(whole.size(), static_cast<std::size_t>(camera.width) * camera.height * 3) << camera.name;
     ASSERT_EQ(culled.size(), whole.size()) << camera.name;
     EXPECT_EQ(BytesThatDiffer(whole, culled), 0u) << camera.name << ": bytes that differ";
 
-    const std::vector<bool> inView = OGL1::ChunksInView();  // under the frame's matrices, still loaded
+    const std::vector<bool> inView = OGL1::ChunksInView(sceneLists());  // under the frame's matrices, still loaded
     const auto drawn = static_cast<std::size_t>(std::count(inView.begin(), inView.end(), true));
     if (camera.eyeY > 1000) EXPECT_EQ(drawn, inView.size()) << camera.name << ": the whole map is in view";
     else EXPECT_LT(drawn, inView.size()) << camera.name << ": no chunk left out";
@@ -87,7 +85,7 @@ TEST_F(CullTest, EveryCameraDrawsTheSamePictureCulledAsWhole) {
   // The culled frames waited on fences between their batches (llvmpipe has
   // them; without, every batch of a frame may be held at once).
   EXPECT_TRUE(OGL1::ContextHasFences());
-  EXPECT_TRUE(OGL1::ViewHasFences) << "as found when the context was made";
+  EXPECT_TRUE(view.cull.contextHasFences) << "as found when the context was made";
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -98,13 +96,16 @@ TEST_F(CullTest, TheLayerCallsTheChunkListsInViewAndNoOther) {
   const std::set<std::string> low = {"start", "down", "north edge out", "corner"};
   for (const test::TerrainCamera& camera : test::TerrainCameras()) {
     if (!low.count(camera.name)) continue;
-    test::ApplyCamera(panel, camera);
+    test::ApplyCamera(view, camera);
     Frame(true);
-    const std::vector<bool> inView = OGL1::ChunksInView();
-    EXPECT_EQ(OGL1::ChunkListsCalled, static_cast<std::size_t>(std::count(inView.begin(), inView.end(), true)))
+    const std::vector<bool> inView = OGL1::ChunksInView(sceneLists());
+    EXPECT_EQ(view.stats.chunkListsCalled, static_cast<std::size_t>(std::count(inView.begin(), inView.end(), true)))
         << camera.name;
-    EXPECT_LT(OGL1::ChunkListsCalled, inView.size()) << camera.name;
+    EXPECT_LT(view.stats.chunkListsCalled, inView.size()) << camera.name;
   }
+  // Whole, the terrain list calls every chunk list.
+  Frame(false);
+  EXPECT_EQ(view.stats.chunkListsCalled, OGL1::ChunksInView(sceneLists()).size());
 }
 
 // --- the view test on made-up boxes ---
@@ -170,7 +171,9 @@ TEST(ChunkViewTest, ABoxIsLeftOutOnlyWhenItLiesMoreThanAUnitOutsideAPlane) {
 // through the layer's real fence calls; a wait may be given another result.
 struct FenceWatch {
   static inline FenceWatch* current = nullptr;
-  static inline OGL1::BatchFenceCalls real{};
+  static inline const OGL1::BatchFenceCalls& real = OGL1::GLBatchFences;
+  const OGL1::BatchFenceCalls calls = {Fence, Wait, Remove};
+  OGL1::CullOptions& options;  // the layer's, whose fence calls these are meanwhile
 
   std::deque<void*> out;  // set and not yet removed, oldest first
   std::set<void*> waitedOn;
@@ -178,13 +181,12 @@ struct FenceWatch {
   std::set<std::uint64_t> limits;
   unsigned result = 0;  // 0: the real wait's
 
-  FenceWatch() {
+  explicit FenceWatch(OGL1::CullOptions& o) : options(o) {
     current = this;
-    real = OGL1::BatchFences;
-    OGL1::BatchFences = {Fence, Wait, Remove};
+    options.fences = &calls;
   }
   ~FenceWatch() {
-    OGL1::BatchFences = real;
+    options.fences = &real;
     current = nullptr;
   }
   FenceWatch(const FenceWatch&) = delete;
@@ -220,8 +222,8 @@ struct FenceWatch {
 // each hand-on at most one batch is out; every fence is removed by the end of
 // the layer.
 TEST_F(CullTest, EachWaitIsOnTheOldestBatchWithItsLimit) {
-  test::ApplyCamera(panel, test::TerrainCameras().front());
-  FenceWatch watch;
+  test::ApplyCamera(view, test::TerrainCameras().front());
+  FenceWatch watch(view.cull);
   Frame(true);
   EXPECT_GE(watch.waits, 3u) << "too few batches to judge";
   EXPECT_EQ(watch.waitsOnTheOldest, watch.waits);
@@ -236,7 +238,7 @@ TEST_F(CullTest, EachWaitIsOnTheOldestBatchWithItsLimit) {
 // counted, and the layer goes on to the same picture; one that saw its batch
 // drawn is not counted.
 TEST_F(CullTest, AWaitThatGivesUpIsCountedAndTheLayerGoesOn) {
-  test::ApplyCamera(panel, test::TerrainCameras().front());
+  test::ApplyCamera(view, test::TerrainCameras().front());
   const std::vector<std::uint8_t> picture = Frame(true);
   const struct {
     unsigned result;
@@ -249,12 +251,11 @@ TEST_F(CullTest, AWaitThatGivesUpIsCountedAndTheLayerGoesOn) {
       {GL_ALREADY_SIGNALED, "drawn already", false},
   };
   for (const auto& c : cases) {
-    FenceWatch watch;
+    FenceWatch watch(view.cull);
     watch.result = c.result;
-    const std::uint64_t before = OGL1::BatchWaitsTimedOut;
     EXPECT_EQ(BytesThatDiffer(Frame(true), picture), 0u) << c.what;
     ASSERT_GT(watch.waits, 0u) << c.what;
-    EXPECT_EQ(OGL1::BatchWaitsTimedOut - before, c.counted ? watch.waits : 0u) << c.what;
+    EXPECT_EQ(view.stats.batchWaitsTimedOut, c.counted ? watch.waits : 0u) << c.what;
     EXPECT_TRUE(watch.out.empty()) << c.what << ": " << watch.out.size() << " fences left";
   }
 }
@@ -268,14 +269,15 @@ TEST_F(CullTest, ChunkListsAreNumberedClearOfEveryOtherList) {
   const std::set<unsigned> layers = {1, 2, 3, 11, 13, 15, 21, 22};
   std::set<unsigned> lists;
   std::size_t chunks = 0;
-  for (const OGL1::TerrainBand& band : OGL1::TerrainBands) {
+  const std::vector<OGL1::TerrainBand>& bands = sceneLists().bands;
+  for (const OGL1::TerrainBand& band : bands) {
     lists.insert(band.list);
     for (const OGL1::TerrainChunk& chunk : band.chunks) lists.insert(chunk.list), ++chunks;
   }
   const int perSide = Terrain::DefaultChunksPerSide;
-  EXPECT_EQ(OGL1::TerrainBands.size(), static_cast<std::size_t>(perSide));
+  EXPECT_EQ(bands.size(), static_cast<std::size_t>(perSide));
   EXPECT_EQ(chunks, static_cast<std::size_t>(perSide * perSide));
-  EXPECT_EQ(lists.size(), chunks + OGL1::TerrainBands.size()) << "a list number used twice";
+  EXPECT_EQ(lists.size(), chunks + bands.size()) << "a list number used twice";
   for (unsigned list : lists) {
     EXPECT_FALSE(layers.count(list)) << list;
     EXPECT_TRUE(glIsList(list)) << list;

@@ -4,9 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "GLTestPanel.h"
+#include "GLTestView.h"
 #include "engine/Motor.h"
 #include "gl/OGL1.h"
 
@@ -46,29 +47,32 @@ void EndOverlay() {
   glEndList();
 }
 
+// The frame over a scene whose terrain and sky are lists 1 and 3, as the
+// first scene of a context has them, compiled by each test as it needs.
 class FrameTest : public ::testing::Test {
  protected:
-  test::GLTestPanel panel;
+  test::GLTestView view;
+  OGL1::SceneLists scene;
   void SetUp() override {
-    OGL1::AnimPhase[0] = OGL1::AnimPhase[1] = 0;
-    for (auto& slot : OGL1::TexSlot) slot = 0;
-    Motor::StartView();
-    panel.captureOnSwap = true;
+    scene.terrainList = OGL1::TerrainList;
+    scene.skyList = OGL1::SkyList;
+    view.StartView();
   }
   void TearDown() override {
     glDeleteLists(1, 40);
-    OGL1::DeleteGLContext();
+    OGL1::ReleaseSceneLists(scene);
   }
+  void Frame() { view.Frame(scene); }
   std::array<int, 3> Pixel(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * W + x) * 3;
-    return {panel.lastFrame[i], panel.lastFrame[i + 1], panel.lastFrame[i + 2]};
+    const std::size_t i = (static_cast<std::size_t>(y) * W + static_cast<std::size_t>(x)) * 3;
+    return {view.frame[i], view.frame[i + 1], view.frame[i + 2]};
   }
 };
 
-TEST_F(FrameTest, AnEmptySceneIsClearedToBlackAndPresentedOnce) {
-  OGL1::RenderFrame();
-  EXPECT_EQ(panel.swaps, 1);
-  ASSERT_EQ(panel.lastFrame.size(), static_cast<std::size_t>(W) * H * 3);
+TEST_F(FrameTest, AnEmptySceneIsClearedToBlack) {
+  OGL1::SceneLists empty;  // no list at all
+  view.Frame(empty);
+  ASSERT_EQ(view.frame.size(), static_cast<std::size_t>(W) * H * 3);
   EXPECT_EQ(Pixel(0, 0), (std::array<int, 3>{0, 0, 0}));
   EXPECT_EQ(Pixel(W / 2, H / 2), (std::array<int, 3>{0, 0, 0}));
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -90,7 +94,7 @@ TEST_F(FrameTest, LayersDrawInOrderAndGiveBackTheirState) {
   Rect(-1, 0);
   EndOverlay();
 
-  OGL1::RenderFrame();
+  Frame();
   EXPECT_EQ(Pixel(3 * W / 4, H / 2), (std::array<int, 3>{255, 0, 0})) << "layer 4 drew";
   // White: the colour before the layers, not layer 4's green or layer 6's grey,
   // and no leaked blending that would have wiped it to black.
@@ -127,13 +131,13 @@ TEST_F(FrameTest, ALitLayerWithoutAColourDrawsTheSameInEveryFrame) {
 
   std::vector<std::vector<std::uint8_t>> frames;
   for (int frame = 1; frame <= 3; ++frame) {
-    OGL1::RenderFrame();
-    frames.push_back(panel.lastFrame);
+    Frame();
+    frames.push_back(view.frame);
     // Ambient light only: light 0's 0.8 and the scene's 0.2 on the material's white.
     EXPECT_EQ(Pixel(W / 2, H / 2), (std::array<int, 3>{255, 255, 255})) << "frame " << frame;
     EXPECT_TRUE(frames.back() == frames.front()) << "frame " << frame << " differs from frame 1";
   }
-  OGL1::ApplyLighting();
+  OGL1::ApplyLighting(view.controls.lighting);
   EXPECT_EQ(material(), startUp) << "the lighting step after a frame";
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -151,7 +155,7 @@ TEST_F(FrameTest, LayerBracketsSaveTheTwentyGroupsOfGL11AndNoOther) {
   glSampleCoverage(0.25f, GL_TRUE);
   EndOverlay();
 
-  OGL1::RenderFrame();
+  Frame();
   GLint box[4] = {};
   glGetIntegerv(GL_SCISSOR_BOX, box);
   EXPECT_EQ((std::array<GLint, 4>{box[0], box[1], box[2], box[3]}), (std::array<GLint, 4>{1, 2, 3, 4}))
@@ -171,10 +175,10 @@ TEST_F(FrameTest, TheTerrainLayerFollowsTheTextureCheckBox) {
   glColor3f(0, 0, 1);
   Rect(-1, 1);
   EndOverlay();
-  OGL1::RenderFrame();
+  Frame();
   EXPECT_EQ(Pixel(W / 2, H / 2), (std::array<int, 3>{0, 0, 255}));
-  panel.check[Form1::TextureCheck] = 0;
-  OGL1::RenderFrame();
+  view.controls.texture = false;
+  Frame();
   EXPECT_EQ(Pixel(W / 2, H / 2), (std::array<int, 3>{0, 0, 0}));
 }
 
@@ -182,7 +186,8 @@ TEST_F(FrameTest, LayerFiveBindsSlots20To33InTurn) {
   // Slot 20 + k holds a 1 x 1 texture whose red is 10 * (k + 1).
   for (int k = 0; k < 14; ++k) {
     const std::uint8_t bgr[4] = {0, 0, static_cast<std::uint8_t>(10 * (k + 1)), 0};
-    OGL1::UploadTexture(static_cast<std::int16_t>(20 + k), "test", 1, 1, bgr, 0);
+    std::string problem;
+    ASSERT_TRUE(OGL1::UploadTexture(scene, static_cast<std::int16_t>(20 + k), 1, 1, bgr, 0, problem)) << problem;
   }
   BeginOverlay(21);
   glColor3f(1, 1, 1);
@@ -190,17 +195,17 @@ TEST_F(FrameTest, LayerFiveBindsSlots20To33InTurn) {
   EndOverlay();
 
   for (int frame = 1; frame <= 30; ++frame) {
-    OGL1::RenderFrame();
+    Frame();
     const int k = (frame - 1) % 14;
     EXPECT_EQ(Pixel(W / 2, H / 2)[0], 10 * (k + 1)) << "frame " << frame;
-    EXPECT_EQ(OGL1::AnimPhase[0], k + 1) << "frame " << frame;
-    EXPECT_EQ(OGL1::AnimPhase[1], k + 1) << "frame " << frame;
+    EXPECT_EQ(view.flight.counters.AnimPhase[0], k + 1) << "frame " << frame;
+    EXPECT_EQ(view.flight.counters.AnimPhase[1], k + 1) << "frame " << frame;
   }
 }
 
 TEST_F(FrameTest, LightAngleReadOut) {
   struct Case {
-    int x, z;
+    std::int16_t x, z;
     float want;
     const char* what;
   } cases[] = {
@@ -211,19 +216,19 @@ TEST_F(FrameTest, LightAngleReadOut) {
       {15000, 15000, 9999999.0f, "0 / 0"},
   };
   for (const Case& c : cases) {
-    panel.scroll[Form1::LightXBar] = c.x;
-    panel.scroll[Form1::LightZBar] = c.z;
-    OGL1::RenderFrame();
-    EXPECT_NEAR(panel.text16, c.want, 1e-6f) << c.what;
+    view.light.x = c.x;
+    view.light.z = c.z;
+    Frame();
+    EXPECT_NEAR(view.lightAngle, c.want, 1e-6f) << c.what;
   }
 }
 
-TEST_F(FrameTest, LightAndFogComeFromThePanelEveryFrame) {
-  panel.scroll[Form1::FogStartBar] = 600;
-  panel.scroll[Form1::FogEndBar] = 1200;
-  panel.scroll[Form1::LightYBar] = 0;
-  Motor::Obj[0].x = 50;  // the light keeps its offset from the viewer
-  OGL1::RenderFrame();
+TEST_F(FrameTest, LightAndFogComeFromTheFramesInput) {
+  view.controls.fogStart = 600;
+  view.controls.fogEnd = 1200;
+  view.light.y = 0;
+  view.flight.Obj[0].x = 50;  // the light keeps its offset from the viewer
+  Frame();
   float start = 0, end = 0, position[4] = {};
   glGetFloatv(GL_FOG_START, &start);
   glGetFloatv(GL_FOG_END, &end);

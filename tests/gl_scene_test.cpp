@@ -1,40 +1,57 @@
-// Start-up with the scene's data: the terrain and sky lists, the loaders' failure paths.
+// Start-up with the scene's data: the terrain and sky lists, the loaders'
+// problems and notices; and the scene as a value: one landscape loaded in
+// place of another in the same context draws as it would in a fresh one, and
+// a released scene leaves nothing behind.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
-#include "GLTestPanel.h"
+#include <malloc.h>
+#include <unistd.h>
+
+#include "GLTestView.h"
+#include "TerrainCameras.h"
 #include "base/HeightMap.h"
 #include "engine/Motor.h"
+#include "engine/Scene.h"
 #include "gl/OGL1.h"
 #include "gl/TerrainChunks.h"
 #include "terrain/BitmapReader.h"
 #include "terrain/Mesh.h"
-#include "terrain/SkyDome.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 void WriteBytes(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+std::vector<std::uint8_t> ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A 4 x 2 sky: the bottom row dark blue, the top row light blue.
 std::vector<std::uint8_t> SmallSky() {
   std::vector<std::uint8_t> f(54 + 2 * 12, 0);
   auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
   };
   f[0] = 'B';
   f[1] = 'M';
@@ -45,123 +62,132 @@ std::vector<std::uint8_t> SmallSky() {
   put32(22, 2);
   f[26] = 1;
   f[28] = 24;
-  for (int x = 0; x < 4; ++x) {
+  for (std::size_t x = 0; x < 4; ++x) {
     f[54 + 3 * x] = 120;       // bottom row: blue 120
     f[54 + 12 + 3 * x] = 250;  // top row: blue 250
   }
   return f;
 }
 
+// A program folder of the test's own: the data folder terrain/ in it holds a
+// green ground, the small sky and heights that climb a step every 200 columns.
 class SceneTest : public ::testing::Test {
  protected:
-  test::GLTestPanel panel;
+  test::GLTestView view;
   QTemporaryDir dir;
-  fs::path oldCwd;
+  fs::path root, data;
+  Motor::SceneFolders folders;
+  test::RecordingProgress progress;
 
   void SetUp() override {
-    const fs::path root = dir.path().toStdString();
-    fs::create_directories(root / "terrain");
+    root = dir.path().toStdString();
+    data = root / "terrain";
+    fs::create_directories(data);
     QImage ground(64, 64, QImage::Format_RGB32);
     ground.fill(qRgb(40, 160, 60));
-    ASSERT_TRUE(ground.save(QString::fromStdString((root / "terrain/ba.jpg").string())));
-    WriteBytes(root / "terrain/sky.bmp", SmallSky());
+    ASSERT_TRUE(ground.save(QString::fromStdString((data / "ba.jpg").string())));
+    WriteBytes(data / "sky.bmp", SmallSky());
     std::vector<std::uint8_t> heights(Terrain::MapBytes);
     for (std::size_t k = 0; k < heights.size(); ++k) heights[k] = static_cast<std::uint8_t>(98 + (k % 2048) / 200);
-    WriteBytes(root / "terrain/heightmap.raw", heights);
-    oldCwd = fs::current_path();
-    fs::current_path(root);  // the data folder is found from the working directory
-    panel.folder = root.string();
-    for (auto& slot : OGL1::TexSlot) slot = 0;
+    WriteBytes(data / "heightmap.raw", heights);
+    folders = {data.string(), root.string()};
+    view.StartView();
   }
-  void TearDown() override {
-    Motor::DataFolder.clear();
-    fs::current_path(oldCwd);
-    OGL1::DeleteGLContext();
-  }
-  int StartExpectingEnd() {
-    try {
-      Motor::InitEngine();
-    } catch (const test::ProgramEnded& e) {
-      return e.status;
-    }
-    return 0;
+  test::Loaded Load() { return view.Load(folders, progress); }
+  // Why the load failed, as "file: problem"; no list may be left.
+  std::string Refusal() {
+    const test::Loaded l = Load();
+    EXPECT_FALSE(l.scene);
+    EXPECT_FALSE(glIsList(OGL1::TerrainList)) << "a list was left";
+    EXPECT_FALSE(glIsTexture(1)) << "a texture was left";
+    return l.problem.file + ": " + l.problem.problem;
   }
 };
 
 TEST_F(SceneTest, StartUpLoadsBothTexturesAndCompilesBothLists) {
-  Motor::InitEngine();
-  EXPECT_TRUE(panel.reports.empty());
-  EXPECT_TRUE(panel.boxes.empty());
-  EXPECT_NE(OGL1::TexSlot[OGL1::GroundTextureSlot], 0);
-  EXPECT_NE(OGL1::TexSlot[OGL1::SkyTextureSlot], 0);
-  EXPECT_NE(OGL1::TexSlot[OGL1::GroundTextureSlot], OGL1::TexSlot[OGL1::SkyTextureSlot]);
-  EXPECT_TRUE(glIsList(Terrain::TerrainList));
-  EXPECT_TRUE(glIsList(Terrain::SkyList));
+  const test::Loaded l = Load();
+  ASSERT_TRUE(l.scene) << l.problem.file << ": " << l.problem.problem;
+  EXPECT_TRUE(l.notices.empty());
+  const OGL1::SceneLists& lists = l.scene->lists;
+  EXPECT_NE(lists.TexSlot[OGL1::GroundTextureSlot], 0);
+  EXPECT_NE(lists.TexSlot[OGL1::SkyTextureSlot], 0);
+  EXPECT_NE(lists.TexSlot[OGL1::GroundTextureSlot], lists.TexSlot[OGL1::SkyTextureSlot]);
+  // The first scene of a context: its terrain and sky are lists 1 and 3.
+  EXPECT_EQ(lists.terrainList, unsigned{OGL1::TerrainList});
+  EXPECT_EQ(lists.skyList, unsigned{OGL1::SkyList});
+  EXPECT_TRUE(glIsList(lists.terrainList));
+  EXPECT_TRUE(glIsList(lists.skyList));
+  EXPECT_EQ(l.scene->folder, data.string());
+  EXPECT_EQ(l.scene->heights.at(199, 7), 0);
+  EXPECT_EQ(l.scene->heights.at(2047, 7), 10);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
   // The loading bar: reset, then one width a strip, ending just short of 8175 twips.
-  EXPECT_EQ(panel.yields, Terrain::StripCount);
-  ASSERT_EQ(panel.shape2Widths.size(), static_cast<std::size_t>(Terrain::StripCount) + 1);
-  EXPECT_EQ(panel.shape2Widths.front(), 0.0f);
-  EXPECT_NEAR(panel.shape2Widths[1], 419.88f, 0.01f);
-  EXPECT_NEAR(panel.shape2Widths.back(), 8170.80f, 0.01f);
+  EXPECT_EQ(progress.betweenStrips, Terrain::StripCount);
+  ASSERT_EQ(progress.bars.size(), static_cast<std::size_t>(Terrain::StripCount) + 1);
+  EXPECT_EQ(progress.bars.front(), 0.0f);
+  EXPECT_NEAR(progress.bars[1], 419.88f, 0.01f);
+  EXPECT_NEAR(progress.bars.back(), 8170.80f, 0.01f);
 
-  OGL1::RenderFrame();
+  view.Frame(lists);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(SceneTest, TheSkyListTurnsFogAndCullingOffAndKeepsTheModelView) {
-  Motor::InitEngine();
+  const test::Loaded l = Load();
+  ASSERT_TRUE(l.scene);
   glEnable(GL_FOG);
   glEnable(GL_CULL_FACE);
   glLoadIdentity();
   glRotatef(30, 1, 0, 0);
   GLfloat before[16], after[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, before);
-  glCallList(Terrain::SkyList);
+  glCallList(l.scene->lists.skyList);
   glGetFloatv(GL_MODELVIEW_MATRIX, after);
   EXPECT_FALSE(glIsEnabled(GL_FOG));
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
   for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], before[i]) << i;
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  EXPECT_EQ(bound, OGL1::TexSlot[OGL1::SkyTextureSlot]);
+  EXPECT_EQ(bound, l.scene->lists.TexSlot[OGL1::SkyTextureSlot]);
 }
 
 TEST_F(SceneTest, AMissingSkyIsToldAndStartUpGoesOnUntextured) {
-  fs::remove("terrain/sky.bmp");
-  Motor::InitEngine();
-  ASSERT_EQ(panel.boxes.size(), 1u);
-  EXPECT_EQ(panel.boxes[0].first, "Missing Texture: " + panel.folder + "/terrain/sky.bmp");
-  EXPECT_EQ(panel.boxes[0].second, "Texture Load Error");
-  EXPECT_EQ(OGL1::TexSlot[OGL1::SkyTextureSlot], 0);
-  EXPECT_TRUE(glIsList(Terrain::SkyList));
-  glCallList(Terrain::SkyList);
+  fs::remove(data / "sky.bmp");
+  const test::Loaded l = Load();
+  ASSERT_TRUE(l.scene);
+  ASSERT_EQ(l.notices.size(), 1u);
+  EXPECT_EQ(l.notices[0].text, "Missing Texture: " + (data / "sky.bmp").string());
+  EXPECT_EQ(l.notices[0].title, "Texture Load Error");
+  EXPECT_EQ(l.notices[0].problem.file, "");
+  EXPECT_EQ(l.scene->lists.TexSlot[OGL1::SkyTextureSlot], 0);
+  EXPECT_TRUE(glIsList(l.scene->lists.skyList));
+  glCallList(l.scene->lists.skyList);
   GLint bound = -1;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   EXPECT_EQ(bound, 0);
 }
 
 // A folder in the sky's place once threw out of start-up.
-TEST_F(SceneTest, ASkyThatIsAFolderIsReportedAndStartUpGoesOnUntextured) {
-  fs::remove("terrain/sky.bmp");
-  fs::create_directory("terrain/sky.bmp");
-  Motor::InitEngine();
-  ASSERT_EQ(panel.reports.size(), 1u);
-  EXPECT_EQ(panel.reports[0].file, panel.folder + "/terrain/sky.bmp");
-  EXPECT_EQ(panel.reports[0].problem, "is a directory");
-  EXPECT_TRUE(panel.reports[0].box);
-  EXPECT_EQ(OGL1::TexSlot[OGL1::SkyTextureSlot], 0);
-  EXPECT_TRUE(glIsList(Terrain::TerrainList));
+TEST_F(SceneTest, ASkyThatIsAFolderIsToldAndStartUpGoesOnUntextured) {
+  fs::remove(data / "sky.bmp");
+  fs::create_directory(data / "sky.bmp");
+  const test::Loaded l = Load();
+  ASSERT_TRUE(l.scene);
+  ASSERT_EQ(l.notices.size(), 1u);
+  EXPECT_EQ(l.notices[0].text, "");
+  EXPECT_EQ(l.notices[0].problem.file, (data / "sky.bmp").string());
+  EXPECT_EQ(l.notices[0].problem.problem, "is a directory");
+  EXPECT_EQ(l.scene->lists.TexSlot[OGL1::SkyTextureSlot], 0);
+  EXPECT_TRUE(glIsList(l.scene->lists.terrainList));
 }
 
-TEST_F(SceneTest, ABrokenSkyIsReportedWithWhatIsWrongAndLeavesItsSlotAlone) {
-  panel.MakeContextCurrent();
-  OGL1::GLhRC = 1;
-  const std::string max = std::to_string(OGL1::MaxTextureSize());
+TEST_F(SceneTest, ABrokenSkyIsToldWithWhatIsWrongAndIsNotRead) {
+  const std::int32_t maxSide = view.caps.maxTexture;
+  const std::string max = std::to_string(maxSide);
   auto withField = [](std::size_t at, std::uint32_t v) {
     std::vector<std::uint8_t> f = SmallSky();
-    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     return f;
   };
   std::vector<std::uint8_t> cut = SmallSky();
@@ -172,65 +198,51 @@ TEST_F(SceneTest, ABrokenSkyIsReportedWithWhatIsWrongAndLeavesItsSlotAlone) {
     std::string problem;
   } cases[] = {
       {"cut short", cut, "is truncated: its 4 x 2 pixels need 24 bytes from offset 54, the file has 6"},
-      {"wider than GL takes", withField(18, static_cast<std::uint32_t>(OGL1::MaxTextureSize()) + 1),
-       "is " + std::to_string(OGL1::MaxTextureSize() + 1) + " x 2 pixels; this OpenGL takes at most " + max + " x " +
-           max},
+      {"wider than GL takes", withField(18, static_cast<std::uint32_t>(maxSide) + 1),
+       "is " + std::to_string(maxSide + 1) + " x 2 pixels; this OpenGL takes at most " + max + " x " + max},
       {"pixels past its end", withField(10, 0xFFFFFFF0),
        "has its pixels at offset 4294967280, past its end at byte 78"},
       {"a device", {}, "is not a regular file (it is a character device)"},
   };
+  const std::string sky = (data / "sky.bmp").string();
   for (const auto& c : cases) {
-    fs::remove("terrain/sky.bmp");
-    if (c.file.empty()) fs::create_symlink("/dev/null", "terrain/sky.bmp");
-    else WriteBytes("terrain/sky.bmp", c.file);
-    panel.reports.clear();
-    Terrain::LoadBitmapTexture(OGL1::SkyTextureSlot, "terrain/sky.bmp", 1);
-    ASSERT_EQ(panel.reports.size(), 1u) << c.what;
-    EXPECT_EQ(panel.reports[0].file, panel.folder + "/terrain/sky.bmp") << c.what;
-    EXPECT_EQ(panel.reports[0].problem, c.problem) << c.what;
-    EXPECT_TRUE(panel.reports[0].box) << c.what;
-    EXPECT_EQ(OGL1::TexSlot[OGL1::SkyTextureSlot], 0) << c.what;
+    fs::remove(sky);
+    if (c.file.empty()) fs::create_symlink("/dev/null", sky);
+    else WriteBytes(sky, c.file);
+    Motor::LoadProblem problem;
+    const std::optional<Motor::SceneSource> source = Motor::ReadScene(folders, maxSide, problem);
+    ASSERT_TRUE(source) << c.what << ": " << problem.problem;
+    ASSERT_EQ(source->notices.size(), 1u) << c.what;
+    EXPECT_EQ(source->notices[0].text, "") << c.what;
+    EXPECT_EQ(source->notices[0].problem.file, sky) << c.what;
+    EXPECT_EQ(source->notices[0].problem.problem, c.problem) << c.what;
+    EXPECT_FALSE(source->sky) << c.what;
   }
-  EXPECT_TRUE(panel.boxes.empty());
-  OGL1::GLhRC = 0;
 }
 
 TEST_F(SceneTest, AMissingTerrainPictureEndsBeforeAnyList) {
-  fs::remove("terrain/ba.jpg");
-  EXPECT_EQ(StartExpectingEnd(), 1);
-  ASSERT_EQ(panel.reports.size(), 1u);
-  EXPECT_EQ(panel.reports[0].file, panel.folder + "/terrain/ba.jpg");
-  EXPECT_EQ(panel.reports[0].problem, "the terrain picture does not exist");
-  EXPECT_TRUE(panel.reports[0].box);
-  EXPECT_FALSE(glIsList(Terrain::TerrainList));
+  fs::remove(data / "ba.jpg");
+  EXPECT_EQ(Refusal(), (data / "ba.jpg").string() + ": the terrain picture does not exist");
 }
 
 // The folder itself is told once, by its full path, before any file in it is
 // looked for: not as a missing ground picture.
-TEST_F(SceneTest, AnUnusableDataFolderEndsStartUpNamingTheFolder) {
-  const std::string full = (fs::current_path() / "terrain").string();
+TEST_F(SceneTest, AnUnusableDataFolderIsTheProblemNamingTheFolder) {
+  const fs::path folder = data;
   const struct {
     const char* what;
-    void (*make)();
+    std::function<void()> make;
     std::string problem;
   } cases[] = {
-      {"a file", [] { WriteBytes("terrain", SmallSky()); }, "is not a folder (it is a regular file)"},
-      {"a link to itself", [] { fs::create_symlink("terrain", "terrain"); },
+      {"a file", [&] { WriteBytes(folder, SmallSky()); }, "is not a folder (it is a regular file)"},
+      {"a link to itself", [&] { fs::create_symlink("terrain", folder); },
        "cannot be opened: Too many levels of symbolic links"},
       {"nothing", [] {}, "does not exist"},
   };
   for (const auto& c : cases) {
-    fs::remove_all("terrain");
+    fs::remove_all(folder);
     c.make();
-    panel.reports.clear();
-    EXPECT_EQ(StartExpectingEnd(), 1) << c.what;
-    ASSERT_EQ(panel.reports.size(), 1u) << c.what;
-    EXPECT_EQ(panel.reports[0].file, full) << c.what;
-    EXPECT_EQ(panel.reports[0].problem, c.problem) << c.what;
-    EXPECT_TRUE(panel.reports[0].box) << c.what;
-    EXPECT_EQ(OGL1::TexSlot[OGL1::GroundTextureSlot], 0) << c.what;
-    EXPECT_FALSE(glIsList(Terrain::TerrainList)) << c.what;
-    OGL1::DeleteGLContext();
+    EXPECT_EQ(Refusal(), folder.string() + ": " + c.problem) << c.what;
   }
 }
 
@@ -238,62 +250,60 @@ TEST_F(SceneTest, AnUnusableDataFolderEndsStartUpNamingTheFolder) {
 // from the folder beside the executable where that one has none. Without
 // either the sky is drawn untextured and the given folder's is named.
 TEST_F(SceneTest, TheGivenFolderIsReadAndTheSkyFallsBackToTheOneBesideTheExecutable) {
-  const fs::path mine = fs::current_path() / "mine";
+  const fs::path mine = root / "mine";
   fs::create_directory(mine);
-  fs::copy_file("terrain/ba.jpg", mine / "ba.jpg");
-  fs::copy_file("terrain/heightmap.raw", mine / "heightmap.raw");
-  fs::remove("terrain/ba.jpg");  // so the working directory's folder cannot serve
-  Motor::DataFolder = mine.string();
-  Motor::InitEngine();
-  EXPECT_TRUE(panel.reports.empty());
-  EXPECT_TRUE(panel.boxes.empty());
-  EXPECT_NE(OGL1::TexSlot[OGL1::SkyTextureSlot], 0);  // terrain/sky.bmp beside the executable
-  EXPECT_NE(OGL1::TexSlot[OGL1::GroundTextureSlot], 0);
-  EXPECT_TRUE(glIsList(Terrain::TerrainList));
-  OGL1::DeleteGLContext();
+  fs::copy_file(data / "ba.jpg", mine / "ba.jpg");
+  fs::copy_file(data / "heightmap.raw", mine / "heightmap.raw");
+  fs::remove(data / "ba.jpg");  // so the program folder's data cannot serve
+  folders.data = mine.string();
+  test::Loaded l = Load();
+  ASSERT_TRUE(l.scene) << l.problem.file << ": " << l.problem.problem;
+  EXPECT_TRUE(l.notices.empty());
+  EXPECT_NE(l.scene->lists.TexSlot[OGL1::SkyTextureSlot], 0);  // terrain/sky.bmp beside the executable
+  EXPECT_NE(l.scene->lists.TexSlot[OGL1::GroundTextureSlot], 0);
+  EXPECT_TRUE(glIsList(l.scene->lists.terrainList));
+  Motor::ReleaseScene(*l.scene);
 
-  for (auto& slot : OGL1::TexSlot) slot = 0;
-  panel.folder = (fs::current_path() / "elsewhere").string();
-  Motor::InitEngine();
-  ASSERT_EQ(panel.boxes.size(), 1u);
-  EXPECT_EQ(panel.boxes[0].first, "Missing Texture: " + mine.string() + "/sky.bmp");
-  EXPECT_TRUE(panel.reports.empty());
-  EXPECT_EQ(OGL1::TexSlot[OGL1::SkyTextureSlot], 0);
-  EXPECT_TRUE(glIsList(Terrain::TerrainList));
+  folders.programFolder = (root / "elsewhere").string();
+  l = Load();
+  ASSERT_TRUE(l.scene);
+  ASSERT_EQ(l.notices.size(), 1u);
+  EXPECT_EQ(l.notices[0].text, "Missing Texture: " + (mine / "sky.bmp").string());
+  EXPECT_EQ(l.scene->lists.TexSlot[OGL1::SkyTextureSlot], 0);
+  EXPECT_TRUE(glIsList(l.scene->lists.terrainList));
 }
 
-TEST_F(SceneTest, AMissingShortOrFolderHeightmapEndsWithAReportAndNoList) {
+TEST_F(SceneTest, AMissingShortOrFolderHeightmapIsTheProblemAndLeavesNoList) {
   const std::string missing = "does not exist", folder = "is a directory",
                     shortFile = "is 4096 bytes long; a heightmap has 4194304 bytes (2048 x 2048)";
+  const fs::path heights = data / "heightmap.raw";
   for (const std::string& problem : {missing, shortFile, folder}) {
-    fs::remove("terrain/heightmap.raw");
-    if (problem == shortFile) WriteBytes("terrain/heightmap.raw", std::vector<std::uint8_t>(4096, 98));
-    if (problem == folder) fs::create_directory("terrain/heightmap.raw");
-    panel.reports.clear();
-    EXPECT_EQ(StartExpectingEnd(), 1);
-    ASSERT_EQ(panel.reports.size(), 1u);
-    EXPECT_EQ(panel.reports[0].file, panel.folder + "/terrain/heightmap.raw");
-    EXPECT_EQ(panel.reports[0].problem, problem);
-    EXPECT_TRUE(panel.reports[0].box);
-    EXPECT_FALSE(glIsList(Terrain::TerrainList));
-    OGL1::DeleteGLContext();
+    fs::remove(heights);
+    if (problem == shortFile) WriteBytes(heights, std::vector<std::uint8_t>(4096, 98));
+    if (problem == folder) fs::create_directory(heights);
+    EXPECT_EQ(Refusal(), heights.string() + ": " + problem);
   }
 }
 
-TEST_F(SceneTest, AResizeDuringTheBuildActsWhenTheListIsDone) {
-  int calls = 0;
-  panel.onYield = [&] {
-    if (++calls == 10) {
+// Between strips a band's list is open: a resize then is held, not compiled
+// into the list, until the window applies it once the build is done.
+TEST_F(SceneTest, AResizeDuringTheBuildIsHeldOutOfTheList) {
+  progress.onBetweenStrips = [&] {
+    if (progress.betweenStrips == 10) {
       std::int32_t h = 200;
-      OGL1::ResizeViewport(300, h);
+      view.viewport.Resize(300, h);
     }
   };
-  Motor::InitEngine();
+  const test::Loaded l = Load();
+  ASSERT_TRUE(l.scene);
   std::array<GLint, 4> viewport{};
+  glGetIntegerv(GL_VIEWPORT, viewport.data());
+  EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, 553, 417})) << "the resize acted inside the build";
+  view.viewport.ApplyHeld();
   glGetIntegerv(GL_VIEWPORT, viewport.data());
   EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, 300, 200}));
   glViewport(0, 0, 553, 417);
-  glCallList(Terrain::TerrainList);
+  glCallList(l.scene->lists.terrainList);
   glGetIntegerv(GL_VIEWPORT, viewport.data());
   EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, 553, 417})) << "the list carried the resize";
 }
@@ -318,12 +328,12 @@ struct DrawnPoint {
   std::array<float, 3> tex;
 };
 
-// Draws list 1 in feedback mode, seen from straight above through a window over
-// the 3 x 3 grid points from (c0, r0), and returns the vertices that lie on grid
-// points (the others are made by clipping at the window's edges, half a unit
-// past the outer points). With `normalsAsTex` the texture coordinates are
+// Draws the terrain list in feedback mode, seen from straight above through
+// a window over the 3 x 3 grid points from (c0, r0), and returns the vertices
+// that lie on grid points (the others are made by clipping at the window's
+// edges, half a unit past the outer points). With `normalsAsTex` the texture coordinates are
 // generated from the eye-space normals, which this camera makes (nx, -nz, ny).
-std::vector<DrawnPoint> DrawnGridPoints(int c0, int r0, bool normalsAsTex) {
+std::vector<DrawnPoint> DrawnGridPoints(GLuint terrainList, int c0, int r0, bool normalsAsTex) {
   constexpr int Span = 5, PixelsPerUnit = 10;  // world units across the window
   constexpr float Depth = 100;                 // the ortho volume's half depth
   const float x0 = static_cast<float>(c0 - 1023) - 0.5f, z0 = static_cast<float>(r0 - 1023) - 0.5f;
@@ -346,7 +356,7 @@ std::vector<DrawnPoint> DrawnGridPoints(int c0, int r0, bool normalsAsTex) {
   std::vector<GLfloat> buffer(1 << 16);
   glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
   glRenderMode(GL_FEEDBACK);
-  glCallList(Terrain::TerrainList);
+  glCallList(terrainList);
   const GLint used = glRenderMode(GL_RENDER);
   EXPECT_GT(used, 0) << "nothing drawn, or the feedback buffer overflowed";
 
@@ -372,24 +382,28 @@ std::vector<DrawnPoint> DrawnGridPoints(int c0, int r0, bool normalsAsTex) {
 // Every grid point at the start of the first strip and the end of the last
 // is drawn, each with its own height, texture coordinates and normal.
 TEST_F(SceneTest, ListOneHoldsEachGridPointWithItsHeightTextureCoordinatesAndNormal) {
-  WriteBytes(fs::path(dir.path().toStdString()) / "terrain/heightmap.raw", SlopedHeights());
-  Motor::InitEngine();
+  WriteBytes(data / "heightmap.raw", SlopedHeights());
+  const test::Loaded l = Load();
+  ASSERT_TRUE(l.scene);
+  const Terrain::HeightGrid& heights = l.scene->heights;
+  const GLuint list = l.scene->lists.terrainList;
   for (const auto& [c0, r0] : {std::pair{100, 100}, std::pair{1942, 1944}}) {
     std::set<std::pair<int, int>> want, seen;
     for (int r = r0; r <= r0 + 4; r += 2)
       for (int c = c0; c <= c0 + 4; c += 2) want.insert({c, r});
-    for (const DrawnPoint& p : DrawnGridPoints(c0, r0, false)) {
+    for (const DrawnPoint& p : DrawnGridPoints(list, c0, r0, false)) {
       seen.insert({p.c, p.r});
-      EXPECT_NEAR(p.height, Terrain::HeightScale(Terrain::HeightAt(p.c, p.r)), 1e-3) << p.c << ", " << p.r;
+      EXPECT_NEAR(p.height, Terrain::HeightScale(heights.at(p.c, p.r)), 1e-3) << p.c << ", " << p.r;
       EXPECT_NEAR(p.tex[0], p.c / 2048.0, 1e-6) << p.c << ", " << p.r;
       EXPECT_NEAR(p.tex[1], 1 - p.r / 2048.0, 1e-6) << p.c << ", " << p.r;
     }
     EXPECT_EQ(seen, want) << "the grid points drawn around " << c0 << ", " << r0;
     seen.clear();
-    for (const DrawnPoint& p : DrawnGridPoints(c0, r0, true)) {
+    for (const DrawnPoint& p : DrawnGridPoints(list, c0, r0, true)) {
       seen.insert({p.c, p.r});
-      const Math3D::Vec3 n = Math3D::SurfaceNormal(Terrain::GridPoint(p.c, p.r), Terrain::GridPoint(p.c, p.r + 2),
-                                                   Terrain::GridPoint(p.c + 2, p.r + 2));
+      const Math3D::Vec3 n = Math3D::SurfaceNormal(Terrain::GridPoint(heights, p.c, p.r),
+                                                   Terrain::GridPoint(heights, p.c, p.r + 2),
+                                                   Terrain::GridPoint(heights, p.c + 2, p.r + 2));
       EXPECT_NEAR(p.tex[0], n.x, 1e-5) << p.c << ", " << p.r;
       EXPECT_NEAR(p.tex[1], -n.z, 1e-5) << p.c << ", " << p.r;
       EXPECT_NEAR(p.tex[2], n.y, 1e-5) << p.c << ", " << p.r;
@@ -398,27 +412,25 @@ TEST_F(SceneTest, ListOneHoldsEachGridPointWithItsHeightTextureCoordinatesAndNor
   }
 }
 
-// Before each strip the build sets the bar to that strip's width, yields, and
-// makes the view's context current again, whatever the window's events did
-// meanwhile; only then is the strip sent. A colour set during the first yield
-// is compiled into the list where that yield fell: before the first strip.
-TEST_F(SceneTest, EachStripIsSentAfterItsBarItsYieldAndTakingTheViewBack) {
-  constexpr int ContextLostAt = 10;  // the yield during which the toolkit releases the context
-  std::vector<std::size_t> widthsAtYield;
-  panel.onYield = [&] {
-    widthsAtYield.push_back(panel.shape2Widths.size());
-    if (widthsAtYield.size() == 1) glColor4f(1, 0, 0, 1);
-    if (widthsAtYield.size() == ContextLostAt) panel.context->doneCurrent();
+// Before each strip the build sets the bar to that strip's width and then
+// gives the window's events their moment; only then is the strip sent. A
+// colour set during the first such moment is compiled into the list where it
+// fell: before the first strip.
+TEST_F(SceneTest, EachStripIsSentAfterItsBarAndItsMomentBetweenStrips) {
+  std::vector<std::size_t> widthsAtMoment;
+  progress.onBetweenStrips = [&] {
+    widthsAtMoment.push_back(progress.bars.size());
+    if (widthsAtMoment.size() == 1) glColor4f(1, 0, 0, 1);
   };
-  Motor::InitEngine();
-  panel.onYield = nullptr;
-  ASSERT_EQ(widthsAtYield.size(), static_cast<std::size_t>(Terrain::StripCount));
-  for (std::size_t k = 0; k < widthsAtYield.size(); ++k)  // the reset, then one width a strip so far
-    ASSERT_EQ(widthsAtYield[k], k + 2) << "yield " << k << " before its strip's bar was set";
+  const test::Loaded l = Load();
+  ASSERT_TRUE(l.scene);
+  ASSERT_EQ(widthsAtMoment.size(), static_cast<std::size_t>(Terrain::StripCount));
+  for (std::size_t k = 0; k < widthsAtMoment.size(); ++k)  // the reset, then one width a strip so far
+    ASSERT_EQ(widthsAtMoment[k], k + 2) << "moment " << k << " before its strip's bar was set";
 
   for (const auto& [c0, r0] : {std::pair{100, 100}, std::pair{1942, 1944}}) {
     std::set<std::pair<int, int>> seen;
-    for (const DrawnPoint& p : DrawnGridPoints(c0, r0, false)) {
+    for (const DrawnPoint& p : DrawnGridPoints(l.scene->lists.terrainList, c0, r0, false)) {
       seen.insert({p.c, p.r});
       EXPECT_EQ(p.colour, (std::array<float, 4>{1, 0, 0, 1})) << p.c << ", " << p.r;
     }
@@ -444,8 +456,9 @@ std::string HeadState() {
 // the culled layer draws every chunk with it because it calls that list
 // first, whatever is in view.
 TEST_F(SceneTest, OnlyTheHeadBandsListSetsTheTerrainsHead) {
-  Motor::InitEngine();
-  const std::vector<OGL1::TerrainBand>& bands = OGL1::TerrainBands;
+  const test::Loaded l = Load();
+  ASSERT_TRUE(l.scene);
+  const std::vector<OGL1::TerrainBand>& bands = l.scene->lists.bands;
   ASSERT_GT(bands.size(), OGL1::TerrainHeadBand + 1);
   const auto unset = [] {
     glColor4f(0.25f, 0.5f, 0.75f, 1);
@@ -458,7 +471,7 @@ TEST_F(SceneTest, OnlyTheHeadBandsListSetsTheTerrainsHead) {
   glColor4f(1.0f, 1.0f, 1.0f, 0.6f);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glEnable(GL_CULL_FACE);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[OGL1::GroundTextureSlot]));
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(l.scene->lists.TexSlot[OGL1::GroundTextureSlot]));
   const std::string head = HeadState();
   for (std::size_t b = 0; b < bands.size(); ++b) {
     unset();
@@ -474,10 +487,12 @@ TEST_F(SceneTest, OnlyTheHeadBandsListSetsTheTerrainsHead) {
 }
 
 TEST_F(SceneTest, BitmapTexturesTakeMipmapsOnlyForFlagOne) {
-  panel.MakeContextCurrent();
-  OGL1::GLhRC = 1;
+  Terrain::Bitmap sky;
+  std::string problem;
+  ASSERT_TRUE(Terrain::ReadBitmapFile((data / "sky.bmp").string(), view.caps.maxTexture, sky, problem)) << problem;
+  OGL1::SceneLists lists;
   for (std::int16_t flag : std::initializer_list<std::int16_t>{0, 2, 1}) {
-    Terrain::LoadBitmapTexture(7, "terrain/sky.bmp", flag);
+    ASSERT_TRUE(OGL1::UploadTexture(lists, 7, sky.width, sky.height, sky.rows.data(), flag, problem)) << problem;
     GLint min = 0, width = 0, level1 = 0;
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
@@ -486,37 +501,173 @@ TEST_F(SceneTest, BitmapTexturesTakeMipmapsOnlyForFlagOne) {
     EXPECT_EQ(width, 4);
     EXPECT_EQ(level1 > 0, flag == 1) << flag;
   }
-  OGL1::GLhRC = 0;
+  OGL1::ReleaseSceneLists(lists);
 }
+
+// --- the default data ---
 
 // One frame of the default data, read back: sky above, ground below, not uniform.
 TEST(DefaultData, AFrameShowsSkyAboveAndGroundBelow) {
   if (!test::HaveDefaultData()) GTEST_SKIP() << "no default data at " << QUARVEL_DEFAULT_DATA;
-  test::GLTestPanel panel;
-  test::StartUpOnDefaultData(panel);
-  ASSERT_TRUE(panel.reports.empty()) << panel.reports[0].file << ": " << panel.reports[0].problem;
-  panel.captureOnSwap = true;
-  Motor::Obj[0].angleX = 10;  // a little down, so both show
-  OGL1::RenderFrame();
+  test::GLTestView view;
+  const test::Loaded start = test::StartUpOn(view);
+  ASSERT_TRUE(start.scene) << start.problem.file << ": " << start.problem.problem;
+  view.flight.Obj[0].angleX = 10;  // a little down, so both show
+  view.Frame(start.scene->lists);
+  const std::vector<std::uint8_t>& frame = view.frame;
 
   auto average = [&](int y0, int y1) {
     std::array<double, 3> sum{};
     for (int y = y0; y < y1; ++y)
       for (int x = 0; x < 553; ++x)
-        for (int i = 0; i < 3; ++i) sum[i] += panel.lastFrame[(static_cast<std::size_t>(y) * 553 + x) * 3 + i];
+        for (std::size_t i = 0; i < 3; ++i)
+          sum[i] += frame[(static_cast<std::size_t>(y) * 553 + static_cast<std::size_t>(x)) * 3 + i];
     for (double& v : sum) v /= (y1 - y0) * 553.0;
     return sum;
   };
   const auto top = average(380, 417), bottom = average(0, 40);  // rows are bottom first
   EXPECT_GT(top[2], top[0]) << "the sky is bluer than red";
   double diff = 0;
-  for (int i = 0; i < 3; ++i) diff += std::abs(top[i] - bottom[i]);
+  for (std::size_t i = 0; i < 3; ++i) diff += std::abs(top[i] - bottom[i]);
   EXPECT_GT(diff, 30) << "sky and ground look alike";
   std::size_t distinct = 0;
-  for (std::size_t i = 3; i < panel.lastFrame.size(); i += 3 * 97)
-    distinct += panel.lastFrame[i] != panel.lastFrame[0] || panel.lastFrame[i + 1] != panel.lastFrame[1];
+  for (std::size_t i = 3; i < frame.size(); i += 3 * 97) distinct += frame[i] != frame[0] || frame[i + 1] != frame[1];
   EXPECT_GT(distinct, 100u) << "the frame is uniform";
-  OGL1::DeleteGLContext();
+}
+
+// --- the scene as a value ---
+
+// A second landscape beside the default one: its heights the default's
+// shifted 300 columns east and 200 rows south (wrapping round), its ground
+// the default's mirrored, and no sky of its own, so the one beside the
+// executable stands in.
+class SceneValueTest : public ::testing::Test {
+ protected:
+  static constexpr int FixedMapThreshold = 128 << 10;  // glibc's start value
+  QTemporaryDir dir;
+  Motor::SceneFolders a = test::DefaultFolders(), b;
+
+  void SetUp() override {
+    if (!test::HaveDefaultData()) GTEST_SKIP() << "no default data at " << QUARVEL_DEFAULT_DATA;
+    // glibc raises the size from which it maps a block of its own each time
+    // such a block is freed, so a scene's large buffers (heights, pictures)
+    // soon come from the heap instead, and memory grows in steps until the
+    // heap's free pieces fit them (about 60 MB over ten reloads, then none).
+    // A fixed size, as at the process's start, gives each one back when it is
+    // freed: what memory then holds is what the scenes keep.
+    mallopt(M_MMAP_THRESHOLD, FixedMapThreshold);
+    const fs::path from = a.data, to = dir.path().toStdString();
+    const std::vector<std::uint8_t> heights = ReadBytes(from / "heightmap.raw");
+    ASSERT_EQ(heights.size(), Terrain::MapBytes);
+    std::vector<std::uint8_t> shifted(Terrain::MapBytes);
+    constexpr std::size_t East = 300, South = 200, Side = Terrain::MapSize;
+    for (std::size_t r = 0; r < Side; ++r)
+      for (std::size_t c = 0; c < Side; ++c)
+        shifted[(r + South) % Side * Side + (c + East) % Side] = heights[r * Side + c];
+    WriteBytes(to / "heightmap.raw", shifted);
+    const QImage ground(QString::fromStdString((from / "ba.jpg").string()));
+    ASSERT_FALSE(ground.isNull());
+    ASSERT_TRUE(ground.mirrored(true, false).save(QString::fromStdString((to / "ba.jpg").string()), "JPEG"));
+    b = {to.string(), a.programFolder};
+  }
+
+  // The frames of `lists` at the start view and two cameras of the shared
+  // table, each from fresh counters.
+  static std::vector<std::vector<std::uint8_t>> Frames(test::GLTestView& view, const OGL1::SceneLists& lists) {
+    std::vector<std::vector<std::uint8_t>> frames;
+    const Motor::ObjState start = view.flight.Obj[0];
+    view.flight.counters = {};
+    view.Frame(lists);
+    frames.push_back(view.frame);
+    for (const test::TerrainCamera& camera : test::TerrainCameras()) {
+      if (std::string(camera.name) != "down" && std::string(camera.name) != "north edge in") continue;
+      test::ApplyCamera(view, camera);
+      view.flight.counters = {};
+      view.Frame(lists);
+      frames.push_back(view.frame);
+    }
+    view.flight.Obj[0] = start;
+    view.light = test::StartLight;
+    view.controls = test::StartFrameControls();
+    return frames;
+  }
+
+  // The process's resident memory in bytes.
+  static std::size_t ResidentBytes() {
+    std::size_t size = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%zu %zu", &size, &resident) != 2) resident = 0;
+      std::fclose(f);
+    }
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  }
+};
+
+// Scene B loaded into the context that holds scene A, and A released, draws
+// byte for byte what a fresh context's start-up on B draws, though its lists
+// and textures have other names.
+TEST_F(SceneValueTest, ASceneLoadedInPlaceOfAnotherDrawsAsInAFreshContext) {
+  std::vector<std::vector<std::uint8_t>> reloaded, ofA;
+  {
+    test::GLTestView view;
+    const test::Loaded sceneA = test::StartUpOn(view, a);
+    ASSERT_TRUE(sceneA.scene) << sceneA.problem.file << ": " << sceneA.problem.problem;
+    ofA = Frames(view, sceneA.scene->lists);
+    test::RecordingProgress progress;
+    const test::Loaded sceneB = view.Load(b, progress);
+    ASSERT_TRUE(sceneB.scene) << sceneB.problem.file << ": " << sceneB.problem.problem;
+    EXPECT_TRUE(sceneB.notices.empty()) << "the sky beside the executable stands in";
+    EXPECT_NE(sceneB.scene->lists.terrainList, sceneA.scene->lists.terrainList);
+    EXPECT_NE(sceneB.scene->lists.TexSlot[OGL1::GroundTextureSlot],
+              sceneA.scene->lists.TexSlot[OGL1::GroundTextureSlot]);
+    Motor::ReleaseScene(*sceneA.scene);
+    reloaded = Frames(view, sceneB.scene->lists);
+  }
+  std::vector<std::vector<std::uint8_t>> fresh;
+  {
+    test::GLTestView view;
+    const test::Loaded sceneB = test::StartUpOn(view, b);
+    ASSERT_TRUE(sceneB.scene) << sceneB.problem.file << ": " << sceneB.problem.problem;
+    fresh = Frames(view, sceneB.scene->lists);
+  }
+  ASSERT_EQ(reloaded.size(), 3u);
+  ASSERT_EQ(fresh.size(), reloaded.size());
+  for (std::size_t k = 0; k < fresh.size(); ++k) {
+    EXPECT_TRUE(reloaded[k] == fresh[k]) << "view " << k << ": scene B after A differs from B in a fresh context";
+    EXPECT_FALSE(reloaded[k] == ofA[k]) << "view " << k << ": scene B drew as scene A";
+  }
+}
+
+// Scenes loaded one in place of another, twenty times: each released scene's
+// lists and textures are gone from the context, and memory does not grow
+// from one to the next.
+TEST_F(SceneValueTest, AReleasedSceneLeavesNothingBehind) {
+  constexpr int Reloads = 20;
+  constexpr std::size_t MostGrowth = 15u << 20;
+  test::GLTestView view;
+  test::Loaded current = test::StartUpOn(view, a);
+  ASSERT_TRUE(current.scene);
+  std::size_t residentAtSecond = 0;
+  for (int reload = 1; reload <= Reloads; ++reload) {
+    test::RecordingProgress progress;
+    test::Loaded next = view.Load(reload % 2 == 1 ? b : a, progress);
+    ASSERT_TRUE(next.scene) << "reload " << reload << ": " << next.problem.file << ": " << next.problem.problem;
+    const test::HeldNames held = test::NamesHeldBy(current.scene->lists);
+    ASSERT_FALSE(held.textures.empty());
+    ASSERT_GT(held.lists.size(), 2u);
+    Motor::ReleaseScene(*current.scene);
+    for (const GLuint name : held.textures)
+      EXPECT_FALSE(glIsTexture(name)) << "reload " << reload << ": texture " << name << " left";
+    for (const GLuint list : held.lists)
+      EXPECT_FALSE(glIsList(list)) << "reload " << reload << ": list " << list << " left";
+    if (HasFailure()) return;
+    current = std::move(next);
+    view.Frame(current.scene->lists);
+    if (reload == 2) residentAtSecond = ResidentBytes();
+  }
+  const std::size_t resident = ResidentBytes();
+  EXPECT_LE(resident, residentAtSecond + MostGrowth)
+      << "resident memory grew by " << (resident - residentAtSecond) / 1024 << " kB from reload 2 to " << Reloads;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The texture slots, the upload rules and the picture loader.
+// The upload rules into a scene's texture slots, and the picture decoder the ground goes through.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -27,8 +27,9 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "GLTestPanel.h"
+#include "GLTestWindow.h"
 #include "PictureFiles.h"
+#include "engine/Scene.h"
 #include "gl/OGL1.h"
 #include "gl/ReaderWarnings.h"
 
@@ -63,9 +64,12 @@ std::vector<std::uint8_t> Texels(int w, int h) {
 
 class TextureTest : public ::testing::Test {
  protected:
-  test::GLTestPanel panel;
+  test::GLTestWindow window;
+  OGL1::ViewCaps caps;
+  OGL1::SceneLists lists;  // the slots the pictures are loaded into
   QTemporaryDir dir;
-  void SetUp() override { panel.MakeContextCurrent(); }
+  void SetUp() override { caps = window.MakeContextCurrent(); }
+  void TearDown() override { OGL1::ReleaseSceneLists(lists); }
 
   // A lossless picture whose every pixel differs: red from x, green from y.
   std::string Fixture(int w, int h, const char* name = "fixture.png") {
@@ -77,26 +81,15 @@ class TextureTest : public ::testing::Test {
     return path.toStdString();
   }
 
-  int LoadExpectingEnd(const std::string& path) {
-    try {
-      OGL1::LoadPictureTexture(1, path, 1);
-    } catch (const test::ProgramEnded& e) {
-      return e.status;
-    }
-    return 0;
-  }
-
-  // How a load into `slot` ended: "status file: problem", " (box)" when the
-  // report had one, or "loaded".
-  std::string Outcome(const std::string& path, std::int16_t slot = 1) {
-    panel.reports.clear();
-    try {
-      OGL1::LoadPictureTexture(slot, path, 0);
-    } catch (const test::ProgramEnded& e) {
-      if (panel.reports.size() != 1) return std::to_string(panel.reports.size()) + " reports";
-      const test::Report& r = panel.reports[0];
-      return std::to_string(e.status) + " " + r.file + ": " + r.problem + (r.box ? " (box)" : "");
-    }
+  // How the ground's load of `path` into `slot` ended, decoded within what
+  // the context takes and uploaded as a scene build uploads it: "file:
+  // problem", or "loaded".
+  std::string Outcome(const std::string& path, std::int16_t slot = 1, std::int16_t mipmap = 0) {
+    OGL1::Picture picture;
+    std::string problem;
+    if (!OGL1::DecodePicture(path, caps.maxTexture, picture, problem) ||
+        !OGL1::UploadTexture(lists, slot, picture.width, picture.height, picture.rows.data(), mipmap, problem))
+      return path + ": " + problem;
     return "loaded";
   }
 
@@ -174,15 +167,13 @@ QByteArray WithLastScanRepeated(const QByteArray& jpeg, int n) {
 
 Q_LOGGING_CATEGORY(JpegReader, "qt.gui.imageio.jpeg")
 
-// The outcome of a load that ended start-up with a box.
-std::string Refused(const std::string& path, const std::string& problem) {
-  return "1 " + path + ": " + problem + " (box)";
-}
+// The outcome of a load refused for `problem`.
+std::string Refused(const std::string& path, const std::string& problem) { return path + ": " + problem; }
 
 TEST_F(TextureTest, UploadedTexelsAreThePictureBottomRowFirst) {
   for (int w : {1, 4, 5}) {
     const int h = 3;
-    OGL1::LoadPictureTexture(2, Fixture(w, h), 0);
+    ASSERT_EQ(Outcome(Fixture(w, h), 2), "loaded");
     const std::vector<std::uint8_t> texels = Texels(w, h);
     const std::int64_t stride = OGL1::RowStride(w);
     EXPECT_EQ(stride, w == 1 ? 4 : w == 4 ? 12 : 16);
@@ -251,7 +242,7 @@ TEST_F(TextureTest, MipmapsOnlyForFlagOne) {
     bool mipmapped;
   } cases[] = {{1, true}, {0, false}, {2, false}, {-1, false}};
   for (const Case& c : cases) {
-    OGL1::LoadPictureTexture(3, path, c.flag);
+    ASSERT_EQ(Outcome(path, 3, c.flag), "loaded");
     const Level level0 = LevelSize(0), level1 = LevelSize(1);
     if (c.mipmapped) {
       EXPECT_EQ(MinFilter(), GL_LINEAR_MIPMAP_NEAREST) << "flag " << c.flag;
@@ -271,17 +262,24 @@ TEST_F(TextureTest, MipmapsOnlyForFlagOne) {
   EXPECT_EQ(mag, GL_LINEAR);
 }
 
+// A slot filled again keeps only its newer texture: the scene owns no name
+// that no slot holds.
 TEST_F(TextureTest, EachLoadTakesANewNameAndLeavesItBound) {
   const std::string path = Fixture(2, 2);
-  OGL1::LoadPictureTexture(1, path, 1);
-  const std::int32_t first = OGL1::TexSlot[1];
-  OGL1::LoadPictureTexture(5, path, 1);
+  ASSERT_EQ(Outcome(path, 1, 1), "loaded");
+  const std::int32_t first = lists.TexSlot[1];
+  ASSERT_EQ(Outcome(path, 5, 1), "loaded");
   EXPECT_NE(first, 0);
-  EXPECT_NE(OGL1::TexSlot[5], 0);
-  EXPECT_NE(OGL1::TexSlot[5], first);
+  EXPECT_NE(lists.TexSlot[5], 0);
+  EXPECT_NE(lists.TexSlot[5], first);
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  EXPECT_EQ(bound, OGL1::TexSlot[5]);
+  EXPECT_EQ(bound, lists.TexSlot[5]);
+
+  ASSERT_EQ(Outcome(path, 1, 1), "loaded");
+  EXPECT_NE(lists.TexSlot[1], first);
+  EXPECT_FALSE(glIsTexture(static_cast<GLuint>(first))) << "the slot's old texture is left behind";
+  EXPECT_TRUE(glIsTexture(static_cast<GLuint>(lists.TexSlot[1])));
 }
 
 // Every good JPEG, greyscale and CMYK included, gives a texture of its size in
@@ -303,8 +301,7 @@ TEST_F(TextureTest, GoodJpegsLoadAtTheirSizeAndColours) {
   };
   for (const Case& c : cases) {
     const std::string path = Jpegs + c.file;
-    OGL1::LoadPictureTexture(4, path, 0);
-    ASSERT_TRUE(panel.reports.empty()) << c.file << ": " << panel.reports[0].problem;
+    ASSERT_EQ(Outcome(path, 4), "loaded") << c.file;
     const Level l = LevelSize(0);
     EXPECT_EQ(l.width, c.w) << c.file;
     EXPECT_EQ(l.height, c.h) << c.file;
@@ -322,16 +319,15 @@ TEST_F(TextureTest, GoodJpegsLoadAtTheirSizeAndColours) {
   }
 }
 
-TEST_F(TextureTest, BrokenPicturesEndStartUpWithAReportNamingTheFile) {
+TEST_F(TextureTest, BrokenPicturesAreRefusedWithAProblemAndLeaveTheSlotEmpty) {
   for (const char* file :
        {"bad/empty.jpg", "bad/missing-frame-image-1410.jpg", "bad/missing-sof.jpg", "bad/missing-sos.jpg",
         "bad/null_height.jpg", "bad/max_size.jpg", "bad/derive-huffman-codes-overflow.jpg", "odd/monkey12.jpg"}) {
-    panel.reports.clear();
     const std::string path = Jpegs + file;
-    EXPECT_EQ(LoadExpectingEnd(path), 1) << file;
-    ASSERT_EQ(panel.reports.size(), 1u) << file;
-    EXPECT_EQ(panel.reports[0].file, path);
-    EXPECT_TRUE(panel.reports[0].box) << file;
+    const std::string outcome = Outcome(path);
+    EXPECT_EQ(outcome.rfind(path + ": ", 0), 0u) << file << ": " << outcome;
+    EXPECT_GT(outcome.size(), path.size() + 2) << file << ": no problem said";
+    EXPECT_EQ(lists.TexSlot[1], 0) << file;
   }
 }
 
@@ -455,7 +451,7 @@ TEST_F(TextureTest, PicturesDecodedOnSeveralThreadsAtOnceEachHearTheirOwnReader)
 // Cut anywhere, before the scans or inside them, in any coding, or just
 // before the end marker: each copy of a good picture is refused.
 TEST_F(TextureTest, CutCopiesOfGoodPicturesAreRefused) {
-  const std::int32_t before = OGL1::TexSlot[1];
+  const std::int32_t before = lists.TexSlot[1];
   for (const char* file : {"good/testorig.jpg", "good/video-001.progressive.jpeg", "good/video-001.cmyk.jpeg",
                            "good/video-005.gray.jpeg", "good/jpg-size-1x1.jpg"}) {
     const QByteArray whole = Bytes(Jpegs + file);
@@ -465,7 +461,7 @@ TEST_F(TextureTest, CutCopiesOfGoodPicturesAreRefused) {
           << file << " cut to " << length << " of " << whole.size() << " bytes";
     }
   }
-  EXPECT_EQ(OGL1::TexSlot[1], before);
+  EXPECT_EQ(lists.TexSlot[1], before);
 }
 
 QByteArray Q(const test::Bytes& b) { return QByteArray(b.data(), static_cast<qsizetype>(b.size())); }
@@ -507,7 +503,7 @@ test::Bytes GifOf(std::uint32_t w, std::uint32_t h, bool interlaced = false, std
 // its coded data holds at the format's best compression.
 TEST_F(TextureTest, PicturesTheirFilesCannotHoldAreRefusedBeforeDecoding) {
   constexpr std::uint32_t Side = 16384;
-  if (OGL1::MaxTextureSize() < static_cast<std::int32_t>(Side)) GTEST_SKIP() << "this OpenGL takes less than 16384";
+  if (caps.maxTexture < static_cast<std::int32_t>(Side)) GTEST_SKIP() << "this OpenGL takes less than 16384";
   const test::Bytes gif = GifOf(2048, 2048);
   const test::Bytes bmp = test::Bmp(2048, 2048, 24, 0, 0, test::Bytes(3 * 2048 * 2048, '\x5a'));
   const std::size_t bmpCut = bmp.size() * 84 / 100;
@@ -818,30 +814,31 @@ TEST_F(TextureTest, WhatIsNotARegularReadableFileIsReportedForWhatItIs) {
   }
 }
 
-// In a box too: a viewer started from a desktop menu has no terminal.
-TEST_F(TextureTest, AMissingPictureEndsStartUpWithABox) {
-  const std::int32_t before = OGL1::TexSlot[1];
-  const std::string dangling = dir.filePath("dangling.jpg").toStdString();
-  std::filesystem::create_symlink(dir.filePath("nowhere").toStdString(), dangling);
-  for (const std::string& path : {dir.filePath("nowhere.jpg").toStdString(), dangling}) {
-    EXPECT_EQ(Outcome(path), "1 " + path + ": the terrain picture does not exist (box)");
-    EXPECT_EQ(OGL1::TexSlot[1], before);
+// A ground picture that is missing, or a link to nowhere, is the scene's
+// problem before anything is decoded; the slots stay empty.
+TEST_F(TextureTest, AMissingGroundPictureIsTheScenesProblem) {
+  const std::string folder = dir.path().toStdString(), ground = folder + "/ba.jpg";
+  for (const bool dangling : {false, true}) {
+    if (dangling) std::filesystem::create_symlink(dir.filePath("nowhere").toStdString(), ground);
+    Motor::LoadProblem problem;
+    EXPECT_FALSE(Motor::ReadScene({folder, folder}, caps.maxTexture, problem)) << dangling;
+    EXPECT_EQ(problem.file, ground) << dangling;
+    EXPECT_EQ(problem.problem, "the terrain picture does not exist") << dangling;
   }
 }
 
-// A slot outside the table ends start-up before anything is written: not the
-// table, not the module state around it.
-TEST_F(TextureTest, ASlotOutsideTheTableEndsStartUpAndWritesNothing) {
+// A slot outside the table is refused before anything reaches GL: the
+// table keeps what it held, and no new texture is bound.
+TEST_F(TextureTest, ASlotOutsideTheTableIsRefusedAndWritesNothing) {
   const std::string path = Fixture(2, 2);
+  ASSERT_EQ(Outcome(path, 1), "loaded");
   for (std::int16_t slot : std::initializer_list<std::int16_t>{101, -1}) {
-    const std::vector<std::int32_t> table(std::begin(OGL1::TexSlot), std::end(OGL1::TexSlot));
-    const std::array<std::int16_t, 2> phase = {OGL1::AnimPhase[0], OGL1::AnimPhase[1]};
-    const Form1::Handle dc = OGL1::GLhDC, rc = OGL1::GLhRC;
+    const std::array<std::int32_t, OGL1::TexSlotCount> table = lists.TexSlot;
     EXPECT_EQ(Outcome(path, slot), Refused(path, "texture slot " + std::to_string(slot) + " is outside 0..100"));
-    EXPECT_EQ(std::vector<std::int32_t>(std::begin(OGL1::TexSlot), std::end(OGL1::TexSlot)), table) << slot;
-    EXPECT_EQ((std::array<std::int16_t, 2>{OGL1::AnimPhase[0], OGL1::AnimPhase[1]}), phase) << slot;
-    EXPECT_EQ(OGL1::GLhDC, dc);
-    EXPECT_EQ(OGL1::GLhRC, rc);
+    EXPECT_EQ(lists.TexSlot, table) << slot;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, lists.TexSlot[1]) << slot << ": another texture was bound";
   }
 }
 
@@ -861,7 +858,7 @@ TEST_F(TextureTest, APictureLargerThanTheGivenSideIsRefusedByItsHeader) {
 // Refused by its header alone: decoding the few bytes behind it would end in
 // "is cut short" instead, after a gigabyte of pixels.
 TEST_F(TextureTest, AHeaderLargerThanGLTakesIsRefusedBeforeDecoding) {
-  const std::int32_t max = OGL1::MaxTextureSize();
+  const std::int32_t max = caps.maxTexture;
   const std::string path = Write("huge.jpg", JpegClaiming(max + 1));
   const std::string side = std::to_string(max + 1), limit = std::to_string(max);
   EXPECT_EQ(Outcome(path),
@@ -888,7 +885,7 @@ TEST_F(TextureTest, TheReaderMayAllocateWhatThePictureNeeds) {
 // Far above the toolkit's own 128 MB limit for a decoded picture.
 TEST_F(TextureTest, AnEightThousandPixelJpegLoadsAtItsSize) {
   constexpr int Side = 8192;
-  if (OGL1::MaxTextureSize() < Side) GTEST_SKIP() << "this OpenGL takes at most " << OGL1::MaxTextureSize();
+  if (caps.maxTexture < Side) GTEST_SKIP() << "this OpenGL takes at most " << caps.maxTexture;
   const std::string path = Jpeg(Side, Side, "large.jpg");
   ASSERT_EQ(Outcome(path, 4), "loaded");
   EXPECT_EQ(LevelSize(0).width, Side);
@@ -899,9 +896,9 @@ TEST_F(TextureTest, APictureLargerThanGLTakesIsAnErrorNotACrash) {
   GLint max = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
   const std::string path = Fixture(max + 1, 1, "wide.png");
-  EXPECT_EQ(LoadExpectingEnd(path), 1);
-  ASSERT_EQ(panel.reports.size(), 1u);
-  EXPECT_NE(panel.reports[0].problem.find(std::to_string(max)), std::string::npos) << panel.reports[0].problem;
+  const std::string m = std::to_string(max);
+  EXPECT_EQ(Outcome(path),
+            Refused(path, "is " + std::to_string(max + 1) + " x 1 pixels; this OpenGL takes at most " + m + " x " + m));
 }
 
 }  // namespace
