@@ -2,8 +2,8 @@
 // key event is which virtual key.
 #include <gtest/gtest.h>
 
+#include "app/ControlRoles.h"
 #include "app/KeyState.h"
-#include "base/Panel.h"
 
 namespace {
 

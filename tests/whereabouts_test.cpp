@@ -133,8 +133,9 @@ int ShowChild(int argc, char** argv) {
   WaitForFrame();
   window.Check12->setChecked(false);  // the height stays where it is put
   const float column = std::stof(argv[3]), row = std::stof(argv[4]);
-  const float ground = -Math3D::GroundHeight(column, row);  // the world's height, not the stored y
-  Motor::ObjState& eye = Motor::Obj[0];
+  const float ground = -Math3D::GroundHeight(window.state.scene->heights, column,
+                                             row);  // the world's height, not the stored y
+  Motor::ObjState& eye = window.state.flight.Obj[0];
   eye.x = 1023.0f - column;
   eye.z = 1023.0f - row;
   eye.y = -(ground + std::stof(argv[6]));
