@@ -28,6 +28,7 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
@@ -35,6 +36,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/ControlRoles.h"
 #include "app/Form1.h"
 #include "app/KeyState.h"
 #include "app/Platform.h"
@@ -77,13 +79,26 @@ QByteArray Describe(const Motor::ObjState& s) {
 
 // What MoveObject makes of `start` with these commands, issued in this order.
 Motor::ObjState AfterCommands(const Motor::ObjState& start, std::initializer_list<int> commands) {
-  const Motor::ObjState saved = Motor::Obj[0];
-  Motor::Obj[0] = start;
-  for (int command : commands) Motor::MoveObject(0, static_cast<std::int16_t>(command));
-  const Motor::ObjState result = Motor::Obj[0];
-  Motor::Obj[0] = saved;
-  return result;
+  std::array<Motor::ObjState, Motor::ObjCount> table{};
+  table[0] = start;
+  for (int command : commands) Motor::MoveObject(table, 0, static_cast<std::int16_t>(command), [] { return false; });
+  return table[0];
 }
+
+// The window with its timers held, which hears the view's context released
+// and keeps it while `keepContext` is set, for the cases after the one that
+// unloads it.
+class TestWindow : public Window {
+ public:
+  TestWindow() : Window(Timers::Held) {}
+  bool keepContext = false;
+  int releases = 0;
+
+  void ReleaseContext() override {
+    ++releases;
+    if (!keepContext) Window::ReleaseContext();
+  }
+};
 
 // The child mode of this executable: ends from inside a nested event loop.
 int EndFromNestedLoop(int argc, char** argv) {
@@ -174,7 +189,7 @@ class WindowTest : public QObject {
 
   void restoreOpeningState();
 
-  std::unique_ptr<Window> w;
+  std::unique_ptr<TestWindow> w;
   std::vector<std::pair<std::string, std::string>> boxes;  // (text, title) shown
   // What the read-outs, the labels (start-up loads pictures into one) and the
   // loading bar showed when the window opened.
@@ -199,7 +214,6 @@ void WindowTest::initTestCase() {
   };
   Platform::TestHooks.end = [](int status) { throw Ended{status}; };
 
-  QCOMPARE(Motor::KeysActive, std::int16_t{0});
   {
     // The timers start with the window, not before.
     Window opened;
@@ -210,10 +224,9 @@ void WindowTest::initTestCase() {
     QCOMPARE(opened.Timer1->timerType(), Qt::PreciseTimer);
     QCOMPARE(opened.Timer2->interval(), 1000);
   }
-  Motor::KeysActive = 0;  // whatever the first window did: the test window's opening sets it
-  w = std::make_unique<Window>(Window::Timers::Held);
+  w = std::make_unique<TestWindow>();
   QCOMPARE(&Form(), w.get());
-  QCOMPARE(ThePanel, static_cast<Panel*>(w.get()));
+  QCOMPARE(w->state.flight.KeysActive, std::int16_t{0});  // until the view has the focus
   w->show();
   w->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -227,7 +240,7 @@ void WindowTest::initTestCase() {
   QVERIFY2(EnterDataFolder(), "no default data beside the test executable; build the project first");
   Timer1_Timer();
   QCOMPARE(Started, std::int16_t{1});
-  QVERIFY(OGL1::GLhRC != 0);
+  QVERIFY(w->state.contextMade);
   QVERIFY2(boxes.empty(), boxes.empty() ? "" : boxes.front().first.c_str());
   restoreOpeningState();
 }
@@ -247,11 +260,11 @@ void WindowTest::init() {
   QLocale::setDefault(QLocale::c());
   ForgetAllKeys();
   boxes.clear();
-  Motor::Obj[0] = Motor::ViewerStart;
-  Motor::DayClock = 43200.0f;
-  OGL1::MakeViewCurrent();  // a box or another window may have taken the current context
+  w->state.flight.Obj[0] = Motor::ViewerStart;
+  w->state.flight.DayClock = 43200.0f;
+  w->Pic1->gl().MakeCurrent();  // a box or another window may have taken the current context
   // Flat ground, unless a case lays out its own.
-  std::fill(std::begin(Terrain::HeightMap), std::end(Terrain::HeightMap), std::int16_t{0});
+  std::ranges::fill(w->state.scene->heights.samples, std::int16_t{0});
 }
 
 void WindowTest::cleanup() {
@@ -263,7 +276,7 @@ void WindowTest::cleanup() {
 
 void WindowTest::viewHasTheFocusWhenOpened() {
   QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Pic1));
-  QCOMPARE(Motor::KeysActive, std::int16_t{1});
+  QCOMPARE(w->state.flight.KeysActive, std::int16_t{1});
 }
 
 void WindowTest::windowFrame() {
@@ -479,7 +492,7 @@ void WindowTest::resizingTheWindowMovesNothing() {
 // --- panel ------------------------------------------------------------------------
 
 void WindowTest::panelReadsControls() {
-  Panel& p = *ThePanel;
+  Window& p = *w;
   QCOMPARE(p.ScrollValue(Form1::DiffuseBar), std::int16_t{800});
   QCOMPARE(p.ScrollValue(Form1::FogEndBar), std::int16_t{30000});
   w->HScroll5->setValue(250);
@@ -509,11 +522,11 @@ void WindowTest::shape2Width() {
   QFETCH(float, twips);
   QFETCH(int, pixels);
   const QRect before = w->Shape2->geometry();
-  ThePanel->SetShape2Width(twips);
+  w->SetShape2Width(twips);
   QCOMPARE(w->Shape2->width(), pixels);
   QCOMPARE(w->Shape2->pos(), before.topLeft());
   QCOMPARE(w->Shape2->height(), before.height());
-  ThePanel->SetShape2Width(375.0f);
+  w->SetShape2Width(375.0f);
 }
 
 // The bar on the screen, after it grows and shrinks a pixel or none at a time
@@ -531,16 +544,16 @@ void WindowTest::shape2ShownAsItGrows() {
   const auto drawn = [&] { return w->grab(band).toImage().convertToFormat(QImage::Format_RGB32); };
   const float strip = 8175.0f / 1947.0f;
   for (int row = 0; row <= 200; ++row) {
-    ThePanel->SetShape2Width(strip * static_cast<float>(row));
+    w->SetShape2Width(strip * static_cast<float>(row));
     QCoreApplication::processEvents();
   }
   QCOMPARE(shown(), drawn());
   for (int row = 200; row >= 150; --row) {
-    ThePanel->SetShape2Width(strip * static_cast<float>(row));
+    w->SetShape2Width(strip * static_cast<float>(row));
     QCoreApplication::processEvents();
   }
   QCOMPARE(shown(), drawn());
-  ThePanel->SetShape2Width(375.0f);
+  w->SetShape2Width(375.0f);
   QCoreApplication::processEvents();
 }
 
@@ -548,11 +561,11 @@ void WindowTest::shape2ShownAsItGrows() {
 
 void WindowTest::viewFocusSwitchesKeysOn() {
   w->Check12->setFocus();
-  Motor::KeysActive = 0;
+  w->state.flight.KeysActive = 0;
   w->Pic1->setFocus();
-  QCOMPARE(Motor::KeysActive, std::int16_t{1});
+  QCOMPARE(w->state.flight.KeysActive, std::int16_t{1});
   w->Check12->setFocus();  // losing the focus leaves the keys on
-  QCOMPARE(Motor::KeysActive, std::int16_t{1});
+  QCOMPARE(w->state.flight.KeysActive, std::int16_t{1});
 }
 
 void WindowTest::keyTable_data() {
@@ -585,11 +598,12 @@ void WindowTest::keyTable() {
   QFETCH(int, command);
   // Turned and tilted, so each command moves the viewer its own way.
   const Motor::ObjState start = {3.0f, -172.0f, -7.0f, 20.0f, 30.0f, 0.0f, 0.05f};
-  Motor::Obj[0] = start;
+  w->state.flight.Obj[0] = start;
   tap(key, modifiers);
   Timer1_Timer();
   const Motor::ObjState expected = command != 0 ? AfterCommands(start, {command}) : start;
-  QVERIFY2(SamePosition(Motor::Obj[0], expected), Describe(Motor::Obj[0]) + " not " + Describe(expected));
+  QVERIFY2(SamePosition(w->state.flight.Obj[0], expected),
+           Describe(w->state.flight.Obj[0]) + " not " + Describe(expected));
 }
 
 void WindowTest::heldKeys_data() {
@@ -606,13 +620,14 @@ void WindowTest::heldKeys() {
   QFETCH(QList<int>, keys);
   QFETCH(QList<int>, commands);
   const Motor::ObjState start = {0.1f, -172.3f, 1000.3f, 20.0f, 30.0f, 0.0f, 0.05f};
-  Motor::Obj[0] = start;
+  w->state.flight.Obj[0] = start;
   for (int key : keys) press(key);
   Motor::ObjState expected = start;
   for (int tick = 0; tick < 2; ++tick) {
     Timer1_Timer();
     for (int command : commands) expected = AfterCommands(expected, {command});
-    QVERIFY2(SamePosition(Motor::Obj[0], expected), Describe(Motor::Obj[0]) + " not " + Describe(expected));
+    QVERIFY2(SamePosition(w->state.flight.Obj[0], expected),
+             Describe(w->state.flight.Obj[0]) + " not " + Describe(expected));
   }
   for (int key : keys) release(key);
 }
@@ -620,19 +635,19 @@ void WindowTest::heldKeys() {
 void WindowTest::tapActsOnceOnTheNextTick() {
   tap(Qt::Key_PageUp);
   Timer1_Timer();
-  QCOMPARE(Motor::Obj[0].y, -172.5f);
+  QCOMPARE(w->state.flight.Obj[0].y, -172.5f);
   Timer1_Timer();
-  QCOMPARE(Motor::Obj[0].y, -172.5f);
+  QCOMPARE(w->state.flight.Obj[0].y, -172.5f);
 }
 
 void WindowTest::keysAreNotPolledWhileInactive() {
   tap(Qt::Key_PageUp);
-  Motor::KeysActive = 0;
+  w->state.flight.KeysActive = 0;
   Timer1_Timer();
-  QCOMPARE(Motor::Obj[0].y, -172.0f);
-  Motor::KeysActive = 1;
+  QCOMPARE(w->state.flight.Obj[0].y, -172.0f);
+  w->state.flight.KeysActive = 1;
   Timer1_Timer();  // the tap was never queried, so it still reports
-  QCOMPARE(Motor::Obj[0].y, -172.5f);
+  QCOMPARE(w->state.flight.Obj[0].y, -172.5f);
 }
 
 void WindowTest::rightShiftIsTheFastKey_data() {
@@ -649,7 +664,7 @@ void WindowTest::rightShiftIsTheFastKey() {
   tap(Qt::Key_Up, Qt::ShiftModifier);
   Timer1_Timer();
   release(Qt::Key_Shift, Qt::ShiftModifier, keysym);
-  QCOMPARE(Motor::Obj[0].z, z);
+  QCOMPARE(w->state.flight.Obj[0].z, z);
 }
 
 void WindowTest::focusedScrollBarStillGetsTheKey() {
@@ -658,23 +673,23 @@ void WindowTest::focusedScrollBarStillGetsTheKey() {
   QTest::keyClick(w->HScroll7, Qt::Key_Right);
   QCOMPARE(w->HScroll7->value(), 801);  // the thumb moves right
   Timer1_Timer();
-  QCOMPARE(Motor::Obj[0].x, -0.5f);  // stepped right
+  QCOMPARE(w->state.flight.Obj[0].x, -0.5f);  // stepped right
   w->HScroll7->setValue(800);
 }
 
 void WindowTest::deactivationReleasesHeldKeys() {
   press(Qt::Key_Up);
   Timer1_Timer();
-  QCOMPARE(Motor::Obj[0].z, 0.5f);
+  QCOMPARE(w->state.flight.Obj[0].z, 0.5f);
   press(Qt::Key_Left);  // not yet queried when the application loses activation
   QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
   QApplication::sendEvent(qApp, &inactive);
   Timer1_Timer();
-  QCOMPARE(Motor::Obj[0].z, 0.5f);
-  QCOMPARE(Motor::Obj[0].x, 0.5f);  // Left reported once
+  QCOMPARE(w->state.flight.Obj[0].z, 0.5f);
+  QCOMPARE(w->state.flight.Obj[0].x, 0.5f);  // Left reported once
   Timer1_Timer();
-  QCOMPARE(Motor::Obj[0].x, 0.5f);
-  QCOMPARE(Motor::Obj[0].z, 0.5f);
+  QCOMPARE(w->state.flight.Obj[0].x, 0.5f);
+  QCOMPARE(w->state.flight.Obj[0].z, 0.5f);
 }
 
 // A held key repeats as pairs of a release and a press, both marked as
@@ -686,16 +701,16 @@ void WindowTest::autoRepeatLeavesAHeldKeyDown() {
   };
   press(Qt::Key_Up);
   Timer1_Timer();
-  QCOMPARE(Motor::Obj[0].z, 0.5f);
+  QCOMPARE(w->state.flight.Obj[0].z, 0.5f);
   repeat(false);
   Timer1_Timer();
-  QCOMPARE(Motor::Obj[0].z, 1.0f);
+  QCOMPARE(w->state.flight.Obj[0].z, 1.0f);
   repeat(true);
   Timer1_Timer();
-  QCOMPARE(Motor::Obj[0].z, 1.5f);
+  QCOMPARE(w->state.flight.Obj[0].z, 1.5f);
   release(Qt::Key_Up);
   Timer1_Timer();
-  QCOMPARE(Motor::Obj[0].z, 1.5f);
+  QCOMPARE(w->state.flight.Obj[0].z, 1.5f);
 }
 
 // Real key events through the X server: right Shift and the keypad as the
@@ -706,13 +721,13 @@ void WindowTest::keysFromTheXServer() {
   auto send = [&](const QString& keys) { QCOMPARE(QProcess::execute(xdotool, keys.split(QLatin1Char(' '))), 0); };
   // Ticks until one tick moves the viewer (or none does): the events take
   // their time through the server.
-  auto tickUntil = [](bool moving) {
+  auto tickUntil = [this](bool moving) {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 5000) {
-      const Motor::ObjState before = Motor::Obj[0];
+      const Motor::ObjState before = w->state.flight.Obj[0];
       Timer1_Timer();
-      if (SamePosition(before, Motor::Obj[0]) != moving) return true;
+      if (SamePosition(before, w->state.flight.Obj[0]) != moving) return true;
       QTest::qWait(10);
     }
     return false;
@@ -723,19 +738,19 @@ void WindowTest::keysFromTheXServer() {
 
   send(QStringLiteral("keydown Shift_R keydown Up"));
   QVERIFY(tickUntil(true));  // Shift_R arrives before Up, so the first step is the fast one
-  QCOMPARE(Motor::Obj[0].z, 2.5f);
+  QCOMPARE(w->state.flight.Obj[0].z, 2.5f);
   send(QStringLiteral("keyup Up keyup Shift_R"));
   QVERIFY(tickUntil(false));
 
-  Motor::Obj[0] = {0.0f, -172.0f, 0.0f, 0.0f, 90.0f, 0.0f, 0.05f};  // heading +x: Up would move x
+  w->state.flight.Obj[0] = {0.0f, -172.0f, 0.0f, 0.0f, 90.0f, 0.0f, 0.05f};  // heading +x: Up would move x
   send(QStringLiteral("key KP_8"));
   QVERIFY(tickUntil(true));
-  QCOMPARE(Motor::Obj[0].z, 0.5f);
-  QCOMPARE(Motor::Obj[0].x, 0.0f);
+  QCOMPARE(w->state.flight.Obj[0].z, 0.5f);
+  QCOMPARE(w->state.flight.Obj[0].x, 0.0f);
   send(QStringLiteral("key KP_Up"));  // NumLock off
   QVERIFY(tickUntil(true));
-  QCOMPARE(Motor::Obj[0].z, 1.0f);
-  QCOMPARE(Motor::Obj[0].x, 0.0f);
+  QCOMPARE(w->state.flight.Obj[0].z, 1.0f);
+  QCOMPARE(w->state.flight.Obj[0].x, 0.0f);
 }
 
 // --- the tick ---------------------------------------------------------------------
@@ -762,7 +777,7 @@ void WindowTest::readouts() {
   QFETCH(float, angleX);
   QFETCH(float, angleY);
   QFETCH(QStringList, texts);
-  Motor::Obj[0] = {x, y, z, angleX, angleY, 0.0f, 0.05f};
+  w->state.flight.Obj[0] = {x, y, z, angleX, angleY, 0.0f, 0.05f};
   Timer1_Timer();
   const QStringList shown = {w->Text1->text(), w->Text2->text(), w->Text3->text(), w->Text4->text(),
                              w->Text5->text(), w->Text6->text(), w->Text8->text(), w->Text9->text()};
@@ -798,9 +813,9 @@ void WindowTest::readoutsShowTheirBeginning() {
     }
   };
   // West, south and below: long negative read-outs.
-  Motor::Obj[0] = {-12345.67f, -1234.567f, -98765.43f, -89.12345f, -180.5055f, 0.0f, 0.05f};
+  w->state.flight.Obj[0] = {-12345.67f, -1234.567f, -98765.43f, -89.12345f, -180.5055f, 0.0f, 0.05f};
   Timer1_Timer();
-  ThePanel->SetText16(0.06707767f);
+  w->SetText16(0.06707767f);
   check({{w->Text1, "-89.12345"},
          {w->Text2, "-180.5055"},
          {w->Text3, "-1234.567"},
@@ -809,7 +824,7 @@ void WindowTest::readoutsShowTheirBeginning() {
          {w->Text6, "-1234.567"},
          {w->Text16, "0.06707767"}});
   // Far east and north: the map position turns negative.
-  Motor::Obj[0] = {93345.67f, -172.0f, 98765.43f, 0.0f, 0.0f, 0.0f, 0.05f};
+  w->state.flight.Obj[0] = {93345.67f, -172.0f, 98765.43f, 0.0f, 0.0f, 0.0f, 0.05f};
   Timer1_Timer();
   check({{w->Text8, "-437.1741"}, {w->Text9, "-497.3937"}});
 }
@@ -843,7 +858,7 @@ void WindowTest::unchangedReadoutsAreNotWritten() {
     QVERIFY2(texts[i]->isEmpty() && carets[i]->isEmpty(),
              qPrintable(readouts[i]->objectName() + QStringLiteral(" written again")));
   }
-  Motor::Obj[0].x = 900.0f;
+  w->state.flight.Obj[0].x = 900.0f;
   Timer1_Timer();
   QCOMPARE(texts[4]->size(), 1);  // Text5, X
   QCOMPARE(texts[6]->size(), 1);  // Text8, the map X
@@ -851,12 +866,12 @@ void WindowTest::unchangedReadoutsAreNotWritten() {
 }
 
 void WindowTest::fixHeight() {
-  std::fill(std::begin(Terrain::HeightMap), std::end(Terrain::HeightMap), std::int16_t{100});  // height 5
+  std::ranges::fill(w->state.scene->heights.samples, std::int16_t{100});  // height 5
   Timer1_Timer();
-  QCOMPARE(Motor::Obj[0].y, -172.0f);  // not ticked: only the keys move y
+  QCOMPARE(w->state.flight.Obj[0].y, -172.0f);  // not ticked: only the keys move y
   w->Check12->setChecked(true);
   Timer1_Timer();
-  QCOMPARE(Motor::Obj[0].y, -103.0f);
+  QCOMPARE(w->state.flight.Obj[0].y, -103.0f);
   QCOMPARE(w->Text3->text(), QStringLiteral("-172"));  // shown before the fix
   Timer1_Timer();
   QCOMPARE(w->Text3->text(), QStringLiteral("-103"));
@@ -867,16 +882,16 @@ void WindowTest::groundQueryReadsTheShownMapPosition() {
   // A ramp along the columns, so the height tells which map X was queried.
   for (int row = 0; row < Terrain::MapSize; ++row) {
     for (int column = 0; column < Terrain::MapSize; ++column) {
-      Terrain::HeightAt(column, row) = static_cast<std::int16_t>(column);
+      w->state.scene->heights.at(column, row) = static_cast<std::int16_t>(column);
     }
   }
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   w->Check12->setChecked(true);
-  Motor::Obj[0].x = -4455.0f;  // map X 649.5
+  w->state.flight.Obj[0].x = -4455.0f;  // map X 649.5
   Timer1_Timer();
   QCOMPARE(w->Text8->text(), QStringLiteral("649,5"));
-  QVERIFY(Motor::Obj[0].y == Math3D::GroundHeight(649.5f, 600.0f) - 98.0f);
-  QVERIFY(Motor::Obj[0].y != Math3D::GroundHeight(649.0f, 600.0f) - 98.0f);
+  QVERIFY(w->state.flight.Obj[0].y == Math3D::GroundHeight(w->state.scene->heights, 649.5f, 600.0f) - 98.0f);
+  QVERIFY(w->state.flight.Obj[0].y != Math3D::GroundHeight(w->state.scene->heights, 649.0f, 600.0f) - 98.0f);
 }
 
 void WindowTest::clock_data() {
@@ -895,9 +910,9 @@ void WindowTest::clock() {
   QFETCH(float, before);
   QFETCH(float, after);
   QFETCH(QString, shown);
-  Motor::DayClock = before;
+  w->state.flight.DayClock = before;
   Timer1_Timer();
-  QVERIFY(Motor::DayClock == after);
+  QVERIFY(w->state.flight.DayClock == after);
   QCOMPARE(w->Text15->text(), shown);
 }
 
@@ -943,12 +958,13 @@ void WindowTest::tickFallingDueDuringATickIsDropped() {
 // --- platform services ------------------------------------------------------------
 
 void WindowTest::unloadEndsWithStatusZero() {
-  // Unload releases the context: a stand-in handle takes the view's place, so
-  // that the view keeps its context for the cases after this one.
-  const Handle view = std::exchange(OGL1::GLhRC, Handle{1});
+  // Unload releases the context; the view keeps it here for the cases after
+  // this one.
+  w->keepContext = true;
+  const int releases = w->releases;
   const auto restore = qScopeGuard([&] {
-    OGL1::GLhRC = view;
-    OGL1::MakeViewCurrent();
+    w->keepContext = false;
+    w->Pic1->gl().MakeCurrent();
   });
   std::int16_t cancel = 0;
   try {
@@ -958,7 +974,7 @@ void WindowTest::unloadEndsWithStatusZero() {
     QCOMPARE(ended.status, 0);
   }
   QCOMPARE(cancel, std::int16_t{0});
-  QCOMPARE(OGL1::GLhRC, Handle{0});
+  QCOMPARE(w->releases, releases + 1);
 }
 
 void WindowTest::endFlushesAndStopsEverything() {
@@ -976,8 +992,8 @@ void WindowTest::reportError() {
   std::fflush(stderr);
   const int saved = dup(2);
   dup2(capture.handle(), 2);
-  ThePanel->ReportError("terrain/heightmap.raw", "shorter than 4194304 bytes", true);
-  ThePanel->ReportError("terrain/ba.jpg", "cannot be decoded", false);
+  Platform::ReportError("terrain/heightmap.raw", "shorter than 4194304 bytes", true);
+  Platform::ReportError("terrain/ba.jpg", "cannot be decoded", false);
   std::fflush(stderr);
   dup2(saved, 2);
   close(saved);
@@ -992,8 +1008,8 @@ void WindowTest::reportError() {
 }
 
 void WindowTest::messageBoxIsModalOkOnly() {
-  ThePanel->MessageBox("Missing Texture: terrain/sky.bmp", "Texture Load Error");
-  ThePanel->MessageBox("no title given", "");
+  Platform::MessageBox("Missing Texture: terrain/sky.bmp", "Texture Load Error");
+  Platform::MessageBox("no title given", "");
   QCOMPARE(boxes.at(0).second, std::string("Texture Load Error"));
   QCOMPARE(boxes.at(1).second, QCoreApplication::applicationName().toStdString());
 
@@ -1034,9 +1050,9 @@ void WindowTest::fileExistsMeansAnythingOfThatName() {
   file.close();
   const QString before = QDir::currentPath();
   QVERIFY(QDir::setCurrent(dir.path()));
-  const bool file_ = ThePanel->FileExists("terrain/sky.bmp");
-  const bool folder = ThePanel->FileExists("terrain/folder");
-  const bool missing = ThePanel->FileExists("terrain/ba.jpg");
+  const bool file_ = Platform::FileExists("terrain/sky.bmp");
+  const bool folder = Platform::FileExists("terrain/folder");
+  const bool missing = Platform::FileExists("terrain/ba.jpg");
   QDir::setCurrent(before);
   QVERIFY(file_);
   QVERIFY(folder);
@@ -1044,7 +1060,7 @@ void WindowTest::fileExistsMeansAnythingOfThatName() {
 }
 
 void WindowTest::programFolder() {
-  const QString folder = QString::fromStdString(ThePanel->ProgramFolder());
+  const QString folder = QString::fromStdString(Platform::ProgramFolder());
   QVERIFY(!folder.endsWith(QLatin1Char('/')));
   QVERIFY(
       QFileInfo(folder + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName()).isFile());
