@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "RenderThread.h"
+#include "app/ControlRoles.h"
 #include "app/Form1.h"
 #include "app/KeyState.h"
 #include "app/Platform.h"
@@ -94,10 +95,10 @@ class ProbedWindow : public Window {
   int swaps = 0;
   std::function<void()> beforeSwap;
 
-  void SwapBuffers(Handle dc) override {
+  void PresentFrame(bool exposed) override {
     ++swaps;
     if (beforeSwap) beforeSwap();
-    Window::SwapBuffers(dc);
+    Window::PresentFrame(exposed);
   }
 };
 
@@ -174,8 +175,8 @@ int ScaledScreen(int argc, char** argv) {
   const QSize view = window.Pic1->size();
   MoveMouse(window.Pic1, QPointF(view.width(), view.height() / 2.0));
   const float heading = static_cast<float>(view.width()) / 2.0f / static_cast<float>(view.height()) * 800.0f;
-  if (std::abs(Motor::Obj[0].angleY - heading) > 1e-3f) {
-    std::fprintf(stderr, "heading %g at the right edge, not %g\n", Motor::Obj[0].angleY, heading);
+  if (std::abs(window.state.flight.Obj[0].angleY - heading) > 1e-3f) {
+    std::fprintf(stderr, "heading %g at the right edge, not %g\n", window.state.flight.Obj[0].angleY, heading);
     ++failures;
   }
   return failures == 0 ? 0 : 1;
@@ -203,15 +204,15 @@ class ClosingWindow : public Window {
   std::atomic<bool> gone{false};
   std::atomic<int> swaps{0};  // counted where the frames are shown, the render thread too
 
-  void DeleteContext(Handle rc) override {
-    Window::DeleteContext(rc);
+  void ReleaseContext() override {
+    Window::ReleaseContext();
     gone = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
-  void SwapBuffers(Handle dc) override {
+  void PresentFrame(bool exposed) override {
     if (gone) std::fprintf(stderr, "a frame after the context was gone\n");
     ++swaps;
-    Window::SwapBuffers(dc);
+    Window::PresentFrame(exposed);
   }
 };
 
@@ -255,7 +256,7 @@ int FramesOfStates(int argc, char** argv) {
   };
   size = window.Pic1->size();
   Timer1_Timer();  // start-up, and its frame on the window's thread
-  Motor::KeysActive = 1;
+  window.state.flight.KeysActive = 1;
   const std::pair<const char*, std::function<void()>> states[] = {
       {"start", [] {}},
       {"after +", [&] { QTest::mouseClick(window.Command1, Qt::LeftButton); }},
@@ -336,14 +337,14 @@ void ViewTest::initTestCase() {
 // Each case starts from the window as it opened: the viewer at its start, the
 // focus on the view.
 void ViewTest::init() {
-  Motor::Obj[0] = Motor::ViewerStart;
+  w->state.flight.Obj[0] = Motor::ViewerStart;
   w->Pic1->setFocus();
 }
 
 // Before the first tick the view has no context. A context of the test's own
 // is current meanwhile, so that a GL call that got through would land on it.
 void ViewTest::resizeBeforeTheContextReachesNoGL() {
-  const Handle view = std::exchange(OGL1::GLhRC, Handle{0});  // not zero once an earlier case started
+  const bool made = std::exchange(w->state.contextMade, false);  // made once an earlier case started
   QOffscreenSurface surface;
   surface.create();
   QOpenGLContext own;
@@ -351,8 +352,8 @@ void ViewTest::resizeBeforeTheContextReachesNoGL() {
   QVERIFY(own.makeCurrent(&surface));
   const auto restore = qScopeGuard([&] {
     own.doneCurrent();
-    OGL1::GLhRC = view;
-    OGL1::MakeViewCurrent();
+    w->state.contextMade = made;
+    if (made) w->Pic1->gl().MakeCurrent();
     w->Pic1->resize(553, 417);
   });
   glViewport(0, 0, 7, 5);
@@ -367,17 +368,17 @@ void ViewTest::firstTickStartsTheEngineAndDrawsTheScene() {
   // A mouse move before the first tick sets the angles; start-up puts them back.
   if (Started != 0) QSKIP("an earlier case took the first tick; this case checks it first or alone");
   MoveMouse(w->Pic1, QPointF(10, 10));
-  QVERIFY(Motor::Obj[0].angleY != 0.0f);
+  QVERIFY(w->state.flight.Obj[0].angleY != 0.0f);
   std::vector<std::vector<GLubyte>> frames;  // each as the tick drew it, just before it is shown
   const QSize size = w->Pic1->size();
   w->beforeSwap = [&] { frames.push_back(BackBuffer(size)); };
   const auto unprobe = qScopeGuard([&] { w->beforeSwap = nullptr; });
   Timer1_Timer();
   QCOMPARE(Started, std::int16_t{1});
-  QVERIFY(OGL1::GLhRC != 0);
-  QCOMPARE(Motor::Obj[0].angleX, 0.0f);
-  QCOMPARE(Motor::Obj[0].angleY, 0.0f);
-  QCOMPARE(Motor::DayClock, 43200.0f + 0.015625f);
+  QVERIFY(w->state.contextMade);
+  QCOMPARE(w->state.flight.Obj[0].angleX, 0.0f);
+  QCOMPARE(w->state.flight.Obj[0].angleY, 0.0f);
+  QCOMPARE(w->state.flight.DayClock, 43200.0f + 0.015625f);
   QCOMPARE(w->Text3->text(), QStringLiteral("-172"));
   QCOMPARE(w->Text8->text(), QStringLiteral("600"));
   QCOMPARE(w->Text9->text(), QStringLiteral("600"));
@@ -385,7 +386,8 @@ void ViewTest::firstTickStartsTheEngineAndDrawsTheScene() {
   QCOMPARE(w->Text16->text(), QStringLiteral("0"));
   QCOMPARE(w->Label1->text(), QStringLiteral("1"));
   bool lists = false;
-  WithViewContext([&] { lists = glIsList(Terrain::TerrainList) && glIsList(Terrain::SkyList); });
+  WithViewContext(
+      [&] { lists = glIsList(w->state.scene->lists.terrainList) && glIsList(w->state.scene->lists.skyList); });
   QVERIFY(lists);
   QCOMPARE(w->Shape2->width(), static_cast<int>(std::lrint(8175.0 / 1947.0 * 1946 / 15)));
 
@@ -436,7 +438,7 @@ void ViewTest::clickOnTheViewKeepsTheFocusInThePanel() {
     w->Pic1->resize(553, 417);
     w->Pic1->setFocus();
   });
-  auto* surface = reinterpret_cast<QWindow*>(w->Pic1hDC());
+  auto* surface = w->Pic1->gl().Surface();
   QTRY_VERIFY(surface->isExposed());
   QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Pic1));  // the surface's arrival took nothing
 
@@ -448,14 +450,14 @@ void ViewTest::clickOnTheViewKeepsTheFocusInThePanel() {
   // Through the X server, as the user clicks, while another window has the
   // keyboard: the click brings it back, as a click on the panel would.
   w->Check12->setFocus();
-  Motor::KeysActive = 0;
+  w->state.flight.KeysActive = 0;
   QWidget other;
   other.setGeometry(900, 700, 100, 100);  // clear of the view
   other.show();
   other.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&other));
   send(QStringLiteral("mousemove --window %1 100 100 click 1").arg(surface->winId()));
-  QTRY_COMPARE(Motor::KeysActive, std::int16_t{1});
+  QTRY_COMPARE(w->state.flight.KeysActive, std::int16_t{1});
   QTRY_VERIFY(w->isActiveWindow());
   send(QStringLiteral("key Tab"));
   QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Command1));
@@ -481,38 +483,38 @@ void ViewTest::mouseLook() {
   QFETCH(QPointF, at);
   QFETCH(float, pitch);
   QFETCH(float, heading);
-  Motor::Obj[0].angleX = 33;
-  Motor::Obj[0].angleY = 44;
+  w->state.flight.Obj[0].angleX = 33;
+  w->state.flight.Obj[0].angleY = 44;
   MoveMouse(w->Pic1, at);
-  QVERIFY(std::abs(Motor::Obj[0].angleX - pitch) < 1e-3f);
-  QVERIFY(std::abs(Motor::Obj[0].angleY - heading) < 1e-3f);
-  QCOMPARE(Motor::Obj[0].y, -172.0f);  // nothing else is touched
+  QVERIFY(std::abs(w->state.flight.Obj[0].angleX - pitch) < 1e-3f);
+  QVERIFY(std::abs(w->state.flight.Obj[0].angleY - heading) < 1e-3f);
+  QCOMPARE(w->state.flight.Obj[0].y, -172.0f);  // nothing else is touched
 }
 
 void ViewTest::mouseOverTheGLSurfaceLooksToo() {
   EnsureStarted();
-  auto* gl = reinterpret_cast<QWindow*>(w->Pic1hDC());
+  auto* gl = w->Pic1->gl().Surface();
   QTRY_VERIFY(gl->isExposed());  // again, after an earlier case's resizes
   MoveMouse(gl, QPointF(553, 208.5));
-  QVERIFY(std::abs(Motor::Obj[0].angleY - 530.45563f) < 1e-3f);
+  QVERIFY(std::abs(w->state.flight.Obj[0].angleY - 530.45563f) < 1e-3f);
 }
 
 void ViewTest::heldButtonFreezesTheAngles() {
   MoveMouse(w->Pic1, QPointF(400, 300), Qt::LeftButton);
-  QCOMPARE(Motor::Obj[0].angleX, 0.0f);
-  QCOMPARE(Motor::Obj[0].angleY, 0.0f);
+  QCOMPARE(w->state.flight.Obj[0].angleX, 0.0f);
+  QCOMPARE(w->state.flight.Obj[0].angleY, 0.0f);
   MoveMouse(w->Pic1, QPointF(276.5, 0));  // released: jumps to the pointer
-  QCOMPARE(Motor::Obj[0].angleX, -90.0f);
+  QCOMPARE(w->state.flight.Obj[0].angleX, -90.0f);
 }
 
 void ViewTest::collapsedViewLeavesTheAnglesAlone() {
-  Motor::Obj[0].angleX = 12;
-  Motor::Obj[0].angleY = 34;
+  w->state.flight.Obj[0].angleX = 12;
+  w->state.flight.Obj[0].angleY = 34;
   for (QSize size : {QSize(0, 417), QSize(553, 0)}) {
     w->Pic1->resize(size);
     MoveMouse(w->Pic1, QPointF(3, 3));
-    QCOMPARE(Motor::Obj[0].angleX, 12.0f);
-    QCOMPARE(Motor::Obj[0].angleY, 34.0f);
+    QCOMPARE(w->state.flight.Obj[0].angleX, 12.0f);
+    QCOMPARE(w->state.flight.Obj[0].angleY, 34.0f);
   }
   w->Pic1->resize(553, 417);
 }
@@ -648,7 +650,7 @@ void ViewTest::viewBound() {
 
 void ViewTest::move0() {
   EnsureStarted();
-  Motor::Obj[0] = {120.0f, -50.0f, -300.0f, 12.0f, 200.0f, 0.0f, 0.05f};
+  w->state.flight.Obj[0] = {120.0f, -50.0f, -300.0f, 12.0f, 200.0f, 0.0f, 0.05f};
   QVERIFY(w->Command3->isHidden());
   w->Command3->click();
   Timer1_Timer();
@@ -664,7 +666,7 @@ void ViewTest::move0() {
 void ViewTest::clockSlider() {
   w->HScroll4->setValue(250);
   HScroll4_Scroll();
-  QCOMPARE(Motor::DayClock, 21600.0f);
+  QCOMPARE(w->state.flight.DayClock, 21600.0f);
   w->HScroll4->setValue(500);
 }
 
@@ -692,11 +694,11 @@ void ViewTest::minimisedTickDrawsNothing() {
     }
     QCoreApplication::processEvents();
     QCOMPARE(w->isMinimized(), minimised);
-    Motor::DayClock = 43235.984375f;  // the tick takes the read-out to 12.01
+    w->state.flight.DayClock = 43235.984375f;  // the tick takes the read-out to 12.01
     w->Label1->setText(QStringLiteral("5"));
     w->Text16->setText(QStringLiteral("Text16"));
-    OGL1::AnimPhase[0] = 13;
-    OGL1::AnimPhase[1] = 14;
+    w->state.flight.counters.AnimPhase[0] = 13;
+    w->state.flight.counters.AnimPhase[1] = 14;
     // A colour no frame has, to see whether the tick drew over it.
     WithViewContext([] {
       glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
@@ -710,8 +712,12 @@ void ViewTest::minimisedTickDrawsNothing() {
     if (minimised) QVERIFY2(untouched, "a minimised tick drew");
   };
   auto effects = [&] {
-    return Effects{Motor::DayClock,   w->Label1->text(),  w->Text15->text(),
-                   w->Text16->text(), OGL1::AnimPhase[0], OGL1::AnimPhase[1]};
+    return Effects{w->state.flight.DayClock,
+                   w->Label1->text(),
+                   w->Text15->text(),
+                   w->Text16->text(),
+                   w->state.flight.counters.AnimPhase[0],
+                   w->state.flight.counters.AnimPhase[1]};
   };
   tick(false);
   const Effects drawn = effects();
@@ -738,7 +744,7 @@ void ViewTest::exposeBetweenFramesShowsTheLastFrame() {
     QSKIP("the window's thread draws the frames: an expose shows black");
   }
   QVERIFY(FramesOnRenderThread());  // by default, wherever the platform allows
-  auto* surface = reinterpret_cast<QWindow*>(w->Pic1hDC());
+  auto* surface = w->Pic1->gl().Surface();
   QTRY_VERIFY(surface->isExposed());
   const auto shown = [&] {
     QCoreApplication::processEvents();
@@ -838,7 +844,8 @@ void ViewTest::renderThreadDrawsAfterEveryStart() {
   constexpr std::chrono::seconds Limit{5};
   for (int start = 1; start <= Starts; ++start) {
     RenderThread::Stop();
-    QVERIFY(RenderThread::Start(w->Pic1->gl(), std::nullopt));
+    QVERIFY(RenderThread::Start(
+        w->Pic1->gl(), w->state.viewport, [this](bool exposed) { w->PresentFrame(exposed); }, std::nullopt));
     const int swaps = w->swaps;
     Timer1_Timer();
     QVERIFY2(RenderThread::WaitForFrameFor(Limit),
