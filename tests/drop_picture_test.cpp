@@ -1,6 +1,7 @@
 // The window under a real X server: a path dropped on it (taken only as one
-// local file, refused with a box while the flight goes on, restarted on when
-// good), and the picture key writing the view into the pictures folder with
+// local file, refused with a box while the flight goes on, its landscape
+// loaded in place when good, drawn as a start on it would draw it), and the
+// picture key writing the view into the pictures folder with
 // its name in the status line and on the accessibility bus.
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -8,16 +9,20 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QExposeEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
+#include <QOpenGLContext>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,23 +32,29 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/ControlRoles.h"
+#include "app/DataPlaces.h"
 #include "app/Drop.h"
 #include "app/Form1.h"
 #include "app/KeyState.h"
 #include "app/Platform.h"
+#include "app/SceneReload.h"
 #include "app/StatusLine.h"
 #include "app/ViewPicture.h"
 #include "app/Window.h"
-#include "base/Panel.h"
+#include "base/HeightMap.h"
 #include "engine/Motor.h"
-#include "gl/OGL1.h"
+#include "engine/Scene.h"
 
 using namespace Form1;
 
@@ -93,36 +104,91 @@ QImage ViewPixels(QSize size) {
   return QImage(rows.data(), size.width(), size.height(), size.width() * 3, QImage::Format_RGB888).mirrored();
 }
 
-// A child run: the viewer started on the default data, then `folder` dropped
-// on its window. With `hooked` the restart's hook says what it was handed and
-// whether the window had ended; without, the real exec starts this
-// executable again on the folder (main below says what it got).
-int DropChild(int argc, char** argv, bool hooked) {
-  const std::string folder = argv[2];
+// The whole view's back buffer, RGB rows bottom first, where the view's
+// context is current.
+QByteArray BackBuffer(QSize size) {
+  QByteArray rgb(static_cast<qsizetype>(size.width()) * size.height() * 3, '\0');
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, size.width(), size.height(), GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  return rgb;
+}
+
+// The real window, with its frames counted and each read back just before it
+// is shown, on the thread that draws it, while `probing` is set.
+class ProbedWindow : public Window {
+ public:
+  ProbedWindow() : Window(Timers::Held) {}
+  std::atomic<int> frames{0};
+  std::atomic<bool> probing{false};
+  QSize probed;  // the view's size in pixels
+  QByteArray frame;
+
+  void PresentFrame(bool exposed) override {
+    ++frames;
+    if (probing) frame = BackBuffer(probed);
+    Window::PresentFrame(exposed);
+  }
+};
+
+// Ticks, each frame shown and the events in between handled (a load's read
+// is handed back through them), until `done` holds or a minute has passed.
+bool TickUntil(const std::function<bool()>& done) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done()) {
+    if (waited.elapsed() > 60000) return false;
+    Timer1_Timer();
+    WaitForFrame();
+    QCoreApplication::processEvents();
+  }
+  return true;
+}
+
+// A copy of the default data in `folder`, `change` made to its files.
+bool CopyDefaultData(const QString& folder, const std::function<bool(const QDir&)>& change) {
+  const QDir from(DefaultData()), to(folder);
+  for (const QString& name : from.entryList(QDir::Files)) {
+    if (!QFile::copy(from.filePath(name), to.filePath(name))) return false;
+  }
+  return change(to);
+}
+
+// The heightmap mirrored east to west: each row's samples in reverse order.
+bool MirrorHeights(const QDir& folder) {
+  QFile file(folder.filePath(QStringLiteral("heightmap.raw")));
+  if (!file.open(QIODevice::ReadWrite)) return false;
+  QByteArray samples = file.readAll();
+  if (samples.size() != static_cast<qsizetype>(Terrain::MapBytes)) return false;
+  for (qsizetype row = 0; row < samples.size(); row += Terrain::MapSize) {
+    std::reverse(samples.begin() + row, samples.begin() + row + Terrain::MapSize);
+  }
+  return file.seek(0) && file.write(samples) == samples.size();
+}
+
+// A child run: a fresh window started on `folder`; its first frame, read back
+// just before it was shown, is written to `out`.
+int FirstFrameChild(int argc, char** argv) {
   QApplication app(argc, argv);
   if (!EnterDataFolder()) return 4;
   Platform::TestHooks.messageBox = [](const std::string& text, const std::string&) {
     std::fprintf(stderr, "unexpected box: %s\n", text.c_str());
     std::_Exit(5);
   };
-  if (hooked) {
-    TestDropHooks.restart = [](const std::string& to) {
-      std::printf("restart %s, render thread %s, context %s\n", to.c_str(),
-                  FramesOnRenderThread() ? "running" : "stopped", OGL1::GLhRC != 0 ? "held" : "released");
-      std::fflush(stdout);
-      std::_Exit(0);
-    };
-  }
-  Window window(Window::Timers::Held);
+  StartPath = argv[2];
+  ProbedWindow window;
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return 6;
+  window.probed = window.Pic1->size();
+  window.probing = true;
   Timer1_Timer();
   WaitForFrame();
-  const auto data = Urls({QUrl::fromLocalFile(QString::fromStdString(folder))});
-  if (!EnterAccepted(&window, data.get())) return 7;
-  Drop(&window, data.get());
-  QTimer::singleShot(30000, [] { std::_Exit(8); });
-  return QApplication::exec();
+  QFile out(QString::fromLocal8Bit(argv[3]));
+  if (window.frame.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(window.frame) != window.frame.size()) {
+    return 7;
+  }
+  return 0;
 }
 
 // Points xdg-user-dir's pictures folder at `pictures` (from here on, for
@@ -152,8 +218,9 @@ class DropPictureTest : public QObject {
   void dragEnterTakesOneLocalPath_data();
   void dragEnterTakesOneLocalPath();
   void refusedDropKeepsTheLandscape();
-  void goodDropRestartsOnTheFolder();
-  void restartExecsTheViewerOnTheFolder();
+  void goodDropLoadsTheFolderInPlace();
+  void cutPictureKeepsTheLandscapeFlying();
+  void droppedLandscapeIsDrawnAsAStartOnIt();
 
   // The picture key and the status line.
   void statusLineUnderEverything();
@@ -164,30 +231,38 @@ class DropPictureTest : public QObject {
   void unwritableFolderIsToldInTheStatusLine();
 
  private:
-  std::unique_ptr<Window> w;
+  std::unique_ptr<ProbedWindow> w;
   std::vector<std::string> boxes;
+  // What the loads told: the folders read (with their problem, if any) and swapped in.
+  std::vector<std::pair<std::string, std::string>> read;
+  std::vector<std::string> swapped;
   QTemporaryDir config, home;
 };
 
 void DropPictureTest::initTestCase() {
   Platform::TestHooks.messageBox = [this](const std::string& text, const std::string&) { boxes.push_back(text); };
   Platform::TestHooks.end = [](int status) { throw Ended{status}; };
-  TestDropHooks.restart = [](const std::string& folder) { QFAIL(("restarted on " + folder).c_str()); };
+  TestReloadHooks.read = [this](const std::string& folder, const Motor::LoadProblem* problem) {
+    read.emplace_back(folder, problem != nullptr ? problem->file + ": " + problem->problem : std::string());
+  };
+  TestReloadHooks.swapped = [this](const std::string& folder) { swapped.push_back(folder); };
   QVERIFY(config.isValid() && home.isValid());
   qputenv("HOME", home.path().toLocal8Bit());
   QVERIFY2(EnterDataFolder(), "no default data beside the test executable; build the project first");
-  w = std::make_unique<Window>(Window::Timers::Held);
+  w = std::make_unique<ProbedWindow>();
   w->show();
   w->activateWindow();  // the picture key is the active window's
   QVERIFY(QTest::qWaitForWindowActive(w.get()));
   Timer1_Timer();
   WaitForFrame();
   QCOMPARE(Started, std::int16_t{1});
-  QVERIFY(OGL1::GLhRC != 0);
+  QVERIFY(w->state.contextMade);
 }
 
 void DropPictureTest::init() {
   boxes.clear();
+  read.clear();
+  swapped.clear();
   w->Pic1->setFocus();
 }
 
@@ -254,38 +329,141 @@ void DropPictureTest::refusedDropKeepsTheLandscape() {
   QVERIFY2(QString::fromStdString(boxes.front()).size() > empty.path().size() + 2, boxes.front().c_str());  // and why
   QCOMPARE(w->Shape2->geometry(), bar);
   QCOMPARE(FramesOnRenderThread(), threaded);
-  QVERIFY(OGL1::GLhRC != 0);
+  QVERIFY(w->state.contextMade);
   // A held key still moves the viewer on the next tick, whose frame is shown.
-  const Motor::ObjState before = Motor::Obj[0];
-  Motor::KeysActive = 1;
+  const Motor::ObjState before = w->state.flight.Obj[0];
+  w->state.flight.KeysActive = 1;
   KeyPressed(VK_UP);
   Timer1_Timer();
   WaitForFrame();
   KeyReleased(VK_UP);
-  QVERIFY(Motor::Obj[0].x != before.x || Motor::Obj[0].z != before.z);
+  QVERIFY(w->state.flight.Obj[0].x != before.x || w->state.flight.Obj[0].z != before.z);
 }
 
-void DropPictureTest::goodDropRestartsOnTheFolder() {
+// The folder's landscape takes the place of the one flown over, in the same
+// window of the same process: its place, its size, the view's zoom and the
+// bars as they were; the eye at its start above the new landscape.
+void DropPictureTest::goodDropLoadsTheFolderInPlace() {
+  QTest::mouseClick(w->Command1, Qt::LeftButton);  // zoomed in, and back after
+  const auto unzoom = qScopeGuard([&] { QTest::mouseClick(w->Command2, Qt::LeftButton); });
+  w->HScroll7->setValue(w->HScroll7->value() - 300);
+  const auto unmove = qScopeGuard([&] { w->HScroll7->setValue(w->HScroll7->value() + 300); });
+  const qint64 process = QCoreApplication::applicationPid();
+  const WId window = w->winId();
+  const QRect geometry = w->geometry();
+  const QSize view = w->Pic1->size();
+  std::vector<int> bars;
+  for (const QScrollBar* bar : w->findChildren<QScrollBar*>()) bars.push_back(bar->value());
+  const Motor::Scene* flown = w->state.scene.get();
+  w->state.flight.Obj[0] = {120.0f, -50.0f, -300.0f, 12.0f, 200.0f, 0.0f, 0.05f};
+  const std::string folder = QDir::cleanPath(QFileInfo(DefaultData()).absoluteFilePath()).toStdString();
+
+  const auto data = Urls({QUrl::fromLocalFile(DefaultData())});
+  QVERIFY(EnterAccepted(w.get(), data.get()));
+  Drop(w.get(), data.get());
+  QVERIFY2(TickUntil([&] { return !swapped.empty(); }), "the folder was not swapped in within a minute");
+
+  QCOMPARE(swapped, std::vector<std::string>{folder});
+  QCOMPARE(read, (std::vector<std::pair<std::string, std::string>>{{folder, {}}}));
+  QVERIFY2(boxes.empty(), boxes.front().c_str());
+  QCOMPARE(QCoreApplication::applicationPid(), process);
+  QCOMPARE(&Form(), static_cast<Window*>(w.get()));
+  QCOMPARE(w->winId(), window);
+  QCOMPARE(w->geometry(), geometry);
+  QCOMPARE(w->Pic1->size(), view);
+  std::vector<int> barsAfter;
+  for (const QScrollBar* bar : w->findChildren<QScrollBar*>()) barsAfter.push_back(bar->value());
+  QCOMPARE(barsAfter, bars);
+  QVERIFY(w->state.scene.get() != flown);
+  QCOMPARE(w->state.scene->folder, folder);
+  const Motor::ObjState eye = w->state.flight.Obj[0];
+  const Motor::ObjState start = Motor::ViewerStart;
+  QVERIFY(eye.x == start.x && eye.y == start.y && eye.z == start.z && eye.angleX == start.angleX &&
+          eye.angleY == start.angleY && eye.angleZ == start.angleZ && eye.speed == start.speed);
+  // And the flight goes on over it.
+  const int frames = w->frames;
+  QVERIFY(TickUntil([&] { return w->frames >= frames + 3; }));
+}
+
+// A folder whose ground picture is cut short: a box names the file and says
+// so, and the landscape flown over stays, drawn frame after frame as before.
+void DropPictureTest::cutPictureKeepsTheLandscapeFlying() {
+  const QTemporaryDir cut;
+  QVERIFY(CopyDefaultData(
+      cut.path(), [](const QDir& folder) { return QFile::resize(folder.filePath(QStringLiteral("ba.jpg")), 3000); }));
+  const Motor::Scene* flown = w->state.scene.get();
+  w->probed = w->Pic1->size();
+  w->probing = true;
+  const auto unprobe = qScopeGuard([&] { w->probing = false; });
+  Timer1_Timer();
+  WaitForFrame();
+  const QByteArray before = w->frame;
+
+  const auto data = Urls({QUrl::fromLocalFile(cut.path())});
+  QVERIFY(EnterAccepted(w.get(), data.get()));
+  Drop(w.get(), data.get());
+  QVERIFY2(TickUntil([&] { return !read.empty(); }), "the folder was not read within a minute");
+
+  const QString picture = QDir(cut.path()).filePath(QStringLiteral("ba.jpg"));
+  const QString problem = QStringLiteral("is cut short: its JPEG data has no end marker");
+  QCOMPARE(read.size(), std::size_t{1});
+  QCOMPARE(QString::fromStdString(read.front().first), cut.path());
+  QVERIFY2(QString::fromStdString(read.front().second).contains(picture) &&
+               QString::fromStdString(read.front().second).contains(problem),
+           read.front().second.c_str());
+  QCOMPARE(boxes.size(), std::size_t{1});
+  QVERIFY2(QString::fromStdString(boxes.front()).contains(picture), boxes.front().c_str());
+  QVERIFY2(QString::fromStdString(boxes.front()).contains(problem), boxes.front().c_str());
+  QVERIFY(swapped.empty());
+  QVERIFY(!Reloading());
+  QCOMPARE(w->state.scene.get(), flown);
+  const int frames = w->frames;
+  w->frame.clear();
+  QVERIFY(TickUntil([&] { return w->frames >= frames + 3; }));
+  QVERIFY(w->frame == before);  // the same eye over the same landscape
+}
+
+// A landscape loaded in place is drawn exactly as a window started on it
+// draws it: the first frame after the swap, at the start view, is the first
+// frame of a fresh window on the same folder, byte for byte, and not the
+// frame of the landscape it replaced.
+void DropPictureTest::droppedLandscapeIsDrawnAsAStartOnIt() {
+  const bool threaded = qEnvironmentVariable("QUARVEL_RENDER_THREAD") != QLatin1String("0") &&
+                        QOpenGLContext::supportsThreadedOpenGL();
+  QCOMPARE(FramesOnRenderThread(), threaded);  // the render thread draws, where it can
+  const QTemporaryDir b;
+  QVERIFY(CopyDefaultData(b.path(), MirrorHeights));
+  w->probed = w->Pic1->size();
+  w->probing = true;
+  const auto unprobe = qScopeGuard([&] { w->probing = false; });
+  w->state.flight.Obj[0] = Motor::ViewerStart;
+  Timer1_Timer();
+  WaitForFrame();
+  const QByteArray replaced = w->frame;
+
+  const auto data = Urls({QUrl::fromLocalFile(b.path())});
+  QVERIFY(EnterAccepted(w.get(), data.get()));
+  Drop(w.get(), data.get());
+  // The tick that swaps the new landscape in draws its first frame.
+  QVERIFY2(TickUntil([&] { return !swapped.empty(); }), "the folder was not swapped in within a minute");
+  const QByteArray dropped = w->frame;
+  QVERIFY(!dropped.isEmpty());
+
+  const QString file = QDir(b.path()).filePath(QStringLiteral("first-frame"));
   QProcess child;
-  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--drop-hooked"), DefaultData()});
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-frame"), b.path(), file});
   QVERIFY(child.waitForFinished(60000));
   const QByteArray said = child.readAllStandardOutput() + child.readAllStandardError();
   QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
-  QCOMPARE(QString::fromLocal8Bit(said), QStringLiteral("restart %1, render thread stopped, context released\n")
-                                             .arg(QDir::cleanPath(QFileInfo(DefaultData()).absoluteFilePath())));
-}
+  QFile written(file);
+  QVERIFY(written.open(QIODevice::ReadOnly));
+  const QByteArray started = written.readAll();
 
-// The real exec: this executable, started again with the folder as its one
-// argument, and no descriptor of the first run (its X connection) left open.
-void DropPictureTest::restartExecsTheViewerOnTheFolder() {
-  QProcess child;
-  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--drop"), DefaultData()});
-  QVERIFY(child.waitForFinished(60000));
-  const QByteArray said = child.readAllStandardOutput() + child.readAllStandardError();
-  QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
-  QCOMPARE(QString::fromLocal8Bit(said),
-           QStringLiteral("started again on %1 with 0 descriptors open past the standard three\n")
-               .arg(QDir::cleanPath(QFileInfo(DefaultData()).absoluteFilePath())));
+  QVERIFY(dropped != replaced);
+  QCOMPARE(dropped.size(), started.size());
+  qsizetype differ = 0;
+  for (qsizetype i = 0; i < dropped.size(); ++i) differ += dropped[i] != started[i];
+  QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 bytes of the two frames differ").arg(differ)));
 }
 
 // --- the picture key and the status line ------------------------------------------
@@ -425,21 +603,8 @@ void DropPictureTest::unwritableFolderIsToldInTheStatusLine() {
   QVERIFY(boxes.empty());
 }
 
-// The restarted run (see restartExecsTheViewerOnTheFolder): the one argument
-// it was given, and the descriptors it inherited.
-int StartedAgain(const char* folder) {
-  int open = 0;
-  for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-    if (fd.toInt() > 2) ++open;
-  }
-  std::printf("started again on %s with %d descriptors open past the standard three\n", folder, open - 1);
-  return 0;
-}
-
 int main(int argc, char** argv) {
-  if (argc == 2 && argv[1][0] == '/') return StartedAgain(argv[1]);
-  if (argc > 2 && std::string(argv[1]) == "--drop-hooked") return DropChild(argc, argv, true);
-  if (argc > 2 && std::string(argv[1]) == "--drop") return DropChild(argc, argv, false);
+  if (argc > 3 && std::string(argv[1]) == "--first-frame") return FirstFrameChild(argc, argv);
   QApplication app(argc, argv);
   DropPictureTest test;
   return QTest::qExec(&test, argc, argv);
