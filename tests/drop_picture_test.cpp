@@ -365,7 +365,7 @@ void DropPictureTest::goodDropLoadsTheFolderInPlace() {
 
   QCOMPARE(swapped, std::vector<std::string>{folder});
   QCOMPARE(read, (std::vector<std::pair<std::string, std::string>>{{folder, {}}}));
-  QVERIFY2(boxes.empty(), boxes.front().c_str());
+  QVERIFY2(boxes.empty(), boxes.empty() ? "" : boxes.front().c_str());
   QCOMPARE(QCoreApplication::applicationPid(), process);
   QCOMPARE(&Form(), static_cast<Window*>(w.get()));
   QCOMPARE(w->winId(), window);
