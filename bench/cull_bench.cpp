@@ -36,22 +36,28 @@ constexpr int FramesASample = 3;  // frames timed together as one sample
 struct Variants {
   const char* first;
   const char* second;
-  void (*set)(bool second);
+  void (*set)(OGL1::CullOptions& options, bool second);
 };
-constexpr Variants WholeOrCulled{"whole", "culled", [](bool culled) { OGL1::CullTerrain = culled; }};
-constexpr Variants FlushedOrFenced{"flushed", "fenced", [](bool fenced) { OGL1::FenceTerrainBatches = fenced; }};
+constexpr Variants WholeOrCulled{"whole", "culled", [](OGL1::CullOptions& o, bool culled) { o.cull = culled; }};
+constexpr Variants FlushedOrFenced{"flushed", "fenced", [](OGL1::CullOptions& o, bool fenced) { o.fence = fenced; }};
+
+// Batch waits that gave up, over every frame sampled.
+std::uint64_t waitsTimedOut = 0;
 
 // Milliseconds a frame, over FramesASample frames drawn the one way or the other.
-double SampleMs(const Variants& variants, bool second) {
-  variants.set(second);
+double SampleMs(bench::SceneView& scene, const Variants& variants, bool second) {
+  test::GLTestView& view = scene.view;
+  variants.set(view.cull, second);
   const Clock::time_point start = Clock::now();
   for (int i = 0; i < FramesASample; ++i) {
-    OGL1::RenderFrame();
+    view.Draw(scene.scene->lists);
+    view.window.Present();
     glFinish();
+    waitsTimedOut += view.stats.batchWaitsTimedOut;
   }
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / FramesASample;
-  OGL1::CullTerrain = true;
-  OGL1::FenceTerrainBatches = true;
+  view.cull.cull = true;
+  view.cull.fence = true;
   return ms;
 }
 
@@ -69,7 +75,7 @@ std::string CounterName(const std::string& name) {
 
 // The frames of every camera, the first way then the second (the second
 // first in every other round), then the table. Start-up has run.
-void CompareCameras(benchmark::State& state, test::GLTestPanel& panel, const std::vector<test::TerrainCamera>& cameras,
+void CompareCameras(benchmark::State& state, bench::SceneView& scene, const std::vector<test::TerrainCamera>& cameras,
                     const std::string& title, const Variants& variants = WholeOrCulled) {
   struct Samples {
     std::vector<double> first, second, ratio;
@@ -79,15 +85,15 @@ void CompareCameras(benchmark::State& state, test::GLTestPanel& panel, const std
   for (auto _ : state) {
     for (int round = 0; round < Rounds; ++round)
       for (std::size_t k = 0; k < cameras.size(); ++k) {
-        test::ApplyCamera(panel, cameras[k]);
-        SampleMs(variants, false);  // a frame under the new camera before the timing
+        test::ApplyCamera(scene.view, cameras[k]);
+        SampleMs(scene, variants, false);  // a frame under the new camera before the timing
         const bool secondFirst = round % 2 == 1;
-        const double a = SampleMs(variants, secondFirst), b = SampleMs(variants, !secondFirst);
+        const double a = SampleMs(scene, variants, secondFirst), b = SampleMs(scene, variants, !secondFirst);
         const double first = secondFirst ? b : a, second = secondFirst ? a : b;
         samples[k].first.push_back(first);
         samples[k].second.push_back(second);
         samples[k].ratio.push_back(second / first);
-        const std::vector<bool> inView = OGL1::ChunksInView();
+        const std::vector<bool> inView = OGL1::ChunksInView(scene.scene->lists);
         samples[k].drawn = static_cast<std::size_t>(std::count(inView.begin(), inView.end(), true));
       }
   }
@@ -109,12 +115,10 @@ void CompareCameras(benchmark::State& state, test::GLTestPanel& panel, const std
 }
 
 // Starts the default scene with `perSide` chunks a side.
-bool StartScene(bench::SceneView& view, int perSide) {
-  if (!view.ok()) return false;
-  Terrain::ChunksPerSide = perSide;
-  Motor::InitEngine();
-  Terrain::ChunksPerSide = Terrain::DefaultChunksPerSide;
-  OGL1::RenderFrame();  // the first frame compiles the renderer's shaders
+bool StartScene(bench::SceneView& scene, int perSide) {
+  if (!scene.StartUp(perSide)) return false;
+  scene.view.Draw(scene.scene->lists);  // the first frame compiles the renderer's shaders
+  scene.view.window.Present();
   glFinish();
   return true;
 }
@@ -131,8 +135,7 @@ std::vector<test::TerrainCamera> CamerasNamed(std::initializer_list<std::string_
 void BM_CulledAgainstWhole(benchmark::State& state) {
   bench::SceneView view(state);
   if (!StartScene(view, Terrain::DefaultChunksPerSide)) return;
-  CompareCameras(state, view.panel, test::TerrainCameras(), "culled / whole, every camera");
-  OGL1::DeleteGLContext();
+  CompareCameras(state, view, test::TerrainCameras(), "culled / whole, every camera");
 }
 BENCHMARK(BM_CulledAgainstWhole)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -142,16 +145,15 @@ BENCHMARK(BM_CulledAgainstWhole)->Unit(benchmark::kSecond)->Iterations(1);
 void BM_FencedAgainstFlushed(benchmark::State& state) {
   bench::SceneView view(state);
   if (!StartScene(view, Terrain::DefaultChunksPerSide)) return;
-  const std::uint64_t gaveUp = OGL1::BatchWaitsTimedOut;
-  CompareCameras(state, view.panel, CamerasNamed({"start", "down", "north edge in", "corner", "near fog"}),
+  const std::uint64_t gaveUp = waitsTimedOut;
+  CompareCameras(state, view, CamerasNamed({"start", "down", "north edge in", "corner", "near fog"}),
                  "fenced / flushed", FlushedOrFenced);
   // Each one means the renderer fell more than the wait's limit behind.
-  const std::uint64_t timedOut = OGL1::BatchWaitsTimedOut - gaveUp;
+  const std::uint64_t timedOut = waitsTimedOut - gaveUp;
   std::printf("batch waits that gave up before their batch was drawn: %llu\n",
               static_cast<unsigned long long>(timedOut));
   std::fflush(stdout);
   state.counters["waits_timed_out"] = static_cast<double>(timedOut);
-  OGL1::DeleteGLContext();
 }
 BENCHMARK(BM_FencedAgainstFlushed)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -169,8 +171,7 @@ void BM_CulledAgainstWholeBySize(benchmark::State& state) {
     c.height = h;
     sizes.push_back(c);
   }
-  CompareCameras(state, view.panel, sizes, "culled / whole by view size");
-  OGL1::DeleteGLContext();
+  CompareCameras(state, view, sizes, "culled / whole by view size");
 }
 BENCHMARK(BM_CulledAgainstWholeBySize)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -180,9 +181,8 @@ void BM_ChunksPerSide(benchmark::State& state) {
   bench::SceneView view(state);
   const int perSide = static_cast<int>(state.range(0));
   if (!StartScene(view, perSide)) return;
-  CompareCameras(state, view.panel, CamerasNamed({"start", "down", "north edge in", "whole map"}),
+  CompareCameras(state, view, CamerasNamed({"start", "down", "north edge in", "whole map"}),
                  std::to_string(perSide) + " chunks a side");
-  OGL1::DeleteGLContext();
 }
 BENCHMARK(BM_ChunksPerSide)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -192,23 +192,26 @@ BENCHMARK(BM_ChunksPerSide)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kSecond)-
 void BM_ChunkedListAgainstOneList(benchmark::State& state) {
   bench::SceneView view(state);
   if (!StartScene(view, Terrain::DefaultChunksPerSide)) return;
-  const GLuint oneList = OGL1::FreeListRun(1);
+  const OGL1::SceneLists& lists = view.scene->lists;
+  const GLuint oneList = OGL1::FreeListRun(1), chunkedList = lists.terrainList;
   glNewList(oneList, GL_COMPILE);
-  Terrain::SendTerrainHead();
-  Terrain::ForEachStrip([](int, const Terrain::MeshVertex* v, int count) { Terrain::SendStrip(v, count); });
+  Terrain::SendTerrainHead(lists.TexSlot[OGL1::GroundTextureSlot]);
+  Terrain::ForEachStrip(view.scene->heights,
+                        [](int, const Terrain::MeshVertex* v, int count) { Terrain::SendStrip(v, count); });
   glEndList();
   std::vector<double> chunked, one, ratio;
   for (const test::TerrainCamera& c : test::TerrainCameras()) {
     if (std::string(c.name) != "whole map") continue;
-    test::ApplyCamera(view.panel, c);
+    test::ApplyCamera(view.view, c);
   }
-  OGL1::RenderFrame();  // leaves the camera's matrices loaded
+  view.view.Draw(lists);  // leaves the camera's matrices loaded
+  view.view.window.Present();
   auto sample = [&](GLuint list) {
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < FramesASample; ++i) {
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       glCallList(list);
-      view.panel.SwapBuffers(0);
+      view.view.window.Present();
       glFinish();
     }
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / FramesASample;
@@ -216,8 +219,8 @@ void BM_ChunkedListAgainstOneList(benchmark::State& state) {
   for (auto _ : state) {
     for (int round = 0; round < Rounds; ++round) {
       const bool oneFirst = round % 2 == 1;
-      const double a = sample(oneFirst ? oneList : Terrain::TerrainList);
-      const double b = sample(oneFirst ? Terrain::TerrainList : oneList);
+      const double a = sample(oneFirst ? oneList : chunkedList);
+      const double b = sample(oneFirst ? chunkedList : oneList);
       chunked.push_back(oneFirst ? b : a);
       one.push_back(oneFirst ? a : b);
       ratio.push_back(chunked.back() / one.back());
@@ -229,7 +232,6 @@ void BM_ChunkedListAgainstOneList(benchmark::State& state) {
   std::fflush(stdout);
   state.counters["ratio"] = Median(ratio);
   glDeleteLists(oneList, 1);
-  OGL1::DeleteGLContext();
 }
 BENCHMARK(BM_ChunkedListAgainstOneList)->Unit(benchmark::kSecond)->Iterations(1);
 

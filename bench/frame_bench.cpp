@@ -9,27 +9,29 @@ namespace {
 
 // Clear and present only: the floor under every frame.
 void BM_ClearAndSwap(benchmark::State& state) {
-  test::GLTestPanel panel;
-  Motor::StartView();
+  test::GLTestView view;
+  view.StartView();
   for (auto _ : state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    panel.SwapBuffers(0);
+    view.window.Present();
     glFinish();
   }
-  OGL1::DeleteGLContext();
 }
 BENCHMARK(BM_ClearAndSwap)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The frame with no list compiled: camera, light, read-out, fog, nine list
 // calls in their attribute brackets, and the swap.
 void BM_RenderFrameEmptyLists(benchmark::State& state) {
-  test::GLTestPanel panel;
-  Motor::StartView();
+  test::GLTestView view;
+  view.StartView();
+  OGL1::SceneLists empty;
+  empty.terrainList = OGL1::TerrainList;
+  empty.skyList = OGL1::SkyList;
   for (auto _ : state) {
-    OGL1::RenderFrame();
+    view.Draw(empty);
+    view.window.Present();
     glFinish();
   }
-  OGL1::DeleteGLContext();
 }
 BENCHMARK(BM_RenderFrameEmptyLists)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -37,22 +39,23 @@ BENCHMARK(BM_RenderFrameEmptyLists)->Unit(benchmark::kMicrosecond)->Repetitions(
 enum class Draw { Frame, FrameWithoutTerrain, BareTerrain };
 
 void SceneFrame(benchmark::State& state, Draw draw) {
-  bench::SceneView view(state);
-  if (!view.ok()) return;
-  test::GLTestPanel& panel = view.panel;
-  Motor::InitEngine();
-  Motor::Obj[0].angleX = 10;
-  OGL1::RenderFrame();  // the bare loop then draws under the frame's camera, light and fog
-  if (draw == Draw::FrameWithoutTerrain) panel.check[Form1::TextureCheck] = 0;
+  bench::SceneView scene(state);
+  if (!scene.StartUp()) return;
+  test::GLTestView& view = scene.view;
+  const OGL1::SceneLists& lists = scene.scene->lists;
+  view.flight.Obj[0].angleX = 10;
+  view.Draw(lists);  // the bare loop then draws under the frame's camera, light and fog
+  view.window.Present();
+  if (draw == Draw::FrameWithoutTerrain) view.controls.texture = false;
   for (auto _ : state) {
     if (draw == Draw::BareTerrain) {
-      bench::BareTerrainFrame(panel);
+      bench::BareTerrainFrame(view, lists.terrainList);
     } else {
-      OGL1::RenderFrame();
+      view.Draw(lists);
+      view.window.Present();
     }
     glFinish();
   }
-  OGL1::DeleteGLContext();
 }
 void BM_RenderFrameFullScene(benchmark::State& state) { SceneFrame(state, Draw::Frame); }
 void BM_BareTerrainListAndSwap(benchmark::State& state) { SceneFrame(state, Draw::BareTerrain); }

@@ -26,42 +26,60 @@
 
 namespace {
 
-std::vector<Terrain::MeshVertex> stream;
-test::GLTestPanel* view = nullptr;
+// What the probed functions work on.
+struct Probe {
+  std::vector<Terrain::MeshVertex> stream;
+  bench::SceneView* scene = nullptr;
+  OGL1::SceneLists baseline;
+};
+Probe probe;
 
 extern "C" __attribute__((noinline)) void StartUp() {
-  Motor::LoadScene();
+  bench::NoProgress progress;
+  std::vector<Motor::LoadNotice> notices;
+  Motor::LoadProblem problem;
+  probe.scene->scene = Motor::LoadScene(test::DefaultFolders(), probe.scene->view.caps.maxTexture, progress, notices,
+                                        problem);
   glFinish();
 }
 
 extern "C" __attribute__((noinline)) void Baseline() {
-  bench::BaselineStartUp(stream);
+  bench::BaselineStartUp(probe.baseline, probe.stream, probe.scene->view.caps.maxTexture);
   glFinish();
 }
 
 extern "C" __attribute__((noinline)) void FullFrames() {
+  test::GLTestView& view = probe.scene->view;
   for (int i = 0; i < 3; ++i) {
-    OGL1::RenderFrame();
+    view.Draw(probe.scene->scene->lists);
+    view.window.Present();
     glFinish();
   }
 }
 
 extern "C" __attribute__((noinline)) void BareFrames() {
   for (int i = 0; i < 3; ++i) {
-    bench::BareTerrainFrame(*view);
+    bench::BareTerrainFrame(probe.scene->view, probe.scene->scene->lists.terrainList);
     glFinish();
   }
 }
 
 extern "C" __attribute__((noinline)) void CulledFrames() {
-  OGL1::CullTerrain = true;
+  probe.scene->view.cull.cull = true;
   FullFrames();
 }
 
 extern "C" __attribute__((noinline)) void WholeFrames() {
-  OGL1::CullTerrain = false;
+  probe.scene->view.cull.cull = false;
   FullFrames();
-  OGL1::CullTerrain = true;
+  probe.scene->view.cull.cull = true;
+}
+
+// The first frame compiles the renderer's shaders.
+void FirstFrame() {
+  probe.scene->view.Draw(probe.scene->scene->lists);
+  probe.scene->view.window.Present();
+  glFinish();
 }
 
 }  // namespace
@@ -70,37 +88,32 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const bool frame = argc > 1 && std::strcmp(argv[1], "frame") == 0;
   const bool cull = argc > 1 && std::strcmp(argv[1], "cull") == 0;
-  bench::DataFolder data;
-  if (!data.ok()) {
+  if (!bench::HaveData()) {
     std::fputs("instruction_probe: no default data; build the project first\n", stderr);
     return 1;
   }
-  test::GLTestPanel panel;
-  panel.folder = data.folder();
-  view = &panel;
+  bench::SceneView scene;
+  probe.scene = &scene;
   if (frame) {
-    Motor::InitEngine();
-    Motor::Obj[0].angleX = 10;
-    OGL1::RenderFrame();  // the first frame compiles the renderer's shaders
-    glFinish();
+    if (!scene.StartUp()) return 1;
+    scene.view.flight.Obj[0].angleX = 10;
+    FirstFrame();
     FullFrames();
     BareFrames();
   } else if (cull) {
-    if (argc > 2) Terrain::ChunksPerSide = std::atoi(argv[2]);  // chunks a side, to compare sizes
-    Motor::InitEngine();                                        // the start view
-    OGL1::RenderFrame();
-    glFinish();
+    const int perSide = argc > 2 ? std::atoi(argv[2]) : Terrain::DefaultChunksPerSide;  // to compare sizes
+    if (!scene.StartUp(perSide)) return 1;                                              // the start view
+    FirstFrame();
     CulledFrames();
     WholeFrames();
   } else {
-    Terrain::LoadHeightMap("terrain/heightmap.raw");
-    stream = Terrain::VertexStream();
-    Motor::StartView();
+    probe.stream = Terrain::VertexStream(bench::DefaultHeights());
+    scene.view.StartView();
     StartUp();
-    OGL1::DeleteGLContext();
-    Motor::StartView();
+    scene.scene.reset();
+    scene.view.MakeContext();
+    scene.view.StartView();
     Baseline();
-    OGL1::DeleteGLContext();
   }
   return 0;
 }

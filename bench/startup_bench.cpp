@@ -3,9 +3,13 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "BenchScene.h"
 #include "engine/Motor.h"
+#include "engine/Scene.h"
 #include "gl/OGL1.h"
 #include "terrain/BitmapReader.h"
 #include "terrain/HeightMapStore.h"
@@ -14,73 +18,105 @@
 
 namespace {
 
-// Each iteration starts from a fresh context, as the viewer does.
+// Each iteration starts from a fresh context, as the viewer does; `body` is
+// handed the scene's lists to fill and what the context takes.
 template <typename Body>
 void WithFreshContext(benchmark::State& state, Body body) {
-  bench::SceneView view(state);
-  if (!view.ok()) return;
+  bench::SceneView scene(state);
+  if (!scene.ok()) return;
+  test::GLTestView& view = scene.view;
   for (auto _ : state) {
     state.PauseTiming();
-    for (auto& slot : OGL1::TexSlot) slot = 0;
-    Motor::StartView();
+    view.MakeContext();
+    view.StartView();
+    OGL1::SceneLists lists;
     state.ResumeTiming();
-    body();
+    body(lists, view.caps.maxTexture);
     glFinish();
-    state.PauseTiming();
-    OGL1::DeleteGLContext();
-    state.ResumeTiming();
   }
 }
 
 void BM_StartUp(benchmark::State& state) {
-  WithFreshContext(state, [] { Motor::LoadScene(); });
+  WithFreshContext(state, [](OGL1::SceneLists&, std::int32_t maxTexture) {
+    bench::NoProgress progress;
+    std::vector<Motor::LoadNotice> notices;
+    Motor::LoadProblem problem;
+    benchmark::DoNotOptimize(Motor::LoadScene(test::DefaultFolders(), maxTexture, progress, notices, problem));
+  });
 }
 
 void BM_StartUpBaseline(benchmark::State& state) {
-  Terrain::LoadHeightMap(std::string(QUARVEL_DEFAULT_DATA) + "/heightmap.raw");
-  const std::vector<Terrain::MeshVertex> stream = Terrain::VertexStream();
-  WithFreshContext(state, [&] { bench::BaselineStartUp(stream); });
+  const std::vector<Terrain::MeshVertex> stream = Terrain::VertexStream(bench::DefaultHeights());
+  WithFreshContext(state, [&](OGL1::SceneLists& lists, std::int32_t maxTexture) {
+    bench::BaselineStartUp(lists, stream, maxTexture);
+  });
 }
 
 void BM_HeightMapLoad(benchmark::State& state) {
-  WithFreshContext(state, [] { Terrain::LoadHeightMap("terrain/heightmap.raw"); });
+  WithFreshContext(state, [](OGL1::SceneLists&, std::int32_t) {
+    std::string problem;
+    benchmark::DoNotOptimize(Terrain::ReadHeightMap(bench::DataFile("heightmap.raw"), problem));
+  });
 }
 
 void BM_Normals(benchmark::State& state) {
-  WithFreshContext(state, [] {
+  const Terrain::HeightGrid heights = bench::DefaultHeights();
+  WithFreshContext(state, [&](OGL1::SceneLists&, std::int32_t) {
     std::array<Math3D::Vec3, Terrain::StripCount> row;
     for (int r = Terrain::FirstStrip; r <= Terrain::LastStrip + 2; r += 2) {
-      Terrain::NormalRow(r, row.data());
+      Terrain::NormalRow(heights, r, row.data());
       benchmark::DoNotOptimize(row);
     }
   });
 }
 
-// List 1 compiled straight from the strip walk: the build without its bar and yields.
+// List 1 compiled straight from the strip walk: the build without its bar and steps.
 void BM_TerrainListFromWalk(benchmark::State& state) {
-  Terrain::LoadHeightMap(std::string(QUARVEL_DEFAULT_DATA) + "/heightmap.raw");
-  WithFreshContext(state, [] {
-    bench::BeginTerrainList();
+  const Terrain::HeightGrid heights = bench::DefaultHeights();
+  WithFreshContext(state, [&](OGL1::SceneLists& lists, std::int32_t) {
+    glNewList(OGL1::TerrainList, GL_COMPILE);
+    Terrain::SendTerrainHead(lists.TexSlot[OGL1::GroundTextureSlot]);
     Terrain::ForEachStrip(
-        [](int, const Terrain::MeshVertex* vertices, int count) { Terrain::SendStrip(vertices, count); });
+        heights, [](int, const Terrain::MeshVertex* vertices, int count) { Terrain::SendStrip(vertices, count); });
     glEndList();
   });
 }
 
+// The heightmap read and the terrain built from it, a band at a time.
 void BM_TerrainBuild(benchmark::State& state) {
-  WithFreshContext(state, [] { Terrain::BuildTerrain("terrain/heightmap.raw"); });
+  WithFreshContext(state, [](OGL1::SceneLists& lists, std::int32_t) {
+    std::string problem;
+    const std::optional<Terrain::HeightGrid> heights = Terrain::ReadHeightMap(bench::DataFile("heightmap.raw"),
+                                                                              problem);
+    bench::NoProgress progress;
+    if (heights) Terrain::BuildTerrain(*heights, lists, progress);
+  });
 }
 
 void BM_PictureDecodeWithMipmaps(benchmark::State& state) {
-  WithFreshContext(state, [] { OGL1::LoadPictureTexture(OGL1::GroundTextureSlot, "terrain/ba.jpg", 1); });
+  WithFreshContext(state, [](OGL1::SceneLists& lists, std::int32_t maxTexture) {
+    OGL1::Picture picture;
+    std::string problem;
+    if (OGL1::DecodePicture(bench::DataFile("ba.jpg"), maxTexture, picture, problem))
+      OGL1::UploadTexture(lists, OGL1::GroundTextureSlot, picture.width, picture.height, picture.rows.data(), 1,
+                          problem);
+  });
 }
 
 void BM_SkyBitmap(benchmark::State& state) {
-  WithFreshContext(state, [] { Terrain::LoadBitmapTexture(OGL1::SkyTextureSlot, "terrain/sky.bmp", 1); });
+  WithFreshContext(state, [](OGL1::SceneLists& lists, std::int32_t maxTexture) {
+    Terrain::Bitmap sky;
+    std::string problem;
+    if (Terrain::ReadBitmapFile(bench::DataFile("sky.bmp"), maxTexture, sky, problem))
+      OGL1::UploadTexture(lists, OGL1::SkyTextureSlot, sky.width, sky.height, sky.rows.data(), 1, problem);
+  });
 }
 
 void BM_SkyDome(benchmark::State& state) {
-  WithFreshContext(state, [] { Terrain::BuildSkyDome(); });
+  WithFreshContext(state, [](OGL1::SceneLists& lists, std::int32_t) {
+    lists.skyList = OGL1::SkyList;
+    Terrain::BuildSkyDome(lists);
+  });
 }
 
 #define STARTUP_BENCHMARK(fn) \

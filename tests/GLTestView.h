@@ -99,11 +99,15 @@ class GLTestView {
     return l;
   }
 
-  // One frame of the flight over `lists`, read back and shown.
-  void Frame(const OGL1::SceneLists& lists) {
+  // One frame of the flight over `lists` into the back buffer.
+  void Draw(const OGL1::SceneLists& lists) {
     const OGL1::SteppedFrame stepped = OGL1::StepFrame(flight.counters, light);
     lightAngle = stepped.lightAngle;
     stats = OGL1::DrawFrame({flight.Obj[0], stepped.step, controls}, lists, cull);
+  }
+  // The same, read back and shown.
+  void Frame(const OGL1::SceneLists& lists) {
+    Draw(lists);
     frame = GLTestWindow::ReadViewport();
     window.Present();
   }
