@@ -99,12 +99,21 @@ void ShowNotices(const std::vector<Motor::LoadNotice>& notices) {
 
 bool Reloading() { return L.stage != Load::Stage::Idle; }
 
+void ForgetReload() {
+  // A read is bounded (every file has a limit and none can block), so the
+  // wait for it is short; its result then finds no window and is dropped.
+  if (L.reader.joinable()) L.reader.join();
+  L = Load{};
+}
+
 bool ReloadScene(Window& w, const std::string& folder) {
   if (Reloading() || !w.state.scene) return false;
   L.stage = Load::Stage::Reading;
   L.folder = folder;
   const Motor::SceneFolders folders{folder, Platform::ProgramFolder()};
   const std::int32_t maxTexture = w.state.caps.maxTexture;
+  // The window waits for this thread before it ends (ForgetReload); a result
+  // queued to it then is dropped with it.
   L.reader = std::thread([folders, maxTexture, &w] {
     auto result = std::make_shared<ReadResult>();
     result->source = Motor::ReadScene(folders, maxTexture, result->problem);

@@ -18,6 +18,7 @@
 #include "app/Drop.h"
 #include "app/KeyState.h"
 #include "app/Layout.h"
+#include "app/SceneReload.h"
 #include "app/StatusLine.h"
 #include "app/ViewPicture.h"
 #include "icon/Icon.h"
@@ -40,6 +41,7 @@ Window& Form() { return *TheWindow; }
 
 Window::Window(Timers timers) : timers_(timers) {
   TheWindow = this;
+  ForgetReload();
   Accessibility::Install();
 
   setObjectName(QStringLiteral("Form1"));
@@ -75,6 +77,7 @@ Window::Window(Timers timers) : timers_(timers) {
 
 Window::~Window() {
   RenderThread::Stop();
+  ForgetReload();
   if (TheWindow == this) TheWindow = nullptr;
 }
 

@@ -19,6 +19,9 @@ class Window;
 bool ReloadScene(Window& w, const std::string& folder);
 // Whether a load is under way.
 bool Reloading();
+// Gives up a load under way: its read is waited for, its build dropped
+// (with the window and its context). When a window is made and ended.
+void ForgetReload();
 // On the tick, between the frame shown and the next: the work that goes
 // with the next frame, on the thread that draws it. `before` (when set)
 // releases a scene swapped out; `after` takes a step of the build. When
