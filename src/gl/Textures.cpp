@@ -5,6 +5,8 @@
 #include <string>
 
 #include "gl/OGL1.h"
+#include "image/Picture.h"
+#include "image/PictureDecoder.h"
 
 #ifndef GL_BGR_EXT
 #define GL_BGR_EXT 0x80E0
@@ -18,13 +20,6 @@ std::int32_t MaxTextureSize() {
   GLint max = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
   return max;
-}
-
-bool TextureFits(std::int32_t width, std::int32_t height, std::int32_t max, std::string& problem) {
-  if (width >= 1 && height >= 1 && width <= max && height <= max) return true;
-  problem = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; this OpenGL takes at most " +
-            std::to_string(max) + " x " + std::to_string(max);
-  return false;
 }
 
 void UploadTexture(std::int16_t slot, const std::string& file, std::int32_t width, std::int32_t height,
@@ -52,10 +47,11 @@ void LoadPictureTexture(std::int16_t slot, const std::string& path, std::int16_t
   Form1::Panel& p = Form1::panel();
   // In a box too: a viewer started from a desktop menu has no terminal.
   if (!p.FileExists(path)) Form1::FailStartup(path, "the terrain picture does not exist");
-  Picture picture;
+  Image::Picture picture;
   std::string error;
-  if (!DecodePicture(path, MaxTextureSize(), picture, error)) Form1::FailStartup(path, error);
-  p.SetTexpicPicture(picture.width, picture.height, picture.rows.data(), static_cast<int>(RowStride(picture.width)));
+  if (!Image::DecodePicture(path, MaxTextureSize(), picture, error)) Form1::FailStartup(path, error);
+  p.SetTexpicPicture(picture.width, picture.height, picture.rows.data(),
+                     static_cast<int>(Image::RowStride(picture.width)));
   UploadTexture(slot, path, picture.width, picture.height, picture.rows.data(), mipmap);
 }
 

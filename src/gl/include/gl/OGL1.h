@@ -3,8 +3,7 @@
 // Every procedure here issues GL calls and expects the view's context to be
 // current on the calling thread (CreateGLContext makes it so on the window's
 // thread; the window may hand it to a thread that draws the later frames),
-// except the context calls themselves, StepFrame, MaxViewportSize and
-// DecodePicture.
+// except the context calls themselves, StepFrame and MaxViewportSize.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +11,6 @@
 
 #include "base/ObjectTable.h"
 #include "base/Panel.h"
-#include "gl/Picture.h"
 
 namespace OGL1 {
 
@@ -116,30 +114,14 @@ constexpr std::int16_t GroundTextureSlot = 1;
 constexpr std::int16_t SkyTextureSlot = 5;
 constexpr std::int16_t AnimatedTextureSlot = 20;
 
-// Decodes a picture file (JPEG, PNG, GIF or BMP, told apart by content; any
-// other format is refused by its name) at most `maxSide` pixels a side. No
-// GL. Only a regular file is opened, and never so that it blocks. Its
-// structure is walked first (src/gl/PictureLayout.h): a file cut short, one larger
-// than `maxSide`, and one that declares more pixels than its data can hold
-// are refused before a decoder is handed it, so no picture costs more memory
-// than its file justifies. One whose decoder filled in damaged data is
-// refused like one that cannot be decoded. Returns false, `out` untouched,
-// and says why in `error`, in one line; nothing goes to standard error.
-bool DecodePicture(const std::string& path, std::int32_t maxSide, Picture& out, std::string& error);
-
 // The largest texture side this GL takes (GL_MAX_TEXTURE_SIZE).
 std::int32_t MaxTextureSize();
 
-// Whether a texture of this size fits a GL whose largest side is `maxSide`
-// (MaxTextureSize()); sizes below 1 never fit. When it does not, `problem`
-// says so with the limit. The readers ask before they read the pixels. No GL.
-bool TextureFits(std::int32_t width, std::int32_t height, std::int32_t maxSide, std::string& problem);
-
 // The upload rules both texture loaders share: a new texture name into
 // TexSlot[slot], bound; linear filters, or mipmaps when `mipmap` is exactly
-// 1; level 0 from `pixels` (layout of Picture). The texture is left bound.
+// 1; level 0 from `pixels` (layout of Image::Picture). The texture is left bound.
 // A slot outside 0..100 ends start-up with an error report naming `file`,
-// before anything reaches GL. The caller has checked TextureFits.
+// before anything reaches GL. The caller has checked Image::TextureFits.
 void UploadTexture(std::int16_t slot, const std::string& file, std::int32_t width, std::int32_t height,
                    const std::uint8_t* pixels, std::int16_t mipmap);
 
