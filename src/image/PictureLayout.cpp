@@ -80,7 +80,6 @@ class Bytes {
   std::uint32_t be16(std::uint64_t at) { return Byte(at) << 8 | Byte(at + 1); }
   std::uint32_t be32(std::uint64_t at) { return be16(at) << 16 | be16(at + 2); }
   std::uint32_t le16(std::uint64_t at) { return Byte(at) | Byte(at + 1) << 8; }
-  std::uint32_t le32(std::uint64_t at) { return le16(at) | le16(at + 2) << 16; }
   // Why a read failed; empty while none has.
   const std::string& problem() const { return problem_; }
 
