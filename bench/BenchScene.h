@@ -18,7 +18,8 @@
 #include "engine/Scene.h"
 #include "gl/OGL1.h"
 #include "gl/TerrainChunks.h"
-#include "terrain/BitmapReader.h"
+#include "image/BitmapFile.h"
+#include "image/PictureDecoder.h"
 #include "terrain/HeightMapStore.h"
 #include "terrain/Mesh.h"
 #include "terrain/SkyDome.h"
@@ -99,9 +100,9 @@ inline void CompileOneTerrainList(OGL1::SceneLists& lists, const std::vector<Ter
 inline void BaselineStartUp(OGL1::SceneLists& lists, const std::vector<Terrain::MeshVertex>& stream,
                             std::int32_t maxTexture) {
   std::string problem;
-  OGL1::Picture ground, sky;
-  OGL1::DecodePicture(DataFile("ba.jpg"), maxTexture, ground, problem);
-  Terrain::ReadBitmapFile(DataFile("sky.bmp"), maxTexture, sky, problem);
+  Image::Picture ground, sky;
+  Image::DecodePicture(DataFile("ba.jpg"), maxTexture, ground, problem);
+  Image::ReadBitmapFile(DataFile("sky.bmp"), maxTexture, sky, problem);
   Terrain::HeightGrid heights;
   if (const auto bytes = Terrain::ReadHeightMapFile(DataFile("heightmap.raw"), problem))
     Terrain::StoreHeightMap(*bytes, heights);

@@ -11,7 +11,8 @@
 #include "engine/Motor.h"
 #include "engine/Scene.h"
 #include "gl/OGL1.h"
-#include "terrain/BitmapReader.h"
+#include "image/BitmapFile.h"
+#include "image/PictureDecoder.h"
 #include "terrain/HeightMapStore.h"
 #include "terrain/Mesh.h"
 #include "terrain/SkyDome.h"
@@ -95,9 +96,9 @@ void BM_TerrainBuild(benchmark::State& state) {
 
 void BM_PictureDecodeWithMipmaps(benchmark::State& state) {
   WithFreshContext(state, [](OGL1::SceneLists& lists, std::int32_t maxTexture) {
-    OGL1::Picture picture;
+    Image::Picture picture;
     std::string problem;
-    if (OGL1::DecodePicture(bench::DataFile("ba.jpg"), maxTexture, picture, problem))
+    if (Image::DecodePicture(bench::DataFile("ba.jpg"), maxTexture, picture, problem))
       OGL1::UploadTexture(lists, OGL1::GroundTextureSlot, picture.width, picture.height, picture.rows.data(), 1,
                           problem);
   });
@@ -105,9 +106,9 @@ void BM_PictureDecodeWithMipmaps(benchmark::State& state) {
 
 void BM_SkyBitmap(benchmark::State& state) {
   WithFreshContext(state, [](OGL1::SceneLists& lists, std::int32_t maxTexture) {
-    Terrain::Bitmap sky;
+    Image::Picture sky;
     std::string problem;
-    if (Terrain::ReadBitmapFile(bench::DataFile("sky.bmp"), maxTexture, sky, problem))
+    if (Image::ReadBitmapFile(bench::DataFile("sky.bmp"), maxTexture, sky, problem))
       OGL1::UploadTexture(lists, OGL1::SkyTextureSlot, sky.width, sky.height, sky.rows.data(), 1, problem);
   });
 }

@@ -31,7 +31,8 @@
 #include "engine/Scene.h"
 #include "gl/OGL1.h"
 #include "gl/TerrainChunks.h"
-#include "terrain/BitmapReader.h"
+#include "image/BitmapFile.h"
+#include "image/PictureDecoder.h"
 #include "terrain/Mesh.h"
 
 namespace {
@@ -487,9 +488,9 @@ TEST_F(SceneTest, OnlyTheHeadBandsListSetsTheTerrainsHead) {
 }
 
 TEST_F(SceneTest, BitmapTexturesTakeMipmapsOnlyForFlagOne) {
-  Terrain::Bitmap sky;
+  Image::Picture sky;
   std::string problem;
-  ASSERT_TRUE(Terrain::ReadBitmapFile((data / "sky.bmp").string(), view.caps.maxTexture, sky, problem)) << problem;
+  ASSERT_TRUE(Image::ReadBitmapFile((data / "sky.bmp").string(), view.caps.maxTexture, sky, problem)) << problem;
   OGL1::SceneLists lists;
   for (std::int16_t flag : std::initializer_list<std::int16_t>{0, 2, 1}) {
     ASSERT_TRUE(OGL1::UploadTexture(lists, 7, sky.width, sky.height, sky.rows.data(), flag, problem)) << problem;

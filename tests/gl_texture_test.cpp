@@ -31,7 +31,9 @@
 #include "PictureFiles.h"
 #include "engine/Scene.h"
 #include "gl/OGL1.h"
-#include "gl/ReaderWarnings.h"
+#include "image/Picture.h"
+#include "image/PictureDecoder.h"
+#include "image/ReaderWarnings.h"
 
 #ifndef GL_BGR
 #define GL_BGR 0x80E0
@@ -57,7 +59,7 @@ GLint MinFilter() {
 }
 // Level 0 of the bound texture, in the loader's layout (bottom row first, BGR, 4-byte rows).
 std::vector<std::uint8_t> Texels(int w, int h) {
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(OGL1::RowStride(w) * h), 0);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(Image::RowStride(w) * h), 0);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, out.data());
   return out;
 }
@@ -85,9 +87,9 @@ class TextureTest : public ::testing::Test {
   // the context takes and uploaded as a scene build uploads it: "file:
   // problem", or "loaded".
   std::string Outcome(const std::string& path, std::int16_t slot = 1, std::int16_t mipmap = 0) {
-    OGL1::Picture picture;
+    Image::Picture picture;
     std::string problem;
-    if (!OGL1::DecodePicture(path, caps.maxTexture, picture, problem) ||
+    if (!Image::DecodePicture(path, caps.maxTexture, picture, problem) ||
         !OGL1::UploadTexture(lists, slot, picture.width, picture.height, picture.rows.data(), mipmap, problem))
       return path + ": " + problem;
     return "loaded";
@@ -175,7 +177,7 @@ TEST_F(TextureTest, UploadedTexelsAreThePictureBottomRowFirst) {
     const int h = 3;
     ASSERT_EQ(Outcome(Fixture(w, h), 2), "loaded");
     const std::vector<std::uint8_t> texels = Texels(w, h);
-    const std::int64_t stride = OGL1::RowStride(w);
+    const std::int64_t stride = Image::RowStride(w);
     EXPECT_EQ(stride, w == 1 ? 4 : w == 4 ? 12 : 16);
     for (int t = 0; t < h; ++t) {
       const int y = h - 1 - t;  // texture row 0 is the picture's bottom row
@@ -197,9 +199,9 @@ TEST_F(TextureTest, DecodedRowsArePaddedWithZeros) {
     image.fill(qRgb(255, 255, 255));
     const QString path = dir.filePath("padded.png");
     ASSERT_TRUE(image.save(path));
-    OGL1::Picture picture;
+    Image::Picture picture;
     std::string error;
-    ASSERT_TRUE(OGL1::DecodePicture(path.toStdString(), 5, picture, error)) << error;
+    ASSERT_TRUE(Image::DecodePicture(path.toStdString(), 5, picture, error)) << error;
     ASSERT_EQ(picture.rows.size(), 32u) << format;
     EXPECT_EQ(picture.rows[14], 255) << format;
     EXPECT_EQ(picture.rows[15], 0) << format;
@@ -216,13 +218,13 @@ TEST_F(TextureTest, APictureConvertedInBandsKeepsEveryRow) {
     for (int x = 0; x < w; ++x) grey.scanLine(y)[x] = static_cast<uchar>(x + 3 * y);
   const QString path = dir.filePath("grey.png");
   ASSERT_TRUE(grey.save(path));
-  OGL1::Picture picture;
+  Image::Picture picture;
   std::string error;
-  ASSERT_TRUE(OGL1::DecodePicture(path.toStdString(), w, picture, error)) << error;
-  ASSERT_EQ(picture.rows.size(), static_cast<std::size_t>(OGL1::RowStride(w) * h));
+  ASSERT_TRUE(Image::DecodePicture(path.toStdString(), w, picture, error)) << error;
+  ASSERT_EQ(picture.rows.size(), static_cast<std::size_t>(Image::RowStride(w) * h));
   int wrongRows = 0;
   for (int t = 0; t < h; ++t) {
-    const std::uint8_t* row = picture.rows.data() + t * OGL1::RowStride(w);
+    const std::uint8_t* row = picture.rows.data() + t * Image::RowStride(w);
     const int y = h - 1 - t;
     for (int x = 0; x < w; ++x) {
       const std::uint8_t g = static_cast<std::uint8_t>(x + 3 * y);
@@ -308,7 +310,7 @@ TEST_F(TextureTest, GoodJpegsLoadAtTheirSizeAndColours) {
 
     const QImage reference = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
     const std::vector<std::uint8_t> texels = Texels(c.w, c.h);
-    const std::int64_t stride = OGL1::RowStride(c.w);
+    const std::int64_t stride = Image::RowStride(c.w);
     for (auto [x, y] : {std::pair{0, 0}, std::pair{c.w - 1, 0}, std::pair{c.w / 2, c.h / 2}, std::pair{0, c.h - 1},
                         std::pair{c.w - 1, c.h - 1}}) {
       const std::uint8_t* p = texels.data() + (c.h - 1 - y) * stride + 3 * x;
@@ -379,21 +381,21 @@ TEST_F(TextureTest, EachJpegWarningIsJudgedAsTheTableSays) {
       {"Corrupt JPEG data: bad ICC marker", false, {}},
       {"Warning: unknown JFIF revision number 2.01", false, WithJfifMajor(good, 2)},
   };
-  for (const OGL1::JpegWarning& row : OGL1::JpegWarnings) {
+  for (const Image::JpegWarning& row : Image::JpegWarnings) {
     EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases),
                             [&](const auto& c) { return c.says.find(row.text) != std::string::npos; }))
         << "no case for the row \"" << row.text << "\"";
   }
   for (const auto& c : cases) {
     if (c.picture.isEmpty()) {
-      const OGL1::ReaderWarnings warnings;
+      const Image::ReaderWarnings warnings;
       qCWarning(JpegReader, "%s", c.says.c_str());
       EXPECT_EQ(warnings.heard(), std::vector<std::string>{c.says});
       EXPECT_EQ(warnings.damage(), c.damage ? c.says : "") << c.says;
       continue;
     }
     {
-      const OGL1::ReaderWarnings warnings;
+      const Image::ReaderWarnings warnings;
       QByteArray bytes = c.picture;
       QBuffer buffer(&bytes);
       QImageReader(&buffer).read();
@@ -426,9 +428,9 @@ TEST_F(TextureTest, PicturesDecodedOnSeveralThreadsAtOnceEachHearTheirOwnReader)
       start.arrive_and_wait();
       for (int k = 0; k < Rounds; ++k) {
         const bool spoilt = (t + k) % 2 == 0;
-        OGL1::Picture picture;
+        Image::Picture picture;
         std::string error;
-        OGL1::DecodePicture(spoilt ? damaged : good, MaxSide, picture, error);
+        Image::DecodePicture(spoilt ? damaged : good, MaxSide, picture, error);
         if (error != (spoilt ? "is damaged: Corrupt JPEG data: premature end of data segment" : ""))
           wrong[t] += "round " + std::to_string(k) + ": \"" + error + "\"; ";
       }
@@ -560,6 +562,33 @@ TEST_F(TextureTest, PicturesTheirFilesCannotHoldAreRefusedBeforeDecoding) {
   }
 }
 
+// The BMP headers are judged by the rules the sky's reader shares: an info
+// header the decoder would misread, more than one colour plane, no pixels,
+// or pixels said to start inside the headers or the palette are refused.
+TEST_F(TextureTest, BmpHeadersAreRefusedByTheRulesBothReadersShare) {
+  const test::Bytes good = test::Bmp(8, 2, 8, 0, 256, test::Bytes(16, '\x5a'));
+  const auto with = [&good](std::size_t at, std::uint32_t value) {
+    test::Bytes b = good;
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(value >> (8 * i));
+    return Q(b);
+  };
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    std::string problem;  // "" when it loads
+  } cases[] = {
+      {"a good 8-bit BMP", Q(good), ""},
+      {"an info header of 56 bytes", with(14, 56), "is a BMP with an info header of 56 bytes, which is not read"},
+      {"two colour planes", with(26, 0x00080002), "has 2 colour planes; a BMP has 1"},
+      {"no columns", with(18, 0), "has a size of 0 x 2 pixels"},
+      {"pixels inside the palette", with(10, 100), "has its pixels at offset 100, inside its 1078 bytes of headers"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write("header.bmp", c.bytes);
+    EXPECT_EQ(Outcome(path), c.problem.empty() ? "loaded" : Refused(path, c.problem)) << c.what;
+  }
+}
+
 // JPEG, PNG, GIF and BMP are read, told apart by content; a picture in any
 // other format is refused, by the name of its format where the toolkit
 // knows it. So is an arithmetic-coded JPEG, whose size bounds nothing.
@@ -624,10 +653,10 @@ TEST_F(TextureTest, PngsOfEveryKindDecodeToTheirSamples) {
         }
         const std::string what = "colour type " + std::to_string(kind.type) + ", " + std::to_string(depth) + " bits" +
                                  (interlaced ? ", interlaced" : "");
-        OGL1::Picture picture;
+        Image::Picture picture;
         std::string error;
-        ASSERT_TRUE(OGL1::DecodePicture(Write("kind.png", Q(test::Png(spec))), 64, picture, error)) << what << error;
-        ASSERT_EQ(picture.rows.size(), static_cast<std::size_t>(OGL1::RowStride(W) * H)) << what;
+        ASSERT_TRUE(Image::DecodePicture(Write("kind.png", Q(test::Png(spec))), 64, picture, error)) << what << error;
+        ASSERT_EQ(picture.rows.size(), static_cast<std::size_t>(Image::RowStride(W) * H)) << what;
         int wrong = 0;
         for (std::uint32_t y = 0; y < H; ++y) {
           for (std::uint32_t x = 0; x < W; ++x) {
@@ -638,7 +667,7 @@ TEST_F(TextureTest, PngsOfEveryKindDecodeToTheirSamples) {
               for (int c = 0; c < 3; ++c)
                 rgb[c] = To8Bits(SampleOf(x, y, kind.type == 2 || kind.type == 6 ? c : 0, depth), depth);
             }
-            const std::uint8_t* p = picture.rows.data() + (H - 1 - y) * OGL1::RowStride(W) + 3 * x;
+            const std::uint8_t* p = picture.rows.data() + (H - 1 - y) * Image::RowStride(W) + 3 * x;
             if (std::array<std::uint8_t, 3>{p[2], p[1], p[0]} != rgb) ++wrong;
           }
         }
@@ -653,14 +682,14 @@ TEST_F(TextureTest, GifsDecodeToTheirColours) {
   constexpr std::uint32_t W = 13, H = 9;
   for (const bool interlaced : {false, true}) {
     const test::GifSpec spec;
-    OGL1::Picture picture;
+    Image::Picture picture;
     std::string error;
-    ASSERT_TRUE(OGL1::DecodePicture(Write("picture.gif", Q(GifOf(W, H, interlaced))), 64, picture, error)) << error;
+    ASSERT_TRUE(Image::DecodePicture(Write("picture.gif", Q(GifOf(W, H, interlaced))), 64, picture, error)) << error;
     ASSERT_EQ(picture.width, static_cast<std::int32_t>(W));
     int wrong = 0;
     for (std::uint32_t y = 0; y < H; ++y) {
       for (std::uint32_t x = 0; x < W; ++x) {
-        const std::uint8_t* p = picture.rows.data() + (H - 1 - y) * OGL1::RowStride(W) + 3 * x;
+        const std::uint8_t* p = picture.rows.data() + (H - 1 - y) * Image::RowStride(W) + 3 * x;
         if ((std::array<std::uint8_t, 3>{p[2], p[1], p[0]}) != spec.colour(static_cast<std::uint8_t>(x * 5 + y * 17)))
           ++wrong;
       }
@@ -676,15 +705,15 @@ TEST_F(TextureTest, TheSuitesGoodBitmapsLoadAsTheToolkitReadsThem) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(good)) {
     const std::string path = entry.path().string();
-    OGL1::Picture picture;
+    Image::Picture picture;
     std::string error;
-    ASSERT_TRUE(OGL1::DecodePicture(path, 4096, picture, error)) << path << ": " << error;
+    ASSERT_TRUE(Image::DecodePicture(path, 4096, picture, error)) << path << ": " << error;
     const QImage reference = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(QSize(picture.width, picture.height), reference.size()) << path;
     int wrong = 0;
     for (int y = 0; y < reference.height(); ++y) {
       for (int x = 0; x < reference.width(); ++x) {
-        const std::uint8_t* p = picture.rows.data() + (reference.height() - 1 - y) * OGL1::RowStride(picture.width) +
+        const std::uint8_t* p = picture.rows.data() + (reference.height() - 1 - y) * Image::RowStride(picture.width) +
                                 3 * x;
         const QRgb want = reference.pixel(x, y);
         if (p[2] != qRed(want) || p[1] != qGreen(want) || p[0] != qBlue(want)) ++wrong;
@@ -778,7 +807,7 @@ TEST_F(TextureTest, AHandlerInstalledWhileWarningsAreKeptStays) {
   const QtMessageHandler before = qInstallMessageHandler(nullptr);
   qInstallMessageHandler(before);
   {
-    const OGL1::ReaderWarnings warnings;
+    const Image::ReaderWarnings warnings;
     qInstallMessageHandler(mine);
   }
   EXPECT_EQ(qInstallMessageHandler(before), mine);
@@ -846,9 +875,9 @@ TEST_F(TextureTest, ASlotOutsideTheTableIsRefusedAndWritesNothing) {
 TEST_F(TextureTest, APictureLargerThanTheGivenSideIsRefusedByItsHeader) {
   const std::string path = Jpeg(64, 48);
   for (std::int32_t maxSide : {63, 64}) {
-    OGL1::Picture picture;
+    Image::Picture picture;
     std::string error;
-    const bool decoded = OGL1::DecodePicture(path, maxSide, picture, error);
+    const bool decoded = Image::DecodePicture(path, maxSide, picture, error);
     EXPECT_EQ(decoded, maxSide == 64) << maxSide;
     EXPECT_EQ(error, maxSide == 64 ? "" : "is 64 x 48 pixels; this OpenGL takes at most 63 x 63");
     EXPECT_EQ(picture.width, decoded ? 64 : 0);

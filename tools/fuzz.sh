@@ -10,8 +10,8 @@
 #
 # Usage: tools/fuzz.sh TARGET [SECONDS [WORKERS]]   (defaults: 600 s, one worker a core)
 # The targets:
-#   bitmap    the sky bitmap reader (Terrain::ReadBitmapFile, the function the loader calls)
-#   picture   the ground picture's decoder (OGL1::DecodePicture: JPEG, PNG, GIF, BMP)
+#   bitmap    the sky bitmap reader (Image::ReadBitmapFile, the function the loader calls)
+#   picture   the ground picture's decoder (Image::DecodePicture: JPEG, PNG, GIF, BMP)
 #   heights   the elevation import's height mapping (MapHeights, LargestExaggeration)
 # The build goes to build-fuzz (QUARVEL_FUZZ_BUILD); the found corpus, the logs
 # and any failing input to its folder session-TARGET (QUARVEL_FUZZ_WORK),
@@ -51,7 +51,7 @@ case $target in
     # of it means the reader trusted a header before it knew the file holds
     # the pixels.
     malloc_limit_mb=16
-    sources=(src/terrain/BitmapReader.cpp src/base/Files.cpp src/gl/Textures.cpp)
+    sources=(src/image/BitmapFile.cpp src/image/BmpHeader.cpp src/image/PictureLimits.cpp src/base/Files.cpp)
     ;;
   picture)
     what="ground picture decoder"
@@ -64,8 +64,8 @@ case $target in
     # A larger allocation means a decoder was handed a size its file does
     # not justify.
     malloc_limit_mb=128
-    sources=(src/gl/PictureDecoder.cpp src/gl/PictureLayout.cpp src/gl/PngDecoder.cpp src/gl/ReaderWarnings.cpp
-      src/base/Files.cpp src/gl/Textures.cpp)
+    sources=(src/image/PictureDecoder.cpp src/image/PictureLayout.cpp src/image/PngDecoder.cpp
+      src/image/ReaderWarnings.cpp src/image/BmpHeader.cpp src/image/PictureLimits.cpp src/base/Files.cpp)
     ;;
   heights)
     what="height mapping"
@@ -129,8 +129,8 @@ echo "found corpus: $(find "$work/found" -type f | wc -l) files, in $work/found"
 
 # Line coverage of the target's sources over the same inputs: the lines each
 # entered function has and how many of them ran, then the lines that never
-# ran. The functions never entered are the loaders' GL halves and what only
-# they call; the lines of Files never reached are system calls failing,
+# ran. The functions never entered are those of the image unit that the
+# other target calls; the lines of Files never reached are system calls failing,
 # which no file content causes.
 coverage=$work/coverage
 profile=$coverage/all.profdata

@@ -49,10 +49,10 @@ void Window::PresentFrame(bool exposed) {
 
 void Window::ReleaseContext() { Pic1->gl().Release(); }
 
-void Window::SetTexpicPicture(const OGL1::Picture& picture) {
+void Window::SetTexpicPicture(const Image::Picture& picture) {
   // The rows come bottom first; the box keeps the picture upright and sizes itself to it.
   texpicImage_ = QImage(picture.rows.data(), picture.width, picture.height,
-                        static_cast<qsizetype>(OGL1::RowStride(picture.width)), QImage::Format_BGR888)
+                        static_cast<qsizetype>(Image::RowStride(picture.width)), QImage::Format_BGR888)
                      .mirrored();
   Texpic->resize(picture.width, picture.height);
 }

@@ -8,7 +8,8 @@
 
 #include "base/Files.h"
 #include "gl/OGL1.h"
-#include "terrain/BitmapReader.h"
+#include "image/BitmapFile.h"
+#include "image/PictureDecoder.h"
 #include "terrain/HeightMapStore.h"
 #include "terrain/SkyDome.h"
 
@@ -40,9 +41,9 @@ void ReadSky(SceneSource& source, std::int32_t maxTexture) {
     source.notices.push_back({"Missing Texture: " + source.skyFile, "Texture Load Error", {}});
     return;
   }
-  OGL1::Picture sky;
+  Image::Picture sky;
   std::string error;
-  if (!Terrain::ReadBitmapFile(source.skyFile, maxTexture, sky, error)) {
+  if (!Image::ReadBitmapFile(source.skyFile, maxTexture, sky, error)) {
     source.notices.push_back({{}, {}, {source.skyFile, error}});
     return;
   }
@@ -59,7 +60,7 @@ bool ReadGround(SceneSource& source, std::int32_t maxTexture, LoadProblem& probl
   // In a box too: a viewer started from a desktop menu has no terminal.
   if (!Exists(source.groundFile)) return Fail(problem, source.groundFile, "the terrain picture does not exist");
   std::string error;
-  if (!OGL1::DecodePicture(source.groundFile, maxTexture, source.ground, error)) {
+  if (!Image::DecodePicture(source.groundFile, maxTexture, source.ground, error)) {
     return Fail(problem, source.groundFile, error);
   }
   return true;
@@ -107,7 +108,7 @@ bool SceneBuild::Step(Terrain::LoadProgress& progress) {
     case 0: {
       // Each list binds its texture by the name its slot holds when the list
       // is compiled, so both textures come before both lists.
-      const OGL1::Picture& g = source_.ground;
+      const Image::Picture& g = source_.ground;
       OGL1::UploadTexture(lists, OGL1::GroundTextureSlot, g.width, g.height, g.rows.data(), 1, unused);
       source_.ground = {};  // the pixels are the texture's now
       ++stage_;
@@ -115,7 +116,7 @@ bool SceneBuild::Step(Terrain::LoadProgress& progress) {
     }
     case 1:
       if (source_.sky) {
-        const OGL1::Picture& s = *source_.sky;
+        const Image::Picture& s = *source_.sky;
         OGL1::UploadTexture(lists, OGL1::SkyTextureSlot, s.width, s.height, s.rows.data(), 1, unused);
         source_.sky.reset();
       }

@@ -12,13 +12,6 @@
 
 namespace OGL1 {
 
-bool TextureFits(std::int32_t width, std::int32_t height, std::int32_t max, std::string& problem) {
-  if (width >= 1 && height >= 1 && width <= max && height <= max) return true;
-  problem = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; this OpenGL takes at most " +
-            std::to_string(max) + " x " + std::to_string(max);
-  return false;
-}
-
 bool UploadTexture(SceneLists& scene, std::int16_t slot, std::int32_t width, std::int32_t height,
                    const std::uint8_t* pixels, std::int16_t mipmap, std::string& problem) {
   // Every upload passes here, so no loader can write a name outside the slots.

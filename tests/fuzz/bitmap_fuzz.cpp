@@ -13,8 +13,7 @@
 #include <string>
 
 #include "MemoryFile.h"
-#include "gl/OGL1.h"
-#include "terrain/BitmapReader.h"
+#include "image/BitmapFile.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ namespace {
 constexpr std::int32_t MaxSides[] = {16384, std::numeric_limits<std::int32_t>::max()};
 constexpr std::size_t FileHeadersSize = 54;  // the smallest BMP that holds pixels has both headers
 
-[[noreturn]] void Violation(const char* what, const Terrain::Bitmap& picture, std::int32_t maxSide,
+[[noreturn]] void Violation(const char* what, const Image::Picture& picture, std::int32_t maxSide,
                             std::size_t fileSize) {
   std::fprintf(stderr,
                "bitmap_fuzz: accepted a picture of %d x %d pixels in %zu bytes from a %zu-byte file, "
@@ -33,12 +32,12 @@ constexpr std::size_t FileHeadersSize = 54;  // the smallest BMP that holds pixe
   std::abort();
 }
 
-void CheckAccepted(const Terrain::Bitmap& picture, std::int32_t maxSide, std::size_t fileSize) {
+void CheckAccepted(const Image::Picture& picture, std::int32_t maxSide, std::size_t fileSize) {
   if (picture.width < 1 || picture.height < 1) Violation("a side below 1 pixel", picture, maxSide, fileSize);
   if (picture.width > maxSide || picture.height > maxSide) {
     Violation("a side over the limit", picture, maxSide, fileSize);
   }
-  const auto declared = static_cast<std::uint64_t>(OGL1::RowStride(picture.width)) * picture.height;
+  const auto declared = static_cast<std::uint64_t>(Image::RowStride(picture.width)) * picture.height;
   if (picture.rows.size() != declared) Violation("not stride x height bytes", picture, maxSide, fileSize);
   // Every pixel byte comes from the file, after its headers.
   if (fileSize < FileHeadersSize || picture.rows.size() > fileSize - FileHeadersSize) {
@@ -52,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::MemoryFile& file = fuzz::TheFile("sky.bmp");
   fuzz::Fill(file, data, size);
   for (const std::int32_t maxSide : MaxSides) {
-    Terrain::Bitmap picture;
+    Image::Picture picture;
     std::string error;
-    if (Terrain::ReadBitmapFile(file.path, maxSide, picture, error)) {
+    if (Image::ReadBitmapFile(file.path, maxSide, picture, error)) {
       CheckAccepted(picture, maxSide, size);
     } else if (error.empty()) {
       std::fprintf(stderr, "bitmap_fuzz: a %zu-byte file was refused without a reason\n", size);

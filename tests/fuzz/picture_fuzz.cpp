@@ -1,7 +1,7 @@
 // picture_fuzz.cpp - coverage-guided fuzzing of the ground picture's decoder.
 //
 // Each input becomes the whole content of one in-memory file, which
-// OGL1::DecodePicture opens by name the way the loader opens terrain/ba.jpg,
+// Image::DecodePicture opens by name the way the loader opens terrain/ba.jpg,
 // so everything on the way runs on it: the regular-file test, the walk of
 // its structure, the bounds on what it declares, and the decoder of its
 // format (libpng, or the toolkit's JPEG, GIF and BMP readers). A picture it
@@ -20,7 +20,7 @@
 #include <string>
 
 #include "MemoryFile.h"
-#include "gl/OGL1.h"
+#include "image/PictureDecoder.h"
 
 namespace {
 
@@ -30,16 +30,16 @@ constexpr std::int32_t MaxSide = 16384;
 // pixels a byte, of which a byte of deflate data codes at most 1032.
 constexpr std::uint64_t MostPixelsPerByte = 8 * 1032;
 
-[[noreturn]] void Violation(const char* what, const OGL1::Picture& picture, std::size_t fileSize) {
+[[noreturn]] void Violation(const char* what, const Image::Picture& picture, std::size_t fileSize) {
   std::fprintf(stderr, "picture_fuzz: accepted a picture of %d x %d pixels in %zu bytes from a %zu-byte file: %s\n",
                picture.width, picture.height, picture.rows.size(), fileSize, what);
   std::abort();
 }
 
-void CheckAccepted(const OGL1::Picture& picture, std::size_t fileSize) {
+void CheckAccepted(const Image::Picture& picture, std::size_t fileSize) {
   const std::int32_t w = picture.width, h = picture.height;
   if (w < 1 || h < 1 || w > MaxSide || h > MaxSide) Violation("a side outside 1..16384", picture, fileSize);
-  const auto stride = static_cast<std::size_t>(OGL1::RowStride(w));
+  const auto stride = static_cast<std::size_t>(Image::RowStride(w));
   if (picture.rows.size() != stride * static_cast<std::size_t>(h)) {
     Violation("not stride x height bytes", picture, fileSize);
   }
@@ -78,9 +78,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::MemoryFile& file = fuzz::TheFile("ba.jpg");
   fuzz::Fill(file, data, size);
-  OGL1::Picture picture;
+  Image::Picture picture;
   std::string error;
-  if (OGL1::DecodePicture(file.path, MaxSide, picture, error)) {
+  if (Image::DecodePicture(file.path, MaxSide, picture, error)) {
     CheckAccepted(picture, size);
   } else {
     CheckRefusal(error, size);

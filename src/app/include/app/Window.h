@@ -60,7 +60,7 @@ class Window : public QWidget {
   void SetText16(float value);       // shown as number text
   void SetShape2Width(float twips);  // the loading bar
   // The hidden picture box Texpic keeps the last decoded ground picture.
-  void SetTexpicPicture(const OGL1::Picture& picture);
+  void SetTexpicPicture(const Image::Picture& picture);
   // A frame drawn into the view's back buffer, shown: on the thread that
   // drew it, with the view's context current there. Nothing reaches the
   // screen when `exposed` is false (a hidden or minimised view). Tests

@@ -18,6 +18,7 @@
 
 #include "base/HeightMap.h"
 #include "gl/OGL1.h"
+#include "image/Picture.h"
 #include "terrain/Mesh.h"
 
 namespace Motor {
@@ -44,9 +45,9 @@ struct SceneFolders {
 struct SceneSource {
   std::string folder;
   std::string groundFile;
-  OGL1::Picture ground;
+  Image::Picture ground;
   std::string skyFile;
-  std::optional<OGL1::Picture> sky;  // none: the sky is drawn untextured
+  std::optional<Image::Picture> sky;  // none: the sky is drawn untextured
   std::string heightFile;
   Terrain::HeightGrid heights;
   std::vector<LoadNotice> notices;  // in the order they arose

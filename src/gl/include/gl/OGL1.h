@@ -3,9 +3,8 @@
 //
 // Every procedure here issues GL calls and expects the view's context to be
 // current on the calling thread (the window makes it, and may hand it to a
-// thread that draws the later frames), except StepFrame, TextureFits and
-// DecodePicture. Nothing here holds state of the run: what a frame draws
-// and reads is handed to it.
+// thread that draws the later frames), except StepFrame. Nothing here holds
+// state of the run: what a frame draws and reads is handed to it.
 #pragma once
 
 #include <array>
@@ -13,7 +12,6 @@
 #include <string>
 
 #include "base/ObjectTable.h"
-#include "gl/Picture.h"
 #include "gl/TerrainChunks.h"
 
 namespace OGL1 {
@@ -141,26 +139,10 @@ FrameStats DrawFrame(const FrameInput& in, const SceneLists& scene, const CullOp
 
 // The upload rules both texture loaders share: a new texture name into
 // slot `slot` of `scene`, bound; linear filters, or mipmaps when `mipmap` is
-// exactly 1; level 0 from `pixels` (layout of Picture). The texture is left
+// exactly 1; level 0 from `pixels` (the layout of Image::Picture). The texture is left
 // bound. A slot outside 0..100 is refused before anything reaches GL: false,
-// and `problem` says so. The caller has checked TextureFits.
+// and `problem` says so. The caller has checked Image::TextureFits.
 bool UploadTexture(SceneLists& scene, std::int16_t slot, std::int32_t width, std::int32_t height,
                    const std::uint8_t* pixels, std::int16_t mipmap, std::string& problem);
-
-// Whether a texture of this size fits a GL whose largest side is `maxSide`
-// (ViewCaps::maxTexture); sizes below 1 never fit. When it does not, `problem`
-// says so with the limit. The readers ask before they read the pixels. No GL.
-bool TextureFits(std::int32_t width, std::int32_t height, std::int32_t maxSide, std::string& problem);
-
-// Decodes a picture file (JPEG, PNG, GIF or BMP, told apart by content; any
-// other format is refused by its name) at most `maxSide` pixels a side. No
-// GL. Only a regular file is opened, and never so that it blocks. Its
-// structure is walked first (src/gl/PictureLayout.h): a file cut short, one larger
-// than `maxSide`, and one that declares more pixels than its data can hold
-// are refused before a decoder is handed it, so no picture costs more memory
-// than its file justifies. One whose decoder filled in damaged data is
-// refused like one that cannot be decoded. Returns false, `out` untouched,
-// and says why in `error`, in one line; nothing goes to standard error.
-bool DecodePicture(const std::string& path, std::int32_t maxSide, Picture& out, std::string& error);
 
 }  // namespace OGL1

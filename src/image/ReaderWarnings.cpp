@@ -1,6 +1,6 @@
 // ReaderWarnings.cpp - the image readers' warnings, kept for the thread that
 // reads, through Qt's process-wide message handler and logging filter.
-#include "gl/ReaderWarnings.h"
+#include "image/ReaderWarnings.h"
 
 #include <QLoggingCategory>
 #include <QString>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace OGL1 {
+namespace Image {
 namespace {
 
 // How many ReaderWarnings are alive, on all threads; the first installs, the
@@ -101,4 +101,4 @@ ReaderWarnings::~ReaderWarnings() {
   if (--alive == 0) PutBack();
 }
 
-}  // namespace OGL1
+}  // namespace Image

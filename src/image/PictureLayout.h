@@ -18,7 +18,7 @@ namespace Files {
 class RegularFile;
 }
 
-namespace OGL1 {
+namespace Image {
 
 // The formats a ground picture may have, told apart by their first bytes.
 enum class PictureFormat { Jpeg, Png, Gif, Bmp, Other };
@@ -42,4 +42,11 @@ struct PictureLayout {
 // not walked. Reads the file in small windows, whatever its size.
 std::string ReadPictureLayout(const Files::RegularFile& file, PictureLayout& layout);
 
-}  // namespace OGL1
+// Whether the pixels `layout` declares fit GL (`maxSide`, by TextureFits) and
+// its file: the coded data must be at least what they take at the format's
+// best compression. Told from the structure alone, before anything is
+// allocated for them; when they do not fit, `error` says why. With the other
+// limits, in PictureLimits.cpp.
+bool LayoutFits(const PictureLayout& layout, std::int32_t maxSide, std::string& error);
+
+}  // namespace Image

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "gl/Picture.h"
+#include "image/Picture.h"
 
 namespace Files {
 class RegularFile;
 }
 
-namespace OGL1 {
+namespace Image {
 
 // Decodes the PNG `file` into `out`: its colours as they are coded (no
 // gamma, no colour profile, alpha left out), 16-bit samples rounded to 8
@@ -20,4 +20,4 @@ namespace OGL1 {
 // `error` ("is damaged: " and libpng's words).
 bool DecodePng(const Files::RegularFile& file, Picture& out, std::string& error);
 
-}  // namespace OGL1
+}  // namespace Image

@@ -10,7 +10,7 @@
 
 #include "base/Files.h"
 
-namespace OGL1 {
+namespace Image {
 namespace {
 
 // What libpng's calls back share with the read. libpng ends a failed read
@@ -123,4 +123,4 @@ bool DecodePng(const Files::RegularFile& file, Picture& out, std::string& error)
   return true;
 }
 
-}  // namespace OGL1
+}  // namespace Image

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace OGL1 {
+namespace Image {
 
 // One warning of the JPEG reader: a part of its text, and whether it tells
 // of data the reader filled in.
@@ -69,4 +69,4 @@ class ReaderWarnings {
   std::vector<std::string> heard_;
 };
 
-}  // namespace OGL1
+}  // namespace Image

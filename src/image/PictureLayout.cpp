@@ -9,9 +9,10 @@
 #include <span>
 #include <vector>
 
+#include "BmpHeader.h"
 #include "base/Files.h"
 
-namespace OGL1 {
+namespace Image {
 namespace {
 
 constexpr std::size_t WindowBytes = 1 << 16;
@@ -79,7 +80,6 @@ class Bytes {
   std::uint32_t be16(std::uint64_t at) { return Byte(at) << 8 | Byte(at + 1); }
   std::uint32_t be32(std::uint64_t at) { return be16(at) << 16 | be16(at + 2); }
   std::uint32_t le16(std::uint64_t at) { return Byte(at) | Byte(at + 1) << 8; }
-  std::uint32_t le32(std::uint64_t at) { return le16(at) | le16(at + 2) << 16; }
   // Why a read failed; empty while none has.
   const std::string& problem() const { return problem_; }
 
@@ -401,52 +401,25 @@ std::string WalkGif(Bytes& b, PictureLayout& out) {
   return {};
 }
 
-// --- BMP ------------------------------------------------------------------
+// --- BMP ---
 
-// The info header sizes the decoder reads as such; any other is read as the
-// oldest one, with 16-bit sides.
-bool LongInfoHeader(std::uint32_t size) { return size == 40 || size == 64 || size == 108 || size == 124; }
-constexpr std::uint32_t OldInfoHeaderBytes = 12, FileHeaderBytes = 14, WinV4InfoHeaderBytes = 108;
-constexpr std::uint32_t Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3;
-
-struct BmpHeader {
-  std::uint32_t infoSize = 0, compression = 0, colours = 0;
-  std::int64_t width = 0, height = 0;
-  int bits = 0, planes = 0;
-};
-
-BmpHeader ReadBmpHeader(Bytes& b) {
-  BmpHeader h;
-  h.infoSize = b.le32(FileHeaderBytes);
-  constexpr std::uint64_t Sides = FileHeaderBytes + 4;
-  if (LongInfoHeader(h.infoSize)) {
-    h.width = static_cast<std::int32_t>(b.le32(Sides));
-    h.height = static_cast<std::int32_t>(b.le32(Sides + 4));
-    h.planes = static_cast<int>(b.le16(Sides + 8));
-    h.bits = static_cast<int>(b.le16(Sides + 10));
-    h.compression = b.le32(Sides + 12);
-    h.colours = b.le32(Sides + 28);
-  } else {
-    h.width = static_cast<std::int16_t>(b.le16(Sides));
-    h.height = static_cast<std::int16_t>(b.le16(Sides + 2));
-    h.planes = static_cast<int>(b.le16(Sides + 4));
-    h.bits = static_cast<int>(b.le16(Sides + 6));
-  }
-  return h;
+// The info header sizes the decoder reads as such (it reads any other as the
+// oldest one, with 16-bit sides, which no such header has).
+bool DecoderReadsInfo(std::uint32_t size) {
+  return size == BmpOldInfoBytes || size == BmpInfoBytes || size == 64 || size == 108 || size == 124;
 }
 
 // What the decoder takes: the bits and the compressions that go with them.
 bool BmpReadable(const BmpHeader& h) {
   const int n = h.bits;
-  if (h.planes != 1 || !(n == 1 || n == 4 || n == 8 || n == 16 || n == 24 || n == 32)) return false;
-  return h.compression == Rgb || (n == 4 && h.compression == Rle4) || (n == 8 && h.compression == Rle8) ||
-         ((n == 16 || n == 32) && h.compression == BitFields);
+  if (!(n == 1 || n == 4 || n == 8 || n == 16 || n == 24 || n == 32)) return false;
+  return h.compression == BmpRgb || (n == 4 && h.compression == BmpRle4) || (n == 8 && h.compression == BmpRle8) ||
+         ((n == 16 || n == 32) && h.compression == BmpBitFields);
 }
 
 // Through the run-length codes from `pos` to the end of the picture (or of
 // its last row), as the decoder reads them; false when the file ends first.
-bool SkipRuns(Bytes& b, std::uint64_t& pos, const BmpHeader& h) {
-  const std::int64_t rows = h.height < 0 ? -h.height : h.height;
+bool SkipRuns(Bytes& b, std::uint64_t& pos, const BmpHeader& h, std::int64_t rows) {
   std::int64_t y = 0;
   while (y < rows) {
     const int count = b.at(pos++);
@@ -469,7 +442,7 @@ bool SkipRuns(Bytes& b, std::uint64_t& pos, const BmpHeader& h) {
       continue;
     }
     // That many values as they are, padded to two bytes.
-    const std::uint64_t bytes = h.compression == Rle8 ? escape : (escape + 1) / 2;
+    const std::uint64_t bytes = h.compression == BmpRle8 ? escape : (escape + 1) / 2;
     const std::uint64_t padded = bytes + (bytes & 1);
     if (!b.has(pos, padded)) return false;
     pos += padded;
@@ -478,36 +451,26 @@ bool SkipRuns(Bytes& b, std::uint64_t& pos, const BmpHeader& h) {
 }
 
 std::string WalkBmp(Bytes& b, PictureLayout& out) {
-  const std::string headersCut = "is cut short: its BMP headers end early";
-  if (!b.has(0, FileHeaderBytes + 4)) return headersCut;
-  const BmpHeader h = ReadBmpHeader(b);
-  if (!b.has(FileHeaderBytes, LongInfoHeader(h.infoSize) ? h.infoSize : OldInfoHeaderBytes)) return headersCut;
+  std::array<std::uint8_t, BmpHeadBytes> head{};
+  const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(b.size(), head.size()));
+  for (std::size_t i = 0; i < got; ++i) head[i] = static_cast<std::uint8_t>(std::max(b.at(i), 0));
+  BmpHeader h;
+  if (std::string refused = ReadBmpHeader(std::span(head.data(), got), b.size(), h); !refused.empty()) return refused;
+  if (!DecoderReadsInfo(h.infoSize)) {
+    return "is a BMP with an info header of " + std::to_string(h.infoSize) + " bytes, which is not read";
+  }
   if (!BmpReadable(h)) {
-    if (!LongInfoHeader(h.infoSize) && h.infoSize != OldInfoHeaderBytes) {
-      return "is a BMP with an info header of " + std::to_string(h.infoSize) + " bytes, which is not read";
-    }
     return "is a BMP in a form that is not read (" + std::to_string(h.bits) + " bits a pixel, compression " +
            std::to_string(h.compression) + ")";
   }
-  // The masks, then the palette, follow the info header, and the pixels
-  // where the file header says if that is further on.
-  std::uint64_t start = FileHeaderBytes + std::uint64_t{h.infoSize};
-  if (h.infoSize < WinV4InfoHeaderBytes && h.compression == BitFields) start += 12;
-  if (h.bits <= 8) {
-    const std::uint32_t colours = h.colours != 0 ? h.colours : 1u << h.bits;
-    constexpr std::uint32_t MostColours = 256;
-    if (colours > MostColours) return "is damaged: its BMP palette declares " + std::to_string(colours) + " colours";
-    start += std::uint64_t{colours} * (h.infoSize == OldInfoHeaderBytes ? 3 : 4);
-  }
-  const auto offset = static_cast<std::int32_t>(b.le32(10));
-  if (offset > 0) start = std::max<std::uint64_t>(start, static_cast<std::uint64_t>(offset));
-
-  out.width = h.width;
-  out.height = h.height < 0 ? -h.height : h.height;
-  if (out.width < 1 || out.height < 1) return {};  // no pixels: refused as such
-  if (h.compression == Rle8 || h.compression == Rle4) {
+  BmpPixels at;
+  if (std::string refused = LocateBmpPixels(h, at); !refused.empty()) return refused;
+  out.width = at.width;
+  out.height = at.height;
+  const std::uint64_t start = at.start;
+  if (h.compression == BmpRle8 || h.compression == BmpRle4) {
     std::uint64_t pos = start;
-    if (!SkipRuns(b, pos, h)) return "is cut short: its run-length coded pixels end before the picture does";
+    if (!SkipRuns(b, pos, h, at.height)) return "is cut short: its run-length coded pixels end before the picture does";
     out.dataBytes = static_cast<std::int64_t>(pos - start);
     out.leastBytes = CeilDiv(Times(Times(out.width, out.height), RunBytes), RunMostPixels);
     return {};
@@ -569,4 +532,4 @@ std::string ReadPictureLayout(const Files::RegularFile& file, PictureLayout& lay
   return b.problem().empty() ? refused : b.problem();
 }
 
-}  // namespace OGL1
+}  // namespace Image

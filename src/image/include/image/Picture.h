@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace OGL1 {
+namespace Image {
 
 // Rows bottom first, 3 bytes a pixel in blue-green-red order, each row padded
 // with zeros to 4 bytes.
@@ -14,4 +14,4 @@ struct Picture {
 };
 constexpr std::int64_t RowStride(std::int64_t width) { return (3 * width + 3) / 4 * 4; }
 
-}  // namespace OGL1
+}  // namespace Image

@@ -17,10 +17,10 @@
 #include "PictureLayout.h"
 #include "PngDecoder.h"
 #include "base/Files.h"
-#include "gl/OGL1.h"
-#include "gl/ReaderWarnings.h"
+#include "image/PictureDecoder.h"
+#include "image/ReaderWarnings.h"
 
-namespace OGL1 {
+namespace Image {
 namespace {
 
 constexpr std::int64_t MiB = 1 << 20;
@@ -224,22 +224,6 @@ std::string OtherFormat(QIODevice& device) {
   return "is in the " + known.toStdString() + " format, not JPEG, PNG, GIF or BMP";
 }
 
-// Whether the declared pixels fit GL and the file: refused before anything
-// is allocated for them, told from the structure alone.
-bool Holds(const PictureLayout& layout, std::int32_t maxSide, std::string& error) {
-  const std::string size = std::to_string(layout.width) + " x " + std::to_string(layout.height);
-  if (layout.width < 1 || layout.height < 1) {
-    error = "declares no pixels (" + size + ")";
-    return false;
-  }
-  const auto side = [](std::int64_t s) { return static_cast<std::int32_t>(std::min<std::int64_t>(s, INT32_MAX)); };
-  if (!TextureFits(side(layout.width), side(layout.height), maxSide, error)) return false;
-  if (layout.dataBytes >= layout.leastBytes) return true;
-  error = "declares " + size + " pixels in " + std::to_string(layout.dataBytes) + " bytes of " +
-          FormatName(layout.format) + " data; that many pixels take at least " + std::to_string(layout.leastBytes);
-  return false;
-}
-
 // JPEG, GIF and BMP pictures through the toolkit's reader for the format
 // the walk found, and no other.
 bool DecodeWithReader(QFile& qfile, const PictureLayout& layout, Picture& out, std::string& error) {
@@ -273,7 +257,7 @@ bool Decode(const std::string& path, std::int32_t maxSide, Picture& out, std::st
   if (!file) return false;
   PictureLayout layout;
   if (error = ReadPictureLayout(*file, layout); !error.empty()) return false;
-  if (layout.format == PictureFormat::Png) return Holds(layout, maxSide, error) && DecodePng(*file, out, error);
+  if (layout.format == PictureFormat::Png) return LayoutFits(layout, maxSide, error) && DecodePng(*file, out, error);
   QFile qfile;
   if (!qfile.open(file->descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
     error = "cannot be opened: " + qfile.errorString().toStdString();
@@ -283,7 +267,7 @@ bool Decode(const std::string& path, std::int32_t maxSide, Picture& out, std::st
     error = OtherFormat(qfile);
     return false;
   }
-  return Holds(layout, maxSide, error) && DecodeWithReader(qfile, layout, out, error);
+  return LayoutFits(layout, maxSide, error) && DecodeWithReader(qfile, layout, out, error);
 }
 
 }  // namespace
@@ -297,4 +281,4 @@ bool DecodePicture(const std::string& path, std::int32_t maxSide, Picture& out, 
   }
 }
 
-}  // namespace OGL1
+}  // namespace Image
