@@ -18,6 +18,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUARVEL_BUILD:-$root/build}
 asan=${QUARVEL_ASAN_BUILD:-$root/build-asan}
+tsan=${QUARVEL_TSAN_BUILD:-$root/build-tsan}
 fuzz=${QUARVEL_FUZZ_BUILD:-$root/build-fuzz}
 fuzz_seconds=45
 fuzz_targets=(bitmap picture heights)
@@ -71,6 +72,41 @@ done
 for t in "${sanitized[@]}"; do
   echo "$t: $(grep -h -E '^\[  PASSED  \]|^Totals:' "$asan/tests/$t.log" | tail -n 1)"
 done
+
+# The binaries with threads of their own (the render thread, the import's
+# worker, the picture writer, Mesa's) again, built with ThreadSanitizer, all
+# at once. The system's libraries are not instrumented: their reports are
+# ignored by library name (tools/tsan.supp), never one with a frame of ours.
+threaded=(logic_tests gl_tests window_test view_test drop_picture_test data_source_tests accessibility_test whereabouts_test)
+cmake -S "$root" -B "$tsan" -G Ninja -DQUARVEL_TSAN=ON -DQUARVEL_BENCH=OFF >/dev/null
+cmake --build "$tsan" --target "${threaded[@]}" terrain_data
+c++ -shared -fPIC -O2 -o "$tsan/keep_loaded.so" "$root/tools/keep_loaded.cpp"
+c++ -shared -fPIC -O2 -o "$tsan/tsan_fork.so" "$root/tools/tsan_fork.cpp" -ldl
+run_tsan() (
+  start_xvfb
+  cd "$tsan/tests"
+  LD_PRELOAD="$tsan/keep_loaded.so:$tsan/tsan_fork.so" \
+    TSAN_OPTIONS="suppressions=$root/tools/tsan.supp second_deadlock_stack=1" "$tsan/bin/$1" >"$1.log" 2>&1 || return 1
+  # A program that ends with _exit skips the sanitizer's exit status: the log says it.
+  ! grep -q "WARNING: ThreadSanitizer" "$1.log"
+)
+echo "== ${threaded[*]} under ThreadSanitizer"
+tsan_start=$SECONDS
+pids=()
+for t in "${threaded[@]}"; do
+  run_tsan "$t" &
+  pids+=($!)
+done
+failed=()
+for i in "${!threaded[@]}"; do
+  wait "${pids[$i]}" || failed+=("${threaded[$i]}")
+done
+for t in "${failed[@]}"; do
+  echo "--- $t under ThreadSanitizer failed: $tsan/tests/$t.log" >&2
+  tail -n 60 "$tsan/tests/$t.log" >&2
+done
+[ ${#failed[@]} -eq 0 ]
+echo "ThreadSanitizer runs: $((SECONDS - tsan_start)) s"
 
 start_xvfb
 for target in "${fuzz_targets[@]}"; do
