@@ -94,7 +94,7 @@ class Window : public QWidget, public Panel {
   QPushButton *Command1, *Command2, *Command3;
   // The loading bar: its outline and its fill.
   QFrame *Shape1, *Shape2;
-  // The one-line status line under everything else (ShowStatus).
+  // The status line under the loading bar (ShowStatus).
   QLabel* StatusLine;
   // Frame tick (10 ms) and frame-rate read-out (1000 ms).
   Platform::IntervalTimer *Timer1, *Timer2;
@@ -102,7 +102,6 @@ class Window : public QWidget, public Panel {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   // A raster or a data folder dropped on the window (Drop.h).
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
