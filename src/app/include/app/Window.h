@@ -3,9 +3,9 @@
 //
 // Every control is a child widget whose objectName is its control name and is
 // reachable as the public member of that name. Places and sizes are given in
-// twips (Layout.cpp) and shown at 15 twips to the pixel; only the status line
-// along the bottom edge follows the window's size, which follows the view's
-// when the zoom buttons size it. The Panel's side is in WindowPanel.cpp.
+// twips (Layout.cpp) and shown at 15 twips to the pixel, and stay there when
+// the window's size follows the view's as the zoom buttons size it. The
+// Panel's side is in WindowPanel.cpp.
 #pragma once
 
 #include <QImage>
