@@ -223,7 +223,9 @@ class DropPictureTest : public QObject {
   void droppedLandscapeIsDrawnAsAStartOnIt();
 
   // The picture key and the status line.
-  void statusLineUnderEverything();
+  void statusLineUnderTheLoadingBar();
+  void statusLineFitsItsText_data();
+  void statusLineFitsItsText();
   void pictureKeySavesTheView();
   void picturesOfOneSecondKeepTheirNames();
   void picturesFolder_data();
@@ -468,17 +470,22 @@ void DropPictureTest::droppedLandscapeIsDrawnAsAStartOnIt() {
 
 // --- the picture key and the status line ------------------------------------------
 
-// The window is the panel and the view as before, and the status line under
-// them along its whole width; it stays at the bottom when the window grows.
-void DropPictureTest::statusLineUnderEverything() {
-  QCOMPARE(w->size(), QSize(765, 716));
-  QCOMPARE(w->StatusLine->geometry(), QRect(8, 697, 749, 19));
+// The status line lies in the free room under the loading bar, as wide as
+// it, within the window as it opens and over no control shown; it stays
+// there when the window grows.
+void DropPictureTest::statusLineUnderTheLoadingBar() {
+  QCOMPARE(w->size(), QSize(765, 697));
+  const QRect place = w->StatusLine->geometry();
+  QCOMPARE(place, QRect(200, 494, 545, 28));
+  QVERIFY(place.top() > w->Shape1->geometry().bottom());
+  QVERIFY(w->rect().contains(place));
   for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (child != w->StatusLine && child->isVisible()) QVERIFY(child->geometry().bottom() < 697);
+    if (child != w->StatusLine && child->isVisible())
+      QVERIFY2(!child->geometry().intersects(place), qPrintable(child->objectName()));
   }
   w->resize(900, 800);
-  QCOMPARE(w->StatusLine->geometry(), QRect(8, 781, 884, 19));
-  w->resize(765, 716);
+  QCOMPARE(w->StatusLine->geometry(), place);
+  w->resize(765, 697);
   QAccessibleInterface* line = QAccessible::queryAccessibleInterface(w->StatusLine);
   QCOMPARE(line->role(), QAccessible::StatusBar);
   QCOMPARE(line->text(QAccessible::Name), QStringLiteral("Status"));
@@ -486,6 +493,49 @@ void DropPictureTest::statusLineUnderEverything() {
   ShowStatus(QStringLiteral("first"));
   ShowStatus(QStringLiteral("second"));
   QCOMPARE(line->textInterface()->text(0, line->textInterface()->characterCount()), QStringLiteral("second"));
+}
+
+void DropPictureTest::statusLineFitsItsText_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("detail");
+  QTest::addColumn<bool>("whole");
+  const QString picture = QStringLiteral("quarvel-2026-12-21-23-59-59.png");
+  const QString deep = QStringLiteral("/home/someone/") + QStringLiteral("a-folder-with-a-long-name/").repeated(12);
+  const QString saved = QStringLiteral("Picture saved: ");
+  QTest::newRow("one row") << saved + QStringLiteral("/tmp/") + picture << QString() << true;
+  // The longest numbers where the eye is on the earth: two rows.
+  QTest::newRow("two rows") << QStringLiteral(
+                                   "36.85566\u00b0 S, 174.79748\u00b0 E | 303645 m, 5918876 m (EPSG:32760) | 1269 m "
+                                   "above sea level, 470 m above ground | heading 339\u00b0 NNW")
+                            << QStringLiteral("EPSG:32760 WGS 84 / UTM zone 60S") << true;
+  QTest::newRow("a deep folder") << saved + deep + picture << QString() << false;
+  QTest::newRow("a deep folder, and a detail") << saved + deep + picture << QStringLiteral("a detail") << false;
+}
+
+// A text the line's two rows hold shows whole, broken between words; a
+// longer one loses its middle (a path's folders, not its start or its
+// file's name), and the tool tip and the description then hold it whole,
+// before the detail.
+void DropPictureTest::statusLineFitsItsText() {
+  QFETCH(QString, text);
+  QFETCH(QString, detail);
+  QFETCH(bool, whole);
+  ShowStatus(text, detail);
+  const QString shown = w->StatusLine->text();
+  const QRect room = w->StatusLine->contentsRect();
+  QVERIFY2(room.contains(w->StatusLine->fontMetrics().boundingRect(room, Qt::TextWordWrap, shown)), qPrintable(shown));
+  QAccessibleInterface* line = QAccessible::queryAccessibleInterface(w->StatusLine);
+  QCOMPARE(line->textInterface()->text(0, line->textInterface()->characterCount()), shown);
+  const QString told = whole ? detail : detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
+  QCOMPARE(w->StatusLine->toolTip(), told);
+  QCOMPARE(line->text(QAccessible::Description), told);
+  if (whole) {
+    QCOMPARE(shown, text);
+  } else {
+    QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(shown.startsWith(QStringLiteral("Picture saved: /home/")), qPrintable(shown));
+    QVERIFY2(shown.endsWith(QStringLiteral("/quarvel-2026-12-21-23-59-59.png")), qPrintable(shown));
+  }
 }
 
 // Ctrl+S writes the next frame shown, pixel for pixel as its context holds

@@ -531,9 +531,8 @@ void ViewTest::zoomButtons() {
   QCOMPARE(ViewViewport(), (std::array<GLint, 4>{0, 0, 553, 417}));
 }
 
-// The window holds the whole view after every click: it opens 765 x 716
-// pixels, keeps 20 pixels right of and below the view (and the status line
-// under that) as it grows with it,
+// The window holds the whole view after every click: it opens 765 x 697
+// pixels, keeps 20 pixels right of and below the view as it grows with it,
 // and comes back to its start size with the view. On the 1280 x 1024 screen
 // "+" takes the view 553, 664, 797, 956 pixels wide; the next, 1147, would
 // need a window 1359 pixels wide, so the clicks after that do nothing.
@@ -544,7 +543,7 @@ void ViewTest::zoomStopsAtTheScreen() {
     w->Pic1->resize(553, 417);
     w->resize(startWindow);
   });
-  QCOMPARE(startWindow, QSize(765, 716));
+  QCOMPARE(startWindow, QSize(765, 697));
   QCOMPARE(w->screen()->availableGeometry().size(), QSize(1280, 1024));
   const auto holdsTheView = [&](const char* after) {
     const QRect view = w->Pic1->geometry();
@@ -556,7 +555,7 @@ void ViewTest::zoomStopsAtTheScreen() {
     return true;
   };
   const std::vector<std::pair<QSize, QSize>> up = {
-      {{664, 500}, {876, 716}}, {{797, 600}, {1009, 716}}, {{956, 720}, {1168, 767}}};
+      {{664, 500}, {876, 697}}, {{797, 600}, {1009, 697}}, {{956, 720}, {1168, 748}}};
   int steps = 0;
   for (int i = 0; i < 30; ++i) {
     const QSize before = w->Pic1->size();

@@ -97,7 +97,7 @@ struct Shown {
   int exitCode = -1;
   bool visible = false;
   QString text, description, errors;
-  bool fits = false;  // the text within the line's width
+  bool fits = false;  // the text within the line's rows
 };
 
 Shown RunViewer(const fs::path& folder, double column, double row, double heading, double above) {
@@ -145,8 +145,10 @@ int ShowChild(int argc, char** argv) {
   WaitForFrame();
   QAccessibleInterface* line = QAccessible::queryAccessibleInterface(window.StatusLine);
   const QString text = line->textInterface()->text(0, line->textInterface()->characterCount());
-  const bool fits = window.StatusLine->fontMetrics().horizontalAdvance(window.StatusLine->text()) <=
-                    window.StatusLine->contentsRect().width();
+  // Within the line's rows, as it breaks the text between words.
+  const QRect room = window.StatusLine->contentsRect();
+  const bool fits = room.contains(
+      window.StatusLine->fontMetrics().boundingRect(room, Qt::TextWordWrap, window.StatusLine->text()));
   std::printf("%s\n%s\n%s\n%s\n", window.StatusLine->isVisible() ? "visible" : "hidden", text.toUtf8().constData(),
               line->text(QAccessible::Description).toUtf8().constData(), fits ? "fits" : "clipped");
   std::fflush(stdout);

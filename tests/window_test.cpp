@@ -281,7 +281,7 @@ void WindowTest::viewHasTheFocusWhenOpened() {
 
 void WindowTest::windowFrame() {
   QCOMPARE(w->windowTitle(), QStringLiteral("Quarvel"));
-  QCOMPARE(w->size(), QSize(765, 716));
+  QCOMPARE(w->size(), QSize(765, 697));
   QVERIFY(w->windowIcon().availableSizes().contains(QSize(32, 32)));
   QVERIFY(w->minimumSize() != w->maximumSize());  // resizable
 }
@@ -486,7 +486,7 @@ void WindowTest::resizingTheWindowMovesNothing() {
   w->resize(400, 300);
   QCOMPARE(w->Pic1->geometry(), view);
   QCOMPARE(w->Frame3->geometry(), frame);
-  w->resize(765, 716);
+  w->resize(765, 697);
 }
 
 // --- panel ------------------------------------------------------------------------

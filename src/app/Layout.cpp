@@ -245,8 +245,9 @@ const Row Rows[] = {
     {"Text12", InWindow, 3840, 9840, 855, 285, Text{&Window::Text12, "Text12"}, Untold, Hidden},
     {"Command3", InWindow, 3120, 9600, 615, 495, Button{&Window::Command3, "move0"}, Untold, Hidden},
 
-    // Under everything: the status line, which the window keeps along its bottom edge.
-    {"StatusLine", InWindow, 120, 10455, 11235, 285, Label{&Window::StatusLine, ""},
+    // In the free room under the loading bar and as wide as it, above the map
+    // read-outs: the status line, two rows high (ShowStatus).
+    {"StatusLine", InWindow, 3000, 7410, 8175, 420, Label{&Window::StatusLine, ""},
      Told{"Status", "what the viewer last did: the file a picture of the view was saved to with Ctrl+S, or why not"}},
 };
 
@@ -316,6 +317,9 @@ void BuildControls(Window& w) {
   w.Text10->setAlignment(Qt::AlignCenter);
   SetColour(w.Text10, QPalette::Base, LightYellow);
   w.Text5->raise();  // Label7 lies under it
+  // The status line: a file's name in it is no markup, and a long text takes its two rows.
+  w.StatusLine->setTextFormat(Qt::PlainText);
+  w.StatusLine->setWordWrap(true);
 
   // The only events with handlers.
   QObject::connect(w.Command1, &QPushButton::clicked, &w, [] { Command1_Click(); });

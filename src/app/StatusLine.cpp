@@ -1,24 +1,41 @@
-// StatusLine.cpp - the status line's text, and the change announced.
+// StatusLine.cpp - the status line's text, fitted to its room, and the change announced.
 #include "app/StatusLine.h"
 
 #include <QAccessible>
+#include <QFontMetrics>
 #include <QLabel>
 
 #include "app/Window.h"
 
 namespace Form1 {
+namespace {
+
+// The text as `line` shows it: whole where its rows hold it, broken between
+// words as the line breaks it; else cut short in the middle to one row,
+// which keeps a path's start and its file's name.
+QString Fitted(const QLabel& line, const QString& text) {
+  const QRect room = line.contentsRect();
+  const QFontMetrics metrics = line.fontMetrics();
+  if (room.contains(metrics.boundingRect(room, Qt::TextWordWrap, text))) return text;
+  return metrics.elidedText(text, Qt::ElideMiddle, room.width());
+}
+
+}  // namespace
 
 void ShowStatus(const QString& text, const QString& detail) {
   QLabel* line = Form().StatusLine;
-  line->setToolTip(detail);
-  line->setAccessibleDescription(detail);
+  const QString shown = Fitted(*line, text);
+  QString told = detail;
+  if (shown != text) told = detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
+  line->setToolTip(told);
+  line->setAccessibleDescription(told);
   const QString before = line->text();
-  if (before == text) return;
-  line->setText(text);
-  line->setVisible(!text.isEmpty());  // an empty line is not there at all
+  if (before == shown) return;
+  line->setText(shown);
+  line->setVisible(!shown.isEmpty());  // an empty line is not there at all
   // The line has a name of its own ("Status"), so Qt announces nothing when
   // its text changes: a screen reader hears the new text from this event.
-  QAccessibleTextUpdateEvent changed(line, 0, before, text);
+  QAccessibleTextUpdateEvent changed(line, 0, before, shown);
   QAccessible::updateAccessibility(&changed);
 }
 

@@ -134,7 +134,7 @@ QString WhereaboutsText(const Motor::ObjState& viewer, const Terrain::HeightGrid
   const int point = static_cast<int>(std::lround(bearing / 22.5)) % 16;
   const long degrees = std::lround(bearing) % 360;
   // Whole metres (and units) and 5 decimals of a degree (about a metre) keep
-  // the line within the window's width at the longest numbers.
+  // the line within its two rows at the longest numbers.
   const int mapDecimals = Place->unit == QStringLiteral("deg") ? 6 : 0;
   const QString code = r.epsg > 0 ? QStringLiteral(" (EPSG:%1)").arg(r.epsg) : QString();
   return QStringLiteral(

@@ -6,11 +6,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
-#include <QResizeEvent>
 #include <QShortcut>
 #include <QShowEvent>
-
-#include <algorithm>
 
 #include "RenderThread.h"
 #include "app/Accessibility.h"
@@ -19,7 +16,6 @@
 #include "app/KeyState.h"
 #include "app/Layout.h"
 #include "app/SceneReload.h"
-#include "app/StatusLine.h"
 #include "app/ViewPicture.h"
 #include "icon/Icon.h"
 
@@ -28,12 +24,10 @@ namespace {
 
 Window* TheWindow = nullptr;
 
-// The window as it opens (the panel and the view, and the status line under
-// them), and the margin right of the view then, kept right of and below the
-// view when the window grows with it (twips).
-constexpr int StartWidth = 11475, StartHeight = 10455 + StatusLineHeight;
+// The window as it opens, and the margin right of the view then, kept right
+// of and below the view when the window grows with it (twips).
+constexpr int StartWidth = 11475, StartHeight = 10455;
 constexpr int ViewMargin = 300;
-constexpr int StatusIndent = 120;  // the status line's text from the window's edges
 
 }  // namespace
 
@@ -86,15 +80,7 @@ QSize Window::StartSize() { return {Pixels(StartWidth), Pixels(StartHeight)}; }
 QSize Window::SizeHolding(QSize view) const {
   const QPoint farEdge = Pic1->pos() + QPoint(view.width(), view.height());
   const int margin = Pixels(ViewMargin);
-  const int status = Pixels(StatusLineHeight);
-  return StartSize().expandedTo(QSize(farEdge.x() + margin, farEdge.y() + margin + status));
-}
-
-void Window::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  const int indent = Pixels(StatusIndent);
-  const int line = Pixels(StatusLineHeight);
-  StatusLine->setGeometry(indent, height() - line, std::max(0, width() - 2 * indent), line);
+  return StartSize().expandedTo(QSize(farEdge.x() + margin, farEdge.y() + margin));
 }
 
 void Window::dragEnterEvent(QDragEnterEvent* event) { DragOver(event); }

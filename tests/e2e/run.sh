@@ -15,8 +15,8 @@ case_window() {
   local g
   g=$(geometry "$MAIN")
   set -- $g
-  [ "$1x$2" = 765x716 ] || fail "expected a client area of 765 x 716 px; it is $1 x $2"
-  pass "window \"Quarvel\", 765 x 716"
+  [ "$1x$2" = 765x697 ] || fail "expected a client area of 765 x 697 px; it is $1 x $2"
+  pass "window \"Quarvel\", 765 x 697"
 
   wait_scene
   shot_settled scene
@@ -182,7 +182,7 @@ case_zoom() {
 }
 
 # Thirty clicks on "+": the view grows only while the window that holds it
-# fits on the 1280 x 1024 screen, to 956 x 720 in a window 1168 x 767 (the
+# fits on the 1280 x 1024 screen, to 956 x 720 in a window 1168 x 748 (the
 # next, 1147 x 864, would need a window 1359 wide), and the viewer goes on
 # drawing.
 case_zoom_limit() {

@@ -1,21 +1,20 @@
-// StatusLine.h - the one-line status line under the panel: where the eye is
-// on the earth (Whereabouts.h) and what the viewer last did that the user
-// should hear of (a picture saved, or why not), shown and announced to
-// assistive technology as a status bar's text. It is hidden while empty.
+// StatusLine.h - the status line under the loading bar: where the eye is on
+// the earth (Whereabouts.h) and what the viewer last did that the user should
+// hear of (a picture saved, or why not), shown and announced to assistive
+// technology as a status bar's text. It is hidden while empty.
 #pragma once
 
 #include <QString>
 
 namespace Form1 {
 
-// The status line's place: along the window's bottom edge, its full width.
-// The window is this much taller than the panel and the view above it.
-constexpr int StatusLineHeight = 285;  // twips
-
 // Shows `text` in the status line, in place of what it showed, and tells
 // assistive technology the text changed; an empty text hides the line.
-// `detail`, what the line has no room for, is its tool tip and accessible
-// description (none when empty). On the window's thread.
+// The line has room for two rows, and breaks the text between words; a text
+// that even so would not fit is cut short in its middle, and shown whole in
+// the line's tool tip and accessible description. `detail`, what the line
+// has no room for, is its tool tip and description too, after that text
+// (none when both are empty). On the window's thread.
 void ShowStatus(const QString& text, const QString& detail = {});
 
 }  // namespace Form1

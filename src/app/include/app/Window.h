@@ -3,10 +3,9 @@
 //
 // Every control is a child widget whose objectName is its control name and is
 // reachable as the public member of that name. Places and sizes are given in
-// twips (Layout.cpp) and shown at 15 twips to the pixel; only the status line
-// along the bottom edge follows the window's size, which follows the view's
-// when the zoom buttons size it. The controls' values are read and written
-// in WindowPanel.cpp.
+// twips (Layout.cpp) and shown at 15 twips to the pixel, and stay there when
+// the window's size follows the view's as the zoom buttons size it. The
+// controls' values are read and written in WindowPanel.cpp.
 #pragma once
 
 #include <QImage>
@@ -93,7 +92,7 @@ class Window : public QWidget {
   QPushButton *Command1, *Command2, *Command3;
   // The loading bar: its outline and its fill.
   QFrame *Shape1, *Shape2;
-  // The one-line status line under everything else (ShowStatus).
+  // The status line under the loading bar (ShowStatus).
   QLabel* StatusLine;
   // Frame tick (10 ms) and frame-rate read-out (1000 ms).
   Platform::IntervalTimer *Timer1, *Timer2;
@@ -101,7 +100,6 @@ class Window : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   // A raster or a data folder dropped on the window (Drop.h).
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
