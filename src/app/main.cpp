@@ -2,6 +2,8 @@
 // handlers do the rest.
 #include <QApplication>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -83,9 +85,20 @@ int ReadCommandLine(int argc, char* argv[]) {
   return -1;
 }
 
+// One malloc arena for every thread. Start-up's first frame is drawn on the
+// window's thread and leaves its working memory free there; with an arena of
+// its own the render thread would hold a second such working set (28 MB at the
+// start view). Contention is low: the window's thread is idle between ticks.
+void ShareOneArena() {
+#ifdef M_ARENA_MAX
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  ShareOneArena();
   if (const int status = ReadCommandLine(argc, argv); status >= 0) return status;
   // Qt is handed no arguments of the user's: a data file named like one of
   // its options stays the viewer's.
