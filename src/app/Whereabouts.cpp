@@ -10,10 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +37,8 @@ using Pj = std::unique_ptr<PJ, DestroyPj>;
 // is one world unit, and a byte level a twentieth of one above byte 98.
 constexpr float CentreSample = 1023.0f;
 constexpr double LevelsPerUnit = 20.0, ZeroByte = 98.0;
+// placement.txt holds a coordinate system's WKT, a few kilobytes at most.
+constexpr std::uint64_t MaxPlacementBytes = 1 << 20;
 
 // The files PROJ may read for a transformation: its grids and init files.
 // A WKT can name one by any path (a grid's PARAMETERFILE), so only regular
@@ -241,12 +241,14 @@ void LoadWhereabouts(const std::string& folder) {
   Place.reset();
   LastShown.clear();
   const std::string file = folder + "/" + maketerrain::kPlacementFileName;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return;
-  std::ostringstream text;
-  text << in.rdbuf();
+  if (Files::NotARegularFile(file) == "does not exist") return;
   std::string problem;
-  const std::optional<maketerrain::PlacementRecord> record = maketerrain::ReadPlacementText(text.str(), problem);
+  // One byte more than is taken tells a file that is too long.
+  const std::optional<std::vector<std::uint8_t>> bytes = Files::ReadFileBytes(file, MaxPlacementBytes + 1, problem);
+  if (bytes && bytes->size() > MaxPlacementBytes)
+    problem = "it is longer than " + std::to_string(MaxPlacementBytes) + " bytes";
+  std::optional<maketerrain::PlacementRecord> record;
+  if (bytes && problem.empty()) record = maketerrain::ReadPlacementText({bytes->begin(), bytes->end()}, problem);
   if (record) Place = MakePlaced(*record, problem);
   if (!Place) std::fprintf(stderr, "quarvel: %s: %s; no position is shown\n", file.c_str(), problem.c_str());
 }
