@@ -2,11 +2,22 @@
 // GDAL's own transform of the same point, for rasters written here: one in
 // UTM metres, one in degrees. Each viewer runs in a child process of its own
 // (start-up reads one data folder per run) and prints what its status line
-// reads through the accessibility interface.
+// reads through the accessibility interface. A placement that names other
+// things (a FIFO, a file, an address, a grid) is watched for whether the
+// viewer reached any of them.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,6 +28,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -100,13 +112,20 @@ struct Shown {
   bool fits = false;  // the text within the line's rows
 };
 
-Shown RunViewer(const fs::path& folder, double column, double row, double heading, double above) {
+// `meanwhile` runs every few milliseconds until the viewer has ended.
+Shown RunViewer(
+    const fs::path& folder, double column, double row, double heading, double above,
+    const std::function<void()>& meanwhile = [] {}) {
   QProcess child;
   child.start(QCoreApplication::applicationFilePath(),
               {QStringLiteral("--show"), QString::fromStdString(folder.string()), QString::number(column, 'f', 3),
                QString::number(row, 'f', 3), QString::number(heading), QString::number(above)});
   Shown shown;
-  if (!child.waitForFinished(60000)) return shown;
+  const QDeadlineTimer limit(60000);
+  while (!child.waitForFinished(10)) {
+    if (child.state() == QProcess::NotRunning || limit.hasExpired()) return shown;
+    meanwhile();
+  }
   shown.exitCode = child.exitCode();
   const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
   shown.visible = !lines.isEmpty() && lines[0] == QStringLiteral("visible");
@@ -116,6 +135,60 @@ Shown RunViewer(const fs::path& folder, double column, double row, double headin
   shown.errors = QString::fromUtf8(child.readAllStandardError());
   return shown;
 }
+
+// What a placement's crs_wkt may name, each watched for whether the viewer
+// reached it: a FIFO and a file of WKT for opens, a socket listening on
+// loopback for connections.
+struct Lures {
+  fs::path fifo, file;
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  QString url;
+  bool opened = false, connected = false;
+
+  Lures(const fs::path& folder, const std::string& wkt) : fifo(folder / "lure.fifo"), file(folder / "lure.wkt") {
+    fs::create_directories(folder);
+    mkfifo(fifo.c_str(), 0600);
+    std::ofstream(file) << wkt;
+    for (const fs::path& lure : {fifo, file}) inotify_add_watch(watch, lure.c_str(), IN_OPEN);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(listener, reinterpret_cast<sockaddr*>(&address), size);
+    listen(listener, 4);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    url = QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port));
+  }
+  ~Lures() {
+    close(watch);
+    close(listener);
+  }
+  Lures(const Lures&) = delete;
+  Lures& operator=(const Lures&) = delete;
+
+  // While the viewer runs: a reader of the FIFO is given a writer, so that
+  // its open returns rather than hangs, and a connection is closed at once.
+  void Poll() {
+    if (const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0) {
+      opened = true;
+      close(writer);
+    }
+    alignas(inotify_event) char events[4096];
+    if (read(watch, events, sizeof events) > 0) opened = true;
+    if (const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); peer >= 0) {
+      connected = true;
+      close(peer);
+    }
+  }
+
+  // `text` with {fifo}, {file} and {url} standing for the lures.
+  QString Named(QString text) const {
+    return text.replace(QStringLiteral("{fifo}"), QString::fromStdString(fifo.string()))
+        .replace(QStringLiteral("{file}"), QString::fromStdString(file.string()))
+        .replace(QStringLiteral("{url}"), url);
+  }
+};
 
 // The child: the viewer on one folder, one tick with the eye placed, the
 // status line printed as assistive technology reads it.
@@ -193,6 +266,8 @@ class WhereaboutsTest : public QObject {
   void statusLineAgreesWithGdal();
   void noUsablePlacementShowsNoStatusLine_data();
   void noUsablePlacementShowsNoStatusLine();
+  void placementReachesNothingElse_data();
+  void placementReachesNothingElse();
 
  private:
   test::TempFolder work{"whereabouts"};
@@ -314,6 +389,58 @@ void WhereaboutsTest::noUsablePlacementShowsNoStatusLine() {
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].contains(error), qPrintable(lines[0]));
   }
+}
+
+void WhereaboutsTest::placementReachesNothingElse_data() {
+  QTest::addColumn<QString>("crsWkt");  // "-": placement.txt is a link to the FIFO
+  QTest::addColumn<QString>("error");   // on standard error, with the file's name; empty: none
+  const QString notWkt = QStringLiteral("crs_wkt is not the WKT of a coordinate system");
+  QTest::newRow("a path to a FIFO") << QStringLiteral("{fifo}") << notWkt;
+  QTest::newRow("a path to a file of WKT") << QStringLiteral("{file}") << notWkt;
+  QTest::newRow("an http address") << QStringLiteral("{url}") << notWkt;
+  // A grid is looked for where the WKT says; only PROJ's own folders are searched.
+  QTest::newRow("a grid named by its path")
+      << QStringLiteral(
+             R"(PROJCS["grid",GEOGCS["NAD27",DATUM["North_American_Datum_1927",SPHEROID["Clarke 1866",6378206.4,294.978698213898],EXTENSION["PROJ4_GRIDS","{fifo}"]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",9],PARAMETER["scale_factor",0.9996],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],UNIT["metre",1]])")
+      << QString();
+  QTest::newRow("placement.txt a FIFO") << QStringLiteral("-")
+                                        << QStringLiteral("is not a regular file (it is a FIFO)");
+}
+
+// Whatever a placement's crs_wkt names, the viewer opens no other file for
+// it and reaches no address: a text that is not WKT is refused, the start
+// goes on, and no status line is shown.
+void WhereaboutsTest::placementReachesNothingElse() {
+  QFETCH(QString, crsWkt);
+  QFETCH(QString, error);
+  const fs::path folder = work.dir / ("lured-" + std::string(QTest::currentDataTag()));
+  fs::create_directories(folder);
+  for (const char* f : {"heightmap.raw", "ba.jpg", "sky.bmp"}) {
+    fs::copy_file(work.dir / "utm" / f, folder / f, fs::copy_options::overwrite_existing);
+  }
+  std::ifstream file(work.dir / "utm" / maketerrain::kPlacementFileName);
+  std::string problem;
+  std::optional<maketerrain::PlacementRecord> record = maketerrain::ReadPlacementText(
+      {std::istreambuf_iterator<char>(file), {}}, problem);
+  QVERIFY2(record, problem.c_str());
+  Lures lures(work.dir / "lures" / QTest::currentDataTag(), record->crsWkt);
+  if (crsWkt == QStringLiteral("-")) {
+    fs::create_symlink(lures.fifo, folder / maketerrain::kPlacementFileName);
+  } else {
+    record->crsWkt = lures.Named(crsWkt).toStdString();
+    std::ofstream(folder / maketerrain::kPlacementFileName) << maketerrain::PlacementText(*record);
+  }
+
+  const Shown shown = RunViewer(folder, 1023, 1023, 0, 10, [&lures] { lures.Poll(); });
+  lures.Poll();
+  QCOMPARE(shown.exitCode, 0);
+  QVERIFY2(!lures.opened, qPrintable(shown.errors));
+  QVERIFY2(!lures.connected, qPrintable(shown.errors));
+  QVERIFY(!shown.visible);
+  const QString name = QString::fromStdString((folder / maketerrain::kPlacementFileName).string());
+  const QStringList lines = shown.errors.split('\n').filter(name);
+  QCOMPARE(lines.size(), error.isEmpty() ? 0 : 1);
+  if (!error.isEmpty()) QVERIFY2(lines[0].contains(error), qPrintable(lines[0]));
 }
 
 int main(int argc, char** argv) {

@@ -14,7 +14,7 @@ packages=(
   tesseract-ocr tesseract-ocr-eng libxcb1-dev
   clang lld llvm libclang-rt-dev clang-format
   dbus-daemon at-spi2-core python3-pyatspi orca
-  libgdal-dev gdal-bin
+  libgdal-dev gdal-bin libproj-dev
 )
 
 missing=()

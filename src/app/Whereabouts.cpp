@@ -1,71 +1,205 @@
 // Whereabouts.cpp - the eye's place on the earth, from placement.txt and
-// GDAL's coordinate transformation.
+// PROJ's coordinate transformation.
 #include "app/Whereabouts.h"
 
-#include <ogr_srs_api.h>
+#include <proj.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <memory>
 #include <optional>
-#include <sstream>
-#include <type_traits>
+#include <string>
+#include <vector>
 
 #include "PlacementFile.h"
 #include "app/StatusLine.h"
+#include "base/Files.h"
 #include "base/HeightMap.h"
 #include "math3d/Math3D.h"
 
 namespace Form1 {
 namespace {
 
-struct DestroySrs {
-  void operator()(OGRSpatialReferenceH srs) const { OSRDestroySpatialReference(srs); }
+struct DestroyContext {
+  void operator()(PJ_CONTEXT* context) const { proj_context_destroy(context); }
 };
-struct DestroyTransform {
-  void operator()(OGRCoordinateTransformationH t) const { OCTDestroyCoordinateTransformation(t); }
+struct DestroyPj {
+  void operator()(PJ* object) const { proj_destroy(object); }
 };
-using Srs = std::unique_ptr<std::remove_pointer_t<OGRSpatialReferenceH>, DestroySrs>;
-using Transform = std::unique_ptr<std::remove_pointer_t<OGRCoordinateTransformationH>, DestroyTransform>;
+using Context = std::unique_ptr<PJ_CONTEXT, DestroyContext>;
+using Pj = std::unique_ptr<PJ, DestroyPj>;
 
 // The world's origin is sample (1023, 1023) of the heightmap; a sample step
 // is one world unit, and a byte level a twentieth of one above byte 98.
 constexpr float CentreSample = 1023.0f;
 constexpr double LevelsPerUnit = 20.0, ZeroByte = 98.0;
+// placement.txt holds a coordinate system's WKT, a few kilobytes at most.
+constexpr std::uint64_t MaxPlacementBytes = 1 << 20;
+
+// The files PROJ may read for a transformation: its grids and init files.
+// A WKT can name one by any path (a grid's PARAMETERFILE), so only regular
+// files inside PROJ's own folders are opened, never blocking, never for
+// writing.
+struct ProjFolders {
+  std::vector<std::filesystem::path> folders;  // canonical
+  bool Holds(const char* name) const {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::canonical(name, error);
+    if (error) return false;
+    for (const std::filesystem::path& folder : folders) {
+      const auto [inFolder, inPath] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+      if (inFolder == folder.end() && inPath != path.end()) return true;
+    }
+    return false;
+  }
+};
+
+struct ProjFile {
+  Files::RegularFile file;
+  std::uint64_t at = 0;
+};
+
+ProjFile* AsFile(PROJ_FILE_HANDLE* handle) { return reinterpret_cast<ProjFile*>(handle); }
+
+PROJ_FILE_HANDLE* OpenProjFile(PJ_CONTEXT*, const char* name, PROJ_OPEN_ACCESS access, void* folders) {
+  if (access != PROJ_OPEN_ACCESS_READ_ONLY || !static_cast<const ProjFolders*>(folders)->Holds(name)) return nullptr;
+  std::string problem;
+  std::optional<Files::RegularFile> file = Files::OpenRegularFile(name, problem);
+  if (!file) return nullptr;
+  return reinterpret_cast<PROJ_FILE_HANDLE*>(new ProjFile{std::move(*file)});
+}
+
+size_t ReadProjFile(PJ_CONTEXT*, PROJ_FILE_HANDLE* handle, void* into, size_t bytes, void*) {
+  ProjFile& f = *AsFile(handle);
+  const std::uint64_t left = f.at < f.file.size() ? f.file.size() - f.at : 0;
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, left));
+  std::string problem;
+  if (count == 0 || !f.file.ReadAt(f.at, into, count, problem)) return 0;
+  f.at += count;
+  return count;
+}
+
+int SeekProjFile(PJ_CONTEXT*, PROJ_FILE_HANDLE* handle, long long offset, int whence, void*) {
+  ProjFile& f = *AsFile(handle);
+  const long long from = whence == SEEK_SET   ? 0
+                         : whence == SEEK_CUR ? static_cast<long long>(f.at)
+                                              : static_cast<long long>(f.file.size());
+  if (offset < -from) return 0;
+  f.at = static_cast<std::uint64_t>(from + offset);
+  return 1;
+}
+
+unsigned long long TellProjFile(PJ_CONTEXT*, PROJ_FILE_HANDLE* handle, void*) { return AsFile(handle)->at; }
+void CloseProjFile(PJ_CONTEXT*, PROJ_FILE_HANDLE* handle, void*) { delete AsFile(handle); }
+int ProjFileExists(PJ_CONTEXT*, const char* name, void* folders) {
+  return static_cast<const ProjFolders*>(folders)->Holds(name) && Files::NotARegularFile(name).empty();
+}
+size_t RefuseWrite(PJ_CONTEXT*, PROJ_FILE_HANDLE*, const void*, size_t, void*) { return 0; }
+int RefuseName(PJ_CONTEXT*, const char*, void*) { return 0; }
+int RefuseRename(PJ_CONTEXT*, const char*, const char*, void*) { return 0; }
+
+constexpr PROJ_FILE_API ProjFileApi{
+    1,          OpenProjFile, ReadProjFile, RefuseWrite, SeekProjFile, TellProjFile, CloseProjFile, ProjFileExists,
+    RefuseName, RefuseName,   RefuseRename};
+
+void Quiet(void*, int, const char*) {}
+
+// A PROJ context of the viewer's own: no network, no log on standard error
+// (a refusal is reported as the placement's problem), files as above.
+// `folders` must outlive it.
+Context MakeContext(ProjFolders& folders) {
+  Context context(proj_context_create());
+  if (!context) return context;
+  proj_context_set_enable_network(context.get(), 0);
+  proj_log_func(context.get(), nullptr, Quiet);
+  std::error_code error;
+  for (const char* folder :
+       {proj_context_get_database_path(context.get()), proj_context_get_user_writable_directory(context.get(), 0)}) {
+    if (folder == nullptr) continue;
+    std::filesystem::path path(folder);
+    if (!std::filesystem::is_directory(path, error)) path = path.parent_path();
+    path = std::filesystem::canonical(path, error);
+    if (!error) folders.folders.push_back(path);
+  }
+  proj_context_set_fileapi(context.get(), &ProjFileApi, &folders);
+  return context;
+}
+
+// The part of `crs` that the map's two coordinates are in: a bound system's
+// source, a compound one's horizontal part.
+Pj Horizontal(PJ_CONTEXT* context, const PJ* crs) {
+  Pj part(proj_get_type(crs) == PJ_TYPE_COMPOUND_CRS ? proj_crs_get_sub_crs(context, crs, 0)
+                                                     : proj_clone(context, crs));
+  if (part && proj_get_type(part.get()) == PJ_TYPE_BOUND_CRS) part.reset(proj_get_source_crs(context, part.get()));
+  return part;
+}
+
+// How the map coordinates' unit is shown: "deg" in a geographic system, "m"
+// for metres (and where the system names no unit), else the unit's own name.
+QString UnitOf(PJ_CONTEXT* context, const PJ* crs) {
+  const Pj part = Horizontal(context, crs);
+  if (!part) return QStringLiteral("m");
+  const PJ_TYPE type = proj_get_type(part.get());
+  if (type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS) return QStringLiteral("deg");
+  const Pj system(proj_crs_get_coordinate_system(context, part.get()));
+  double metres = 1;
+  const char* name = nullptr;
+  if (!system ||
+      !proj_cs_get_axis_info(context, system.get(), 0, nullptr, nullptr, nullptr, &metres, &name, nullptr, nullptr))
+    return QStringLiteral("m");
+  return metres == 1.0 ? QStringLiteral("m") : QString::fromUtf8(name != nullptr ? name : "units");
+}
+
+// The map's coordinate system from its WKT text alone: anything else (a
+// path, an address, a code) is refused, as it would have PROJ look it up.
+Pj MapSystem(PJ_CONTEXT* context, const std::string& wkt, std::string& problem) {
+  const char* const options[] = {"STRICT=NO", nullptr};
+  PROJ_STRING_LIST errors = nullptr;
+  Pj crs(proj_create_from_wkt(context, wkt.c_str(), options, nullptr, &errors));
+  const std::string error = errors != nullptr && errors[0] != nullptr ? errors[0] : "";
+  proj_string_list_destroy(errors);
+  if (crs && proj_is_crs(crs.get())) return crs;
+  problem = "its crs_wkt is not the WKT of a coordinate system" + (error.empty() ? "" : " (" + error + ")");
+  return nullptr;
+}
 
 struct Placed {
   maketerrain::PlacementRecord record;
-  Srs map, earth;
-  Transform toEarth;  // map coordinates to longitude, latitude
-  QString system;     // how the map coordinates' system is named
-  QString unit;       // of the map coordinates
+  std::unique_ptr<ProjFolders> folders;  // before the context, which reads through it
+  Context context;                       // before the transform, which lives in it
+  Pj toEarth;                            // map coordinates to longitude, latitude
+  QString system;                        // how the map coordinates' system is named
+  QString unit;                          // of the map coordinates
 };
 
 std::optional<Placed> Place;
 QString LastShown;
 
 std::optional<Placed> MakePlaced(const maketerrain::PlacementRecord& record, std::string& problem) {
-  Placed p{record, Srs(OSRNewSpatialReference(nullptr)), Srs(OSRNewSpatialReference(nullptr)), nullptr, {}, {}};
-  if (OSRSetFromUserInput(p.map.get(), record.crsWkt.c_str()) != OGRERR_NONE) {
-    problem = "GDAL cannot read its crs_wkt";
+  Placed p{record, std::make_unique<ProjFolders>(), nullptr, nullptr, {}, {}};
+  p.context = MakeContext(*p.folders);
+  if (!p.context) {
+    problem = "PROJ cannot be started";
     return std::nullopt;
   }
-  OSRImportFromEPSG(p.earth.get(), 4326);
-  OSRSetAxisMappingStrategy(p.map.get(), OAMS_TRADITIONAL_GIS_ORDER);
-  OSRSetAxisMappingStrategy(p.earth.get(), OAMS_TRADITIONAL_GIS_ORDER);
-  p.toEarth.reset(OCTNewCoordinateTransformation(p.map.get(), p.earth.get()));
+  PJ_CONTEXT* context = p.context.get();
+  const Pj map = MapSystem(context, record.crsWkt, problem);
+  if (!map) return std::nullopt;
+  const Pj earth(proj_create_from_database(context, "EPSG", "4326", PJ_CATEGORY_CRS, 0, nullptr));
+  const Pj toEarth(earth ? proj_create_crs_to_crs_from_pj(context, map.get(), earth.get(), nullptr, nullptr) : nullptr);
+  // Longitude before latitude, easting before northing, whatever the systems say.
+  if (toEarth) p.toEarth.reset(proj_normalize_for_visualization(context, toEarth.get()));
   if (!p.toEarth) {
-    problem = "GDAL cannot transform its coordinates to latitude and longitude";
+    problem = "PROJ cannot transform its coordinates to latitude and longitude";
     return std::nullopt;
   }
   const QString name = QString::fromStdString(record.crsName);
   p.system = record.epsg > 0 ? QStringLiteral("EPSG:%1 %2").arg(record.epsg).arg(name) : name;
-  char* unitName = nullptr;
-  const double metres = OSRIsGeographic(p.map.get()) ? 0 : OSRGetLinearUnits(p.map.get(), &unitName);
-  p.unit = metres == 1.0 ? QStringLiteral("m") : QString::fromUtf8(unitName != nullptr ? unitName : "units");
-  if (OSRIsGeographic(p.map.get())) p.unit = QStringLiteral("deg");
+  p.unit = UnitOf(context, map.get());
   return p;
 }
 
@@ -107,12 +241,14 @@ void LoadWhereabouts(const std::string& folder) {
   Place.reset();
   LastShown.clear();
   const std::string file = folder + "/" + maketerrain::kPlacementFileName;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return;
-  std::ostringstream text;
-  text << in.rdbuf();
+  if (Files::NotARegularFile(file) == "does not exist") return;
   std::string problem;
-  const std::optional<maketerrain::PlacementRecord> record = maketerrain::ReadPlacementText(text.str(), problem);
+  // One byte more than is taken tells a file that is too long.
+  const std::optional<std::vector<std::uint8_t>> bytes = Files::ReadFileBytes(file, MaxPlacementBytes + 1, problem);
+  if (bytes && bytes->size() > MaxPlacementBytes)
+    problem = "it is longer than " + std::to_string(MaxPlacementBytes) + " bytes";
+  std::optional<maketerrain::PlacementRecord> record;
+  if (bytes && problem.empty()) record = maketerrain::ReadPlacementText({bytes->begin(), bytes->end()}, problem);
   if (record) Place = MakePlaced(*record, problem);
   if (!Place) std::fprintf(stderr, "quarvel: %s: %s; no position is shown\n", file.c_str(), problem.c_str());
 }
@@ -126,7 +262,11 @@ QString WhereaboutsText(const Motor::ObjState& viewer, const Terrain::HeightGrid
   const double aheadColumn = column + std::sin(heading), aheadRow = row - std::cos(heading);
   const std::array<double, 2> at = MapAt(r, column, row), ahead = MapAt(r, aheadColumn, aheadRow);
   std::array<double, 2> lon{at[0], ahead[0]}, lat{at[1], ahead[1]};
-  if (!OCTTransform(Place->toEarth.get(), 2, lon.data(), lat.data(), nullptr)) return {};
+  // No height and no time: a point that cannot be transformed becomes HUGE_VAL.
+  proj_trans_generic(Place->toEarth.get(), PJ_FWD, lon.data(), sizeof(double), 2, lat.data(), sizeof(double), 2,
+                     nullptr, 0, 0, nullptr, 0, 0);
+  for (const double value : {lon[0], lon[1], lat[0], lat[1]})
+    if (!std::isfinite(value)) return {};
   const double eye = -viewer.y;
   const double ground = -Math3D::GroundHeight(heights, static_cast<float>(column),
                                               static_cast<float>(row));  // negated too
