@@ -9,7 +9,7 @@
 # window) run a second time in a build with AddressSanitizer and UBSan, each
 # under an X server of its own and all at once, so an out-of-bounds access, an
 # undefined operation or a leak fails them. Leaks inside the GL driver and
-# libdbus are ignored by name (tools/lsan.supp); tools/keep_loaded.cpp keeps
+# libdbus are ignored by name (tests/support/lsan.supp); tests/support/keep_loaded.cpp keeps
 # the driver loaded until the leak check, so it can be named.
 # Each fuzz target (the sky's bitmap reader, the ground picture's decoder,
 # the import's height mapping) is then fuzzed for 45 s (tools/fuzz.sh TARGET
@@ -31,7 +31,7 @@ cmake -S "$root" -B "$asan" -G Ninja -DQUARVEL_SANITIZE=ON -DQUARVEL_BENCH=OFF >
 sanitized=(logic_tests app_logic_tests gl_tests window_test view_test accessibility_test drop_picture_test data_source_tests
   whereabouts_test)
 cmake --build "$asan" --target "${sanitized[@]}" terrain_data
-c++ -shared -fPIC -O2 -o "$asan/keep_loaded.so" "$root/tools/keep_loaded.cpp"
+c++ -shared -fPIC -O2 -o "$asan/keep_loaded.so" "$root/tests/support/keep_loaded.cpp"
 
 . "$root/tools/xvfb.sh"
 # The named test binary of the sanitizer build under an X server of its own,
@@ -46,7 +46,7 @@ run_sanitized() (
   local try
   for try in 1 2; do
     LD_PRELOAD="$asan/keep_loaded.so" ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
-      LSAN_OPTIONS="suppressions=$root/tools/lsan.supp" "$asan/bin/$1" >"$1.log" 2>&1 && return 0
+      LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" "$asan/bin/$1" >"$1.log" 2>&1 && return 0
     grep -q "LeakSanitizer has encountered a fatal error" "$1.log" || return 1
     echo "$1: LeakSanitizer's tracer died (not a finding); running it again" >&2
     cp "$1.log" "$1.tracer-died.log"

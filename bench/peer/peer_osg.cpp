@@ -1,5 +1,5 @@
 // peer_osg.cpp - the same strips drawn by a scene-graph renderer, for the
-// side-by-side timing (tools/peer/run.sh). Reads what "frame_probe dump"
+// side-by-side timing (bench/peer/run.sh). Reads what "frame_probe dump"
 // wrote: the vertices (normal, s, t, position; 1848 a strip) and the ground
 // picture's first level (BGR). The state is the viewer's: light 0 at the
 // same offset from the eye, diffuse and ambient 0.8, no specular; the

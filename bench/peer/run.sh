@@ -2,10 +2,10 @@
 # The frame probe and the side-by-side renderer, under a private Xvfb on
 # llvmpipe, pinned to the cores given (default 5-9; llvmpipe's threads as many).
 # Not part of the build or the test command.
-#   bash tools/peer/run.sh probe [rounds] [frames]    the state table (frame_probe bench)
-#   bash tools/peer/run.sh side [rounds] [frames]     this program's list against the peer's, interleaved
-#   bash tools/peer/run.sh shots DIR                  the real frame at three cameras, raw RGB
-#   bash tools/peer/run.sh count                      instructions (callgrind, llvmpipe on the
+#   bash bench/peer/run.sh probe [rounds] [frames]    the state table (frame_probe bench)
+#   bash bench/peer/run.sh side [rounds] [frames]     this program's list against the peer's, interleaved
+#   bash bench/peer/run.sh shots DIR                  the real frame at three cameras, raw RGB
+#   bash bench/peer/run.sh count                      instructions (callgrind, llvmpipe on the
 #                                                     calling thread) of 2 frames: every variant,
 #                                                     then the peer's list and buffer objects
 # PEER_BUILD (default /tmp/quarvel-peer-build), PEER_CORES (default 5-9).
@@ -14,7 +14,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${PEER_BUILD:-/tmp/quarvel-peer-build}
 cores=${PEER_CORES:-5-9}
 count=$(taskset -c "$cores" nproc)
-cmake -S "$root/tools/peer" -B "$build" -G Ninja >/dev/null
+cmake -S "$root/bench/peer" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" >/dev/null
 . "$root/tools/xvfb.sh"
 start_xvfb
