@@ -22,9 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "DemImport.h"
 #include "DemRasters.h"
-#include "PlacementFile.h"
 #include "TempFolder.h"
 #include "app/DataPlaces.h"
 #include "app/Form1.h"
@@ -32,6 +30,9 @@
 #include "app/Window.h"
 #include "base/HeightMap.h"
 #include "engine/Motor.h"
+#include "format/DataFormat.h"
+#include "format/PlacementFile.h"
+#include "import/DemImport.h"
 #include "math3d/Math3D.h"
 
 using namespace Form1;
@@ -213,7 +214,7 @@ void WhereaboutsTest::initTestCase() {
     request.dem = raster;
     request.resampling = "bilinear";  // the peak stays where the raster has it, at 800 m
     request.out = work.dir / name;
-    const maketerrain::DemOutcome made = maketerrain::ImportDem(request, nullptr, nullptr);
+    const maketerrain::DemOutcome made = maketerrain::ImportDem(request).outcome;
     QVERIFY2(made.ok(), made.error.c_str());
   }
 }
@@ -236,9 +237,9 @@ void WhereaboutsTest::statusLineAgreesWithGdal() {
   QFETCH(QString, point);
   const Hill& hill = Named(name);
   const fs::path folder = work.dir / name.toStdString();
-  std::ifstream file(folder / maketerrain::kPlacementFileName);
+  std::ifstream file(folder / Format::PlacementFileName);
   std::string problem;
-  const auto placed = maketerrain::ReadPlacementText({std::istreambuf_iterator<char>(file), {}}, problem);
+  const auto placed = Format::ReadPlacementText({std::istreambuf_iterator<char>(file), {}}, problem);
   QVERIFY2(placed, problem.c_str());
   const double step = placed->metresPerStep;
 
@@ -297,8 +298,7 @@ void WhereaboutsTest::noUsablePlacementShowsNoStatusLine() {
   for (const char* f : {"heightmap.raw", "ba.jpg", "sky.bmp"}) {
     fs::copy_file(work.dir / "utm" / f, folder / f, fs::copy_options::overwrite_existing);
   }
-  if (placement != QStringLiteral("-"))
-    std::ofstream(folder / maketerrain::kPlacementFileName) << placement.toStdString();
+  if (placement != QStringLiteral("-")) std::ofstream(folder / Format::PlacementFileName) << placement.toStdString();
   const Shown shown = RunViewer(folder, 1023, 1023, 0, 10);
   QCOMPARE(shown.exitCode, 0);
   QVERIFY(!shown.visible);
@@ -306,7 +306,7 @@ void WhereaboutsTest::noUsablePlacementShowsNoStatusLine() {
   if (error.isEmpty()) {
     QVERIFY2(!shown.errors.contains(QStringLiteral("placement")), qPrintable(shown.errors));
   } else {
-    const QString file = QString::fromStdString((folder / maketerrain::kPlacementFileName).string());
+    const QString file = QString::fromStdString((folder / Format::PlacementFileName).string());
     const QStringList lines = shown.errors.split('\n').filter(file);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].contains(error), qPrintable(lines[0]));

@@ -13,9 +13,10 @@
 #include <sstream>
 #include <type_traits>
 
-#include "PlacementFile.h"
 #include "app/StatusLine.h"
 #include "base/HeightMap.h"
+#include "format/DataFormat.h"
+#include "format/PlacementFile.h"
 #include "math3d/Math3D.h"
 
 namespace Form1 {
@@ -32,11 +33,11 @@ using Transform = std::unique_ptr<std::remove_pointer_t<OGRCoordinateTransformat
 
 // The world's origin is sample (1023, 1023) of the heightmap; a sample step
 // is one world unit, and a byte level a twentieth of one above byte 98.
-constexpr float CentreSample = 1023.0f;
-constexpr double LevelsPerUnit = 20.0, ZeroByte = 98.0;
+constexpr auto CentreSample = static_cast<float>(Format::CentreSample);
+constexpr double LevelsPerUnit = Format::LevelsPerUnit, ZeroByte = Format::ZeroByte;
 
 struct Placed {
-  maketerrain::PlacementRecord record;
+  Format::PlacementRecord record;
   Srs map, earth;
   Transform toEarth;  // map coordinates to longitude, latitude
   QString system;     // how the map coordinates' system is named
@@ -46,7 +47,7 @@ struct Placed {
 std::optional<Placed> Place;
 QString LastShown;
 
-std::optional<Placed> MakePlaced(const maketerrain::PlacementRecord& record, std::string& problem) {
+std::optional<Placed> MakePlaced(const Format::PlacementRecord& record, std::string& problem) {
   Placed p{record, Srs(OSRNewSpatialReference(nullptr)), Srs(OSRNewSpatialReference(nullptr)), nullptr, {}, {}};
   if (OSRSetFromUserInput(p.map.get(), record.crsWkt.c_str()) != OGRERR_NONE) {
     problem = "GDAL cannot read its crs_wkt";
@@ -79,13 +80,13 @@ QString Degrees(double value, int decimals) {
 }
 
 // Map coordinates of a place on the heightmap, in samples.
-std::array<double, 2> MapAt(const maketerrain::PlacementRecord& r, double column, double row) {
+std::array<double, 2> MapAt(const Format::PlacementRecord& r, double column, double row) {
   return {r.origin[0] + column * r.columnStep[0] + row * r.rowStep[0],
           r.origin[1] + column * r.columnStep[1] + row * r.rowStep[1]};
 }
 
 // Metres above sea level of a world height.
-double Metres(const maketerrain::PlacementRecord& r, double worldHeight) {
+double Metres(const Format::PlacementRecord& r, double worldHeight) {
   return (worldHeight * LevelsPerUnit + ZeroByte - r.seaLevelByte) * r.metresPerByte;
 }
 
@@ -106,20 +107,20 @@ double Bearing(double lon1, double lat1, double lon2, double lat2) {
 void LoadWhereabouts(const std::string& folder) {
   Place.reset();
   LastShown.clear();
-  const std::string file = folder + "/" + maketerrain::kPlacementFileName;
+  const std::string file = folder + "/" + Format::PlacementFileName;
   std::ifstream in(file, std::ios::binary);
   if (!in) return;
   std::ostringstream text;
   text << in.rdbuf();
   std::string problem;
-  const std::optional<maketerrain::PlacementRecord> record = maketerrain::ReadPlacementText(text.str(), problem);
+  const std::optional<Format::PlacementRecord> record = Format::ReadPlacementText(text.str(), problem);
   if (record) Place = MakePlaced(*record, problem);
   if (!Place) std::fprintf(stderr, "quarvel: %s: %s; no position is shown\n", file.c_str(), problem.c_str());
 }
 
 QString WhereaboutsText(const Motor::ObjState& viewer) {
   if (!Place) return {};
-  const maketerrain::PlacementRecord& r = Place->record;
+  const Format::PlacementRecord& r = Place->record;
   const double column = CentreSample - viewer.x, row = CentreSample - viewer.z;
   // One step ahead along the heading (0 looks along -z, to the map's top).
   const double heading = viewer.angleY * M_PI / 180;

@@ -7,8 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "Colour.h"
-#include "Landscape.h"
+#include "format/DataFormat.h"
+#include "import/Colour.h"
+#include "import/Landscape.h"
 
 namespace maketerrain {
 
@@ -20,7 +21,7 @@ QImage PaintGround(const Landscape& land, std::uint32_t seed);
 // How the byte scale stands to true heights: byte = seaLevel + perMetre * metres,
 // and a sample step is stepMetres of ground.
 struct TrueHeights {
-  double seaLevel = kZeroLevel;
+  double seaLevel = Format::ZeroByte;
   double perMetre = 1;
   double stepMetres = 1;
 };

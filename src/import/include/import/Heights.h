@@ -6,9 +6,6 @@
 
 namespace maketerrain {
 
-// Byte b is the height (b - 98) / 20 world units, and one sample step is one
-// world unit: one byte level is a twentieth of a step.
-inline constexpr double kLevelsPerStep = 20;
 inline constexpr double kHighestByte = 255;
 // A relief of less than half a level rounds into one byte: nothing of it is left.
 inline constexpr double kLeastLevels = 0.5;

@@ -1,13 +1,13 @@
 // GroundPicture.cpp - height bands, slope rock, forest patches and baked hill-shading,
 // or the fixed scale of true heights, shaded from the true slopes.
-#include "GroundPicture.h"
+#include "import/GroundPicture.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "Colour.h"
-#include "Noise.h"
+#include "import/Colour.h"
+#include "import/Noise.h"
 
 namespace maketerrain {
 namespace {

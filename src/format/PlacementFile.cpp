@@ -1,7 +1,7 @@
 // PlacementFile.cpp - placement.txt written and read back. Numbers go through
 // to_chars and from_chars, so the viewer's locale never changes a point into
 // a comma, and every double comes back as it was written.
-#include "PlacementFile.h"
+#include "format/PlacementFile.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-namespace maketerrain {
+namespace Format {
 namespace {
 
 std::string Number(double value) {
@@ -48,7 +48,7 @@ std::optional<std::vector<double>> Numbers(const std::string& text, std::size_t 
 
 std::string PlacementText(const PlacementRecord& r) {
   std::ostringstream out;
-  out << kPlacementVersionLine << '\n'
+  out << PlacementVersionLine << '\n'
       << "crs_name = " << r.crsName << '\n'
       << "epsg = " << (r.epsg > 0 ? std::to_string(r.epsg) : "none") << '\n'
       << "crs_wkt = " << r.crsWkt << '\n'
@@ -65,8 +65,8 @@ std::optional<PlacementRecord> ReadPlacementText(const std::string& text, std::s
   std::istringstream in(text);
   std::string line;
   std::getline(in, line);
-  if (Trimmed(line) != kPlacementVersionLine) {
-    problem = "its first line is \"" + Trimmed(line) + "\", not \"" + kPlacementVersionLine + "\"";
+  if (Trimmed(line) != PlacementVersionLine) {
+    problem = "its first line is \"" + Trimmed(line) + "\", not \"" + PlacementVersionLine + "\"";
     return std::nullopt;
   }
   std::map<std::string, std::string> values;
@@ -137,4 +137,4 @@ std::optional<PlacementRecord> ReadPlacementText(const std::string& text, std::s
   return r;
 }
 
-}  // namespace maketerrain
+}  // namespace Format

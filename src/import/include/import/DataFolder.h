@@ -9,7 +9,7 @@
 
 #include <QImage>
 
-#include "FolderSwap.h"
+#include "import/FolderSwap.h"
 
 namespace maketerrain {
 
@@ -28,7 +28,8 @@ DataFiles MakeDataFiles(std::uint32_t seed);
 // Writes heightmap.raw, ba.jpg and sky.bmp into the folder (made if
 // missing) as one set: those it has already are kept unless `force`, and
 // when it has all three nothing is written and `refused` is set.
-WriteOutcome WriteDataFolder(const std::filesystem::path& folder, std::uint32_t seed, bool force, std::FILE* progress);
+WriteOutcome WriteDataFolder(const std::filesystem::path& folder, std::uint32_t seed, bool force,
+                             const WriteHooks& hooks = {});
 
 // The ground picture as ba.jpg holds it; an empty result and `error` set
 // when it cannot be encoded.

@@ -10,10 +10,11 @@
 #include <optional>
 #include <string>
 
-namespace maketerrain {
+namespace Format {
 
-inline constexpr const char* kPlacementFileName = "placement.txt";
-inline constexpr const char* kPlacementVersionLine = "quarvel placement 1";
+// The file is DataFormat.h's PlacementFileName; its first line says which
+// version of the format follows.
+inline constexpr char PlacementVersionLine[] = "quarvel placement 1";
 
 struct PlacementRecord {
   std::string crsWkt;                                       // the coordinate system, as WKT on one line
@@ -33,4 +34,4 @@ std::string PlacementText(const PlacementRecord& record);
 // number, a step that spans no area), when it holds none.
 std::optional<PlacementRecord> ReadPlacementText(const std::string& text, std::string& problem);
 
-}  // namespace maketerrain
+}  // namespace Format

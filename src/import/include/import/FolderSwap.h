@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -34,12 +33,22 @@ struct WriteOutcome {
   bool ok() const { return error.empty(); }
 };
 
+// What the writing tells, and where a test stops it; either may be empty.
+struct WriteHooks {
+  // A line for the user: that it waits for another writer of the folder.
+  std::function<void(const std::string&)> note;
+  // Called at each point of the writing: "locked", "writing NAME" (half of
+  // file NAME written), "written", "carried", "swapped" and "cleaned", so a
+  // test can stop or kill the process there and look at the folder.
+  std::function<void(const std::string&)> stopAt;
+};
+
 // Writes `files` into `folder` (made, with its parents, if missing) so that
 // whatever instant the process dies, the folder holds either everything it
 // held before or the new set with everything else it held (other files are
 // hard-linked across, copied where links are refused), and the next call
 // removes what a killed one left beside it. Two calls for one folder take
-// turns: the second says on `progress` (unless null) that it waits, and
+// turns: the second says through `hooks.note` that it waits, and
 // decides what is present only once it is its turn. Nothing is written when
 // every file is kept. A failure names the file or folder and the system's
 // reason, and leaves the folder as it was.
@@ -49,13 +58,6 @@ struct WriteOutcome {
 // missing for an instant, and the next call puts the old one back if the
 // process died there.
 WriteOutcome WriteFilesTogether(const std::filesystem::path& folder, const std::vector<SetFile>& files,
-                                std::FILE* progress);
-
-// The environment variable that stops the writing at a named point, for the
-// tests that kill it there: "locked", "writing NAME" (half of file NAME
-// written), "written", "carried", "swapped" or "cleaned". At that point the
-// process says so on standard error and stops itself (SIGSTOP). Unset, as it
-// is outside those tests, nothing stops.
-inline constexpr const char* kStopAtVariable = "MAKE_TERRAIN_TEST_STOP_AT";
+                                const WriteHooks& hooks);
 
 }  // namespace maketerrain

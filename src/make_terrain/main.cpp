@@ -10,8 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "DataFolder.h"
-#include "DemImport.h"
+#include "Report.h"
+#include "StopPoints.h"
+#include "Terminal.h"
+#include "format/DataFormat.h"
+#include "import/DataFolder.h"
+#include "import/DemImport.h"
 
 namespace {
 
@@ -217,21 +221,35 @@ int main(int argc, char** argv) {
         "--band, --fit, --crop, --resampling, --fill-all, --height-unit, --vertical-exaggeration and --image need "
         "--dem");
 
+  // Progress and notes go to standard error, the report to standard output.
+  maketerrain::WriteHooks writing;
+  writing.note = [](const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+  };
+  writing.stopAt = StopPointFromEnvironment();
   if (importing) {
     dem.out = out;
     dem.seed = seed;
     dem.force = force;
-    const maketerrain::DemOutcome outcome = maketerrain::ImportDem(dem, stdout, stderr);
-    if (outcome.status != 0) std::fprintf(stderr, "%s: %s\n", name, outcome.error.c_str());
-    return outcome.status;
+    maketerrain::ImportProgress progress;
+    progress.step = TerminalSteps(stderr);
+    progress.writing = writing;
+    const maketerrain::ImportResult result = maketerrain::ImportDem(dem, progress);
+    if (!result.ok()) {
+      std::fprintf(stderr, "%s: %s\n", name, result.outcome.error.c_str());
+      return result.outcome.status;
+    }
+    PrintReport(stdout, result.report);
+    return 0;
   }
-  const maketerrain::WriteOutcome written = maketerrain::WriteDataFolder(out, seed, force, stderr);
+  const maketerrain::WriteOutcome written = maketerrain::WriteDataFolder(out, seed, force, writing);
   if (!written.ok()) {
     std::fprintf(stderr, "%s: %s\n", name, written.error.c_str());
     return written.refused ? 2 : 1;
   }
   std::string files;
-  for (const char* file : {"heightmap.raw", "ba.jpg", "sky.bmp"}) {
+  for (const char* file : {Format::HeightmapFile, Format::GroundFile, Format::SkyFile}) {
     if (std::find(written.kept.begin(), written.kept.end(), file) == written.kept.end()) {
       files += (files.empty() ? "" : ", ") + std::string(file);
     }

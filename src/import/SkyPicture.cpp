@@ -1,11 +1,11 @@
 // SkyPicture.cpp - gradient, clouds on a flat layer overhead, haze below the horizon.
-#include "SkyPicture.h"
+#include "import/SkyPicture.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Colour.h"
-#include "Noise.h"
+#include "import/Colour.h"
+#include "import/Noise.h"
 
 namespace maketerrain {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Noise.h"
+#include "import/Noise.h"
 
 namespace maketerrain {
 

@@ -1,10 +1,11 @@
 // Landscape.cpp - warped fractal noise, ridges on the high ground, a valley down the middle.
-#include "Landscape.h"
+#include "import/Landscape.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Noise.h"
+#include "format/DataFormat.h"
+#include "import/Noise.h"
 
 namespace maketerrain {
 namespace {
@@ -57,7 +58,7 @@ float Bilinear(const std::vector<float>& grid, int gridSize, float gx, float gy)
 }  // namespace
 
 Landscape MakeLandscape(std::uint32_t seed) {
-  const int n = kMapSize;
+  const int n = Format::GridSide;
   const std::uint64_t s = static_cast<std::uint64_t>(seed) << 4;
   const GradientNoise warpA(s + 1), warpB(s + 2), broad(s + 3), ridges(s + 4), detail(s + 5), meander(s + 6);
 

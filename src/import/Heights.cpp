@@ -4,7 +4,7 @@
 // a step from its geotransform, an exaggeration from the command line. Every
 // mapping is checked for what the bytes will be before it is given back, and
 // an exaggeration is named in a refusal only once it has been tried as printed.
-#include "Heights.h"
+#include "import/Heights.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,7 +13,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "Landscape.h"
+#include "format/DataFormat.h"
+#include "import/Landscape.h"
 
 namespace maketerrain {
 namespace {
@@ -65,7 +66,7 @@ Fitted Fit(double lowest, double highest, double stepMetres, double x) {
   Fitted f;
   HeightMapping& m = f.mapping;
   m.exaggeration = x;
-  m.scale = kLevelsPerStep * (x / stepMetres);
+  m.scale = Format::LevelsPerUnit * (x / stepMetres);
   const double relief = highest - lowest, levels = relief * m.scale;
   if (relief > 0 && !(levels <= kHighestByte * (1 + kFitSlack))) {
     const std::string many = std::isfinite(levels) ? ShownNumber(levels, 1) : "more than " + General(kManyLevels);
@@ -82,7 +83,7 @@ Fitted Fit(double lowest, double highest, double stepMetres, double x) {
   } else {
     // Sea level as close to byte 98 as the byte range allows.
     const double lowestOffset = -lowest * m.scale, highestOffset = kHighestByte - highest * m.scale;
-    m.offset = std::clamp(static_cast<double>(kZeroLevel), lowestOffset, std::max(lowestOffset, highestOffset));
+    m.offset = std::clamp(static_cast<double>(Format::ZeroByte), lowestOffset, std::max(lowestOffset, highestOffset));
     m.error = Unsound(m, lowest, highest);
     if (!m.error.empty()) f.misfit = Misfit::kOther;
   }
@@ -97,7 +98,7 @@ HeightMapping Spread(double lowest, double highest, double stepMetres) {
   HeightMapping m;
   m.scale = kHighestByte / relief;
   m.offset = -lowest * m.scale;
-  m.exaggeration = m.scale * stepMetres / kLevelsPerStep;
+  m.exaggeration = m.scale * stepMetres / Format::LevelsPerUnit;
   if (!Computable(m.scale) || !std::isfinite(m.exaggeration) || !(m.exaggeration > 0)) {
     m.error = "a relief of " + ShownNumber(relief, 1) + " m over steps of " + ShownNumber(stepMetres, 2) +
               " m is beyond the numbers the heights are computed with";
@@ -161,7 +162,7 @@ std::string Named(double lowest, double highest, double stepMetres, double limit
 double LargestExaggeration(double lowest, double highest, double stepMetres) {
   const double relief = highest - lowest;
   if (relief <= 0) return std::numeric_limits<double>::infinity();
-  return kHighestByte / kLevelsPerStep * (stepMetres / relief);
+  return kHighestByte / Format::LevelsPerUnit * (stepMetres / relief);
 }
 
 HeightMapping MapHeights(double lowest, double highest, double stepMetres, std::optional<double> exaggeration) {
@@ -185,7 +186,7 @@ HeightMapping MapHeights(double lowest, double highest, double stepMetres, std::
     const std::string most = Named(lowest, highest, stepMetres, LargestExaggeration(lowest, highest, stepMetres), true);
     f.mapping.error += most.empty() ? "; no exaggeration fits" : "; at most " + most + " fits";
   } else if (f.misfit == Misfit::kToNothing) {
-    const double least = kLeastLevels / kLevelsPerStep * (stepMetres / relief);
+    const double least = kLeastLevels / Format::LevelsPerUnit * (stepMetres / relief);
     const std::string text = Named(lowest, highest, stepMetres, least, false);
     f.mapping.error += text.empty() ? "; no exaggeration keeps it" : "; at least " + text + " keeps half a level";
   }

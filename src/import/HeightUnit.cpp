@@ -1,5 +1,5 @@
 // HeightUnit.cpp - the band's unit type, else the vertical coordinate system.
-#include "HeightUnit.h"
+#include "import/HeightUnit.h"
 
 #include <algorithm>
 #include <array>

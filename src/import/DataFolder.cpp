@@ -1,5 +1,5 @@
 // DataFolder.cpp - encoding the three files and writing them out.
-#include "DataFolder.h"
+#include "import/DataFolder.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -10,10 +10,11 @@
 #include <future>
 #include <system_error>
 
-#include "GroundPicture.h"
-#include "Landscape.h"
-#include "PlacementFile.h"
-#include "SkyPicture.h"
+#include "format/DataFormat.h"
+#include "format/PlacementFile.h"
+#include "import/GroundPicture.h"
+#include "import/Landscape.h"
+#include "import/SkyPicture.h"
 
 namespace maketerrain {
 
@@ -24,7 +25,8 @@ namespace {
 WriteOutcome AllThere(const fs::path& folder) {
   WriteOutcome refused;
   refused.refused = true;
-  refused.error = folder.string() + " has heightmap.raw, ba.jpg and sky.bmp already; --force replaces them";
+  refused.error = folder.string() + " has " + Format::HeightmapFile + ", " + Format::GroundFile + " and " +
+                  Format::SkyFile + " already; --force replaces them";
   return refused;
 }
 
@@ -38,7 +40,7 @@ std::vector<std::uint8_t> EncodeGroundJpeg(const QImage& picture, std::string& e
   writer.setQuality(kGroundQuality);
   writer.setOptimizedWrite(true);
   if (!writer.write(picture)) {
-    error = "cannot encode ba.jpg as JPEG: " + writer.errorString().toStdString();
+    error = std::string("cannot encode ") + Format::GroundFile + " as JPEG: " + writer.errorString().toStdString();
     return {};
   }
   return {jpeg.begin(), jpeg.end()};
@@ -57,8 +59,8 @@ DataFiles MakeDataFiles(std::uint32_t seed) {
   return files;
 }
 
-WriteOutcome WriteDataFolder(const fs::path& folder, std::uint32_t seed, bool force, std::FILE* progress) {
-  const std::array<std::string, 3> names{"heightmap.raw", "ba.jpg", "sky.bmp"};
+WriteOutcome WriteDataFolder(const fs::path& folder, std::uint32_t seed, bool force, const WriteHooks& hooks) {
+  const std::array<std::string, 3> names{Format::HeightmapFile, Format::GroundFile, Format::SkyFile};
   // A folder with all three needs nothing: say so before the slow part.
   std::error_code ignored;
   if (!force && std::all_of(names.begin(), names.end(),
@@ -77,8 +79,8 @@ WriteOutcome WriteDataFolder(const fs::path& folder, std::uint32_t seed, bool fo
                            {names[2], there, [&] { return files.sky; }}};
   // A generated landscape lies nowhere on the earth: an imported one's
   // placement goes with the heights it replaces.
-  if (force) set.push_back({kPlacementFileName, IfPresent::kReplace, {}});
-  WriteOutcome written = WriteFilesTogether(folder, set, progress);
+  if (force) set.push_back({Format::PlacementFileName, IfPresent::kReplace, {}});
+  WriteOutcome written = WriteFilesTogether(folder, set, hooks);
   return written.ok() && written.kept.size() == names.size() ? AllThere(folder) : written;
 }
 

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "format/DataFormat.h"
+
 namespace maketerrain {
 
-inline constexpr int kMapSize = 2048;
-inline constexpr int kZeroLevel = 98;  // the byte the viewer takes as height 0
 // Lakes and rivers lie below this height; the shore sits a little below 0.
-inline constexpr float kWaterLine = kZeroLevel - 8;
+inline constexpr float kWaterLine = Format::ZeroByte - 8;
 
 struct Landscape {
   int size = 0;

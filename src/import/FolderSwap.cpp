@@ -9,10 +9,9 @@
 //   4. the two folders are exchanged, and the old one, now under the
 //      temporary name, is removed.
 // Until 4 the folder is untouched; after it, it is complete.
-#include "FolderSwap.h"
+#include "import/FolderSwap.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,14 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Why(int error) { return std::strerror(error); }
-
-void StopPoint(const std::string& point) {
-  static const char* const wanted = std::getenv(kStopAtVariable);
-  if (wanted == nullptr || point != wanted) return;
-  std::fprintf(stderr, "make_terrain: stopped at %s (%s)\n", point.c_str(), kStopAtVariable);
-  std::fflush(stderr);
-  ::raise(SIGSTOP);
-}
 
 // The folder as the user named it, for the messages, and as it is on disk:
 // a link to a folder is followed, so the folder it names is the one replaced.
@@ -81,7 +72,7 @@ class FolderLock {
     ::close(fd_);
   }
 
-  std::string Take(const Place& p, std::FILE* progress) {
+  std::string Take(const Place& p, const WriteHooks& hooks) {
     path_ = p.Beside(".lock");
     bool said = false;
     for (;;) {
@@ -90,9 +81,8 @@ class FolderLock {
       if (fd < 0) return "cannot make the lock file " + path_.string() + ": " + Why(errno);
       if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const bool held = errno == EWOULDBLOCK;
-        if (held && !said && progress != nullptr) {
-          std::fprintf(progress, "waiting for another make_terrain to finish writing %s\n", p.shown.c_str());
-          std::fflush(progress);
+        if (held && !said && hooks.note) {
+          hooks.note("waiting for another make_terrain to finish writing " + p.shown);
           said = true;
         }
         int locked = held ? ::flock(fd, LOCK_EX) : -1;
@@ -173,7 +163,8 @@ std::string SyncFolder(const fs::path& folder) {
 
 // Writes `bytes` as the new file `path`, to the disk; the system's reason
 // when it cannot.
-std::string WriteNew(const fs::path& path, const std::vector<std::uint8_t>& bytes, const std::string& name) {
+std::string WriteNew(const fs::path& path, const std::vector<std::uint8_t>& bytes, const std::string& name,
+                     const WriteHooks& hooks) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return Why(errno);
   const auto put = [&](std::size_t from, std::size_t to) {
@@ -186,7 +177,7 @@ std::string WriteNew(const fs::path& path, const std::vector<std::uint8_t>& byte
     return 0;
   };
   int failed = put(0, bytes.size() / 2);
-  if (failed == 0) StopPoint("writing " + name);
+  if (failed == 0 && hooks.stopAt) hooks.stopAt("writing " + name);
   if (failed == 0) failed = put(bytes.size() / 2, bytes.size());
   if (failed == 0 && ::fsync(fd) != 0) failed = errno;
   if (::close(fd) != 0 && failed == 0) failed = errno;
@@ -257,13 +248,16 @@ WriteOutcome Failed(std::string why) {
 
 }  // namespace
 
-WriteOutcome WriteFilesTogether(const fs::path& folder, const std::vector<SetFile>& files, std::FILE* progress) {
+WriteOutcome WriteFilesTogether(const fs::path& folder, const std::vector<SetFile>& files, const WriteHooks& hooks) {
+  const auto stopAt = [&hooks](const char* point) {
+    if (hooks.stopAt) hooks.stopAt(point);
+  };
   WriteOutcome out;
   Place p;
   if (out.error = Locate(folder, p); !out.error.empty()) return out;
   FolderLock lock;
-  if (out.error = lock.Take(p, progress); !out.error.empty()) return out;
-  StopPoint("locked");
+  if (out.error = lock.Take(p, hooks); !out.error.empty()) return out;
+  stopAt("locked");
   ClearLeftovers(p);
 
   struct stat old {};
@@ -297,11 +291,11 @@ WriteOutcome WriteFilesTogether(const fs::path& folder, const std::vector<SetFil
   made.path = name;
   for (const SetFile* f : toWrite) {
     if (!f->bytes) continue;  // not carried across below either: it goes
-    if (std::string why = WriteNew(made.path / f->name, f->bytes(), f->name); !why.empty()) {
+    if (std::string why = WriteNew(made.path / f->name, f->bytes(), f->name, hooks); !why.empty()) {
       return Failed("cannot write " + p.Shown(f->name) + ": " + why);
     }
   }
-  StopPoint("written");
+  stopAt("written");
   // Everything else the folder holds comes along, but not the temporary
   // files an earlier version of this writer left in it.
   std::error_code error;
@@ -324,16 +318,16 @@ WriteOutcome WriteFilesTogether(const fs::path& folder, const std::vector<SetFil
     return Failed("cannot give the new folder the owner of " + p.shown + ": " + Why(errno));
   }
   if (std::string why = SyncFolder(made.path); !why.empty()) return Failed("cannot write into " + p.shown + ": " + why);
-  StopPoint("carried");
+  stopAt("carried");
 
   fs::path aside;
   if (std::string why = Exchange(p, existed, made, aside); !why.empty()) {
     return Failed("cannot put the new files in place of " + p.shown + ": " + why);
   }
   SyncFolder(p.parent);  // the exchange is done either way; this only hastens it to the disk
-  StopPoint("swapped");
+  stopAt("swapped");
   if (!aside.empty()) fs::remove_all(aside, error);
-  StopPoint("cleaned");
+  stopAt("cleaned");
   return out;
 }
 
