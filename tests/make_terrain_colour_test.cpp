@@ -18,13 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "DataFolder.h"
 #include "DemRasters.h"
-#include "GroundPicture.h"
-#include "HeightUnit.h"
-#include "Landscape.h"
 #include "TempFolder.h"
 #include "ToolRun.h"
+#include "format/DataFormat.h"
+#include "import/DataFolder.h"
+#include "import/GroundPicture.h"
+#include "import/HeightUnit.h"
+#include "import/Landscape.h"
 
 namespace {
 
@@ -190,11 +191,12 @@ TEST_F(TrueHeights, WithoutKnownUnitsTheByteScaleColours) {
   // The flat area's byte, all above water, painted on the byte scale alone.
   std::ifstream raw(Out(lowDem) / "heightmap.raw", std::ios::binary);
   const std::vector<char> bytes{std::istreambuf_iterator<char>(raw), {}};
-  ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kMapSize) * kMapSize);
-  const auto level = static_cast<float>(static_cast<unsigned char>(bytes[std::size_t{kCentre} * kMapSize + kCentre]));
+  ASSERT_EQ(bytes.size(), static_cast<std::size_t>(Format::GridSide) * Format::GridSide);
+  const auto level = static_cast<float>(
+      static_cast<unsigned char>(bytes[std::size_t{kCentre} * Format::GridSide + kCentre]));
   GroundStyle style;
   style.waterLine = -1;
-  const QImage byteScale = PaintGround(LandscapeFromHeights(std::vector<float>(bytes.size(), level), kMapSize),
+  const QImage byteScale = PaintGround(LandscapeFromHeights(std::vector<float>(bytes.size(), level), Format::GridSide),
                                        kDefaultSeed, style);
   EXPECT_TRUE(Near(low.pixelColor(kCentre, kCentre), byteScale.pixelColor(kCentre, kCentre)));
   EXPECT_FALSE(Near(low.pixelColor(kCentre, kCentre), Expected(LandColour(88))));

@@ -23,14 +23,15 @@
 #include <string>
 #include <vector>
 
-#include "DemImport.h"
 #include "DemRasters.h"
-#include "GroundPicture.h"
-#include "Heights.h"
-#include "Landscape.h"
-#include "PlacementFile.h"
 #include "TempFolder.h"
 #include "ToolRun.h"
+#include "format/DataFormat.h"
+#include "format/PlacementFile.h"
+#include "import/DemImport.h"
+#include "import/GroundPicture.h"
+#include "import/Heights.h"
+#include "import/Landscape.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ class DemImport : public ::testing::Test {
     }
   }
   static int At(const std::vector<std::uint8_t>& bytes, int column, int row) {
-    return bytes[static_cast<std::size_t>(row) * kMapSize + static_cast<std::size_t>(column)];
+    return bytes[static_cast<std::size_t>(row) * Format::GridSide + static_cast<std::size_t>(column)];
   }
 };
 
@@ -137,7 +138,7 @@ TEST_F(DemImport, GeoTiffConePeaksAtTheCentreOverTheWholeByteRange) {
   const ToolRun run = Import(dem);
   ASSERT_EQ(run.status, 0) << run.output;
   const auto bytes = Heights();
-  ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kMapSize) * kMapSize);
+  ASSERT_EQ(bytes.size(), static_cast<std::size_t>(Format::GridSide) * Format::GridSide);
   EXPECT_EQ(At(bytes, kCentre, kCentre), 255);
   EXPECT_EQ(*std::max_element(bytes.begin(), bytes.end()), 255);
   EXPECT_EQ(*std::min_element(bytes.begin(), bytes.end()), 0);
@@ -150,7 +151,7 @@ TEST_F(DemImport, GeoTiffConePeaksAtTheCentreOverTheWholeByteRange) {
   EXPECT_EQ(At(bytes, 1947, kCentre), 0);
   EXPECT_NE(run.output.find("one step is 3.26 m"), std::string::npos) << run.output;  // 201 x 30 m over 1847
   EXPECT_NE(run.output.find("columns 100..1946, rows 100..1946"), std::string::npos) << run.output;
-  EXPECT_TRUE(fs::exists(out / kPlacementFileName));
+  EXPECT_TRUE(fs::exists(out / Format::PlacementFileName));
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4) << "no leftovers";
 }
 
@@ -231,7 +232,7 @@ TEST_F(DemImport, ExaggerationMessagesNameValuesThatAreAccepted) {
       // Whatever sea level is said to be, the bytes written agree: the lowest
       // height is 0 m, and the rim is padding at it.
       const auto bytes = Heights();
-      ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kMapSize) * kMapSize) << what;
+      ASSERT_EQ(bytes.size(), static_cast<std::size_t>(Format::GridSide) * Format::GridSide) << what;
       const std::size_t sea = run.output.find("; byte = ");
       const double seaByte = std::stod(run.output.substr(sea + 9));
       if (seaByte >= 0 && seaByte <= 255) {
@@ -304,8 +305,8 @@ TEST_F(DemImport, HugeSparseRasterIsReadThinnedInBoundedMemory) {
   const auto bytes = Heights();
   const auto peak = static_cast<int>(std::max_element(bytes.begin(), bytes.end()) - bytes.begin());
   EXPECT_EQ(bytes[static_cast<std::size_t>(peak)], 255);
-  EXPECT_NEAR(peak % kMapSize, kCentre, 1);
-  EXPECT_NEAR(peak / kMapSize, kCentre, 1);
+  EXPECT_NEAR(peak % Format::GridSide, kCentre, 1);
+  EXPECT_NEAR(peak / Format::GridSide, kCentre, 1);
   for (int off : {-20, 20}) {
     EXPECT_EQ(At(bytes, kCentre + off, kCentre), 0) << off;
     EXPECT_EQ(At(bytes, kCentre, kCentre + off), 0) << off;
@@ -459,15 +460,15 @@ TEST_F(DemImport, RoundHillAtSixtyNorthStaysRound) {
   // across it east-west and north-south.
   const int half = *std::max_element(bytes.begin(), bytes.end()) / 2;
   double sumColumn = 0, sumRow = 0, count = 0;
-  for (int r = 0; r < kMapSize; ++r) {
-    for (int c = 0; c < kMapSize; ++c) {
+  for (int r = 0; r < Format::GridSide; ++r) {
+    for (int c = 0; c < Format::GridSide; ++c) {
       if (At(bytes, c, r) > half) sumColumn += c, sumRow += r, ++count;
     }
   }
   const int column = static_cast<int>(std::lround(sumColumn / count)),
             row = static_cast<int>(std::lround(sumRow / count));
   int across = 0, down = 0;
-  for (int i = 0; i < kMapSize; ++i) across += At(bytes, i, row) > half, down += At(bytes, column, i) > half;
+  for (int i = 0; i < Format::GridSide; ++i) across += At(bytes, i, row) > half, down += At(bytes, column, i) > half;
   EXPECT_NEAR(static_cast<double>(across) / down, 1.0, 0.02) << across << " east-west, " << down << " north-south";
   // The hill's peak is the projection's centre; the area's centre lies a
   // little south of it, as the parallels curve.
@@ -559,7 +560,9 @@ test::Raster CoarseHills() {
 double Creases(const std::vector<std::uint8_t>& bytes, int column, int row, int width, int height, int across,
                int down) {
   constexpr int kStride = 6;  // map samples; about a third of a raster sample
-  const auto at = [&](int c, int r) { return static_cast<double>(bytes[static_cast<std::size_t>(r) * kMapSize + c]); };
+  const auto at = [&](int c, int r) {
+    return static_cast<double>(bytes[static_cast<std::size_t>(r) * Format::GridSide + c]);
+  };
   double worst = 0;
   for (const bool rows : {true, false}) {
     const int lines = rows ? across : down, along = rows ? height : width;
@@ -836,11 +839,11 @@ TEST_F(DemImport, PlacementGoesWithTheHeightsItDescribes) {
   unplaced.transform.reset();
   unplaced.epsg = 0;
   test::WriteRaster(unplaced, "GTiff", plain);
-  const auto placement = [&]() -> std::optional<PlacementRecord> {
-    std::ifstream file(out / kPlacementFileName);
+  const auto placement = [&]() -> std::optional<Format::PlacementRecord> {
+    std::ifstream file(out / Format::PlacementFileName);
     if (!file) return std::nullopt;
     std::string problem;
-    auto read = ReadPlacementText({std::istreambuf_iterator<char>(file), {}}, problem);
+    auto read = Format::ReadPlacementText({std::istreambuf_iterator<char>(file), {}}, problem);
     EXPECT_TRUE(read) << problem;
     return read;
   };
@@ -851,7 +854,7 @@ TEST_F(DemImport, PlacementGoesWithTheHeightsItDescribes) {
   EXPECT_EQ(placed->epsg, 32632);
   EXPECT_EQ(placed->crsName, "WGS 84 / UTM zone 32N");
   // 21 x 30 m over 1847 steps, north up; sample 1023 is the cone's centre.
-  EXPECT_NEAR(placed->metresPerStep, 630.0 / kDrawnSide, 1e-9);
+  EXPECT_NEAR(placed->metresPerStep, 630.0 / Format::DrawnSide, 1e-9);
   EXPECT_NEAR(placed->columnStep[0], placed->metresPerStep, 1e-3);
   EXPECT_NEAR(-placed->rowStep[1], placed->metresPerStep, 1e-3);
   EXPECT_NEAR(placed->origin[0] + 1023 * placed->columnStep[0], 400000 + 10.5 * 30, placed->metresPerStep);

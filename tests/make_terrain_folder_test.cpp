@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +21,9 @@
 #include <vector>
 
 #include "DemRasters.h"
-#include "FolderSwap.h"
+#include "StopPoints.h"
 #include "TempFolder.h"
+#include "import/FolderSwap.h"
 
 namespace {
 
@@ -208,7 +210,7 @@ TEST_F(DataFolderWriting, KilledAtAnyStepLeavesTheOldSetOrTheNew) {
     ASSERT_NE(old, replaced) << what;
     const std::vector<std::string>& again = c.importing ? newImport : newDefault;
     {
-      Tool tool(again, {std::string(maketerrain::kStopAtVariable) + "=" + c.point}, dir / "stopped.log");
+      Tool tool(again, {std::string(kStopAtVariable) + "=" + c.point}, dir / "stopped.log");
       ASSERT_TRUE(tool.WaitStopped()) << what << ": it did not stop there\n" << tool.Output();
       EXPECT_EQ(Read(out), c.replacedBy ? replaced : old) << what << ", at that instant: " << Names(Read(out));
       tool.Kill();
@@ -269,7 +271,7 @@ TEST_F(DataFolderWriting, SecondImportWaitsForTheFirstAndDecidesThen) {
       return Read(dir / "first");
     }();
     const Contents second = Read(dir / "second");
-    Tool one(Import("east.tif", out, force), {std::string(maketerrain::kStopAtVariable) + "=locked"}, dir / "one.log");
+    Tool one(Import("east.tif", out, force), {std::string(kStopAtVariable) + "=locked"}, dir / "one.log");
     ASSERT_TRUE(one.WaitStopped()) << what << "\n" << one.Output();
     Tool two(Import("south.tif", out, force), {}, dir / "two.log");
     ASSERT_TRUE(two.WaitToSay("waiting for another make_terrain to finish writing " + out.string())) << what << "\n"
@@ -320,6 +322,28 @@ TEST_F(DataFolderWriting, LinkedFolderIsReplacedWhereItLies) {
   EXPECT_NE(now.at("heightmap.raw"), old.at("heightmap.raw"));
   EXPECT_EQ(now.at("notes.txt"), old.at("notes.txt"));
   EXPECT_EQ(Names(Read(place)), "terrain (folder) ");
+}
+
+// The stop points injected into the library itself, in one process: each is
+// reached once, in the writing's order, and until the swap the folder holds
+// its old set, after it the new one.
+TEST_F(DataFolderWriting, HooksSeeEveryStopPointInOrder) {
+  const Contents old = MakeOld(Import("east.tif", out, false));
+  std::vector<std::string> points;
+  std::vector<bool> oldThere;
+  maketerrain::WriteHooks hooks;
+  hooks.stopAt = [&](const std::string& point) {
+    points.push_back(point);
+    oldThere.push_back(Read(out) == old);
+  };
+  const std::vector<std::uint8_t> bytes{1, 2, 3, 4};
+  const maketerrain::WriteOutcome written = maketerrain::WriteFilesTogether(
+      out, {{"heightmap.raw", maketerrain::IfPresent::kReplace, [&] { return bytes; }}}, hooks);
+  ASSERT_TRUE(written.ok()) << written.error;
+  const std::vector<std::string> order{"locked", "writing heightmap.raw", "written", "carried", "swapped", "cleaned"};
+  EXPECT_EQ(points, order);
+  EXPECT_EQ(oldThere, (std::vector<bool>{true, true, true, true, false, false}));
+  EXPECT_EQ(Read(out).at("notes.txt"), old.at("notes.txt"));
 }
 
 }  // namespace

@@ -18,18 +18,19 @@
 #include <utility>
 #include <vector>
 
-#include "DataFolder.h"
-#include "GroundPicture.h"
-#include "Landscape.h"
-#include "SkyPicture.h"
 #include "ToolRun.h"
+#include "format/DataFormat.h"
+#include "import/DataFolder.h"
+#include "import/GroundPicture.h"
+#include "import/Landscape.h"
+#include "import/SkyPicture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace maketerrain;
 
-constexpr std::size_t kMapBytes = static_cast<std::size_t>(kMapSize) * kMapSize;
+constexpr std::size_t kMapBytes = static_cast<std::size_t>(Format::GridSide) * Format::GridSide;
 
 // The default seed's landscape, made once per test process: growing it is
 // the slow part.
@@ -38,7 +39,9 @@ class DefaultLandscape : public ::testing::Test {
   static void SetUpTestSuite() { land_ = new Landscape(MakeLandscape(kDefaultSeed)); }
   static void TearDownTestSuite() { delete land_; }
   static const std::vector<std::uint8_t>& bytes() { return land_->bytes; }
-  static int HeightByte(int column, int row) { return land_->bytes[static_cast<std::size_t>(row) * kMapSize + column]; }
+  static int HeightByte(int column, int row) {
+    return land_->bytes[static_cast<std::size_t>(row) * Format::GridSide + column];
+  }
 
  private:
   static inline Landscape* land_ = nullptr;
@@ -121,11 +124,11 @@ TEST(DataFiles, GroundPictureDecodesAndItsColoursFollowTheHeights) {
       QByteArray(reinterpret_cast<const char*>(files.ground.data()), static_cast<qsizetype>(files.ground.size())),
       "JPG");
   ASSERT_FALSE(ground.isNull());
-  ASSERT_EQ(ground.width(), kMapSize);
-  ASSERT_EQ(ground.height(), kMapSize);
+  ASSERT_EQ(ground.width(), Format::GridSide);
+  ASSERT_EQ(ground.height(), Format::GridSide);
   EXPECT_LT(files.ground.size(), 4u << 20);
   auto heightByte = [&](int column, int row) {
-    return files.heightmap[static_cast<std::size_t>(row) * kMapSize + column];
+    return files.heightmap[static_cast<std::size_t>(row) * Format::GridSide + column];
   };
 
   // Mean colour in height bands, taken over pixel (column, row).
@@ -137,8 +140,8 @@ TEST(DataFiles, GroundPictureDecodesAndItsColoursFollowTheHeights) {
   std::array<Band, 3> bands{{{"deep water", 0, static_cast<int>(kWaterLine) - 15, {}},
                              {"middle ground", 120, 170, {}},
                              {"tops", 240, 256, {}}}};
-  for (int row = 0; row < kMapSize; row += 3) {
-    for (int column = 0; column < kMapSize; column += 3) {
+  for (int row = 0; row < Format::GridSide; row += 3) {
+    for (int column = 0; column < Format::GridSide; column += 3) {
       const int h = heightByte(column, row);
       for (Band& band : bands) {
         if (h >= band.from && h < band.to) band.mean.Add(ground.pixel(column, row));

@@ -5,11 +5,11 @@
 #include <regex>
 #include <string>
 
-#include "PlacementFile.h"
+#include "format/PlacementFile.h"
 
 namespace {
 
-using maketerrain::PlacementRecord;
+using Format::PlacementRecord;
 
 PlacementRecord Utm() {
   PlacementRecord r;
@@ -32,7 +32,7 @@ TEST(PlacementFile, ReadsBackWhatWasWritten) {
     PlacementRecord written = Utm();
     written.epsg = epsg;
     std::string problem;
-    const auto read = maketerrain::ReadPlacementText(maketerrain::PlacementText(written), problem);
+    const auto read = Format::ReadPlacementText(Format::PlacementText(written), problem);
     ASSERT_TRUE(read) << problem;
     EXPECT_EQ(read->crsWkt, written.crsWkt);
     EXPECT_EQ(read->crsName, written.crsName);
@@ -67,13 +67,13 @@ TEST(PlacementFile, DamageIsRefusedSayingWhat) {
       {"no height scale", "metres_per_byte = [^\n]*", "metres_per_byte = 0", "above 0"},
       {"no equals", "epsg = ", "epsg ", "no '='"},
   };
-  const std::string good = maketerrain::PlacementText(Utm());
+  const std::string good = Format::PlacementText(Utm());
   for (const Case& c : cases) {
     const std::string damaged = std::regex_replace(good, std::regex(c.from), c.to,
                                                    std::regex_constants::format_first_only);
     ASSERT_NE(damaged, good) << c.what;
     std::string problem;
-    EXPECT_FALSE(maketerrain::ReadPlacementText(damaged, problem)) << c.what;
+    EXPECT_FALSE(Format::ReadPlacementText(damaged, problem)) << c.what;
     EXPECT_NE(problem.find(c.problem), std::string::npos) << c.what << ": " << problem;
     EXPECT_EQ(problem.find('\n'), std::string::npos) << c.what;
   }

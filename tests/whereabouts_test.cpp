@@ -34,9 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "DemImport.h"
 #include "DemRasters.h"
-#include "PlacementFile.h"
 #include "TempFolder.h"
 #include "app/DataPlaces.h"
 #include "app/Form1.h"
@@ -44,6 +42,9 @@
 #include "app/Window.h"
 #include "base/HeightMap.h"
 #include "engine/Motor.h"
+#include "format/DataFormat.h"
+#include "format/PlacementFile.h"
+#include "import/DemImport.h"
 #include "math3d/Math3D.h"
 
 using namespace Form1;
@@ -291,7 +292,7 @@ void WhereaboutsTest::initTestCase() {
     request.dem = raster;
     request.resampling = "bilinear";  // the peak stays where the raster has it, at 800 m
     request.out = work.dir / name;
-    const maketerrain::DemOutcome made = maketerrain::ImportDem(request, nullptr, nullptr);
+    const maketerrain::DemOutcome made = maketerrain::ImportDem(request).outcome;
     QVERIFY2(made.ok(), made.error.c_str());
   }
 }
@@ -314,9 +315,9 @@ void WhereaboutsTest::statusLineAgreesWithGdal() {
   QFETCH(QString, point);
   const Hill& hill = Named(name);
   const fs::path folder = work.dir / name.toStdString();
-  std::ifstream file(folder / maketerrain::kPlacementFileName);
+  std::ifstream file(folder / Format::PlacementFileName);
   std::string problem;
-  const auto placed = maketerrain::ReadPlacementText({std::istreambuf_iterator<char>(file), {}}, problem);
+  const auto placed = Format::ReadPlacementText({std::istreambuf_iterator<char>(file), {}}, problem);
   QVERIFY2(placed, problem.c_str());
   const double step = placed->metresPerStep;
 
@@ -375,8 +376,7 @@ void WhereaboutsTest::noUsablePlacementShowsNoStatusLine() {
   for (const char* f : {"heightmap.raw", "ba.jpg", "sky.bmp"}) {
     fs::copy_file(work.dir / "utm" / f, folder / f, fs::copy_options::overwrite_existing);
   }
-  if (placement != QStringLiteral("-"))
-    std::ofstream(folder / maketerrain::kPlacementFileName) << placement.toStdString();
+  if (placement != QStringLiteral("-")) std::ofstream(folder / Format::PlacementFileName) << placement.toStdString();
   const Shown shown = RunViewer(folder, 1023, 1023, 0, 10);
   QCOMPARE(shown.exitCode, 0);
   QVERIFY(!shown.visible);
@@ -384,7 +384,7 @@ void WhereaboutsTest::noUsablePlacementShowsNoStatusLine() {
   if (error.isEmpty()) {
     QVERIFY2(!shown.errors.contains(QStringLiteral("placement")), qPrintable(shown.errors));
   } else {
-    const QString file = QString::fromStdString((folder / maketerrain::kPlacementFileName).string());
+    const QString file = QString::fromStdString((folder / Format::PlacementFileName).string());
     const QStringList lines = shown.errors.split('\n').filter(file);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].contains(error), qPrintable(lines[0]));
@@ -418,17 +418,17 @@ void WhereaboutsTest::placementReachesNothingElse() {
   for (const char* f : {"heightmap.raw", "ba.jpg", "sky.bmp"}) {
     fs::copy_file(work.dir / "utm" / f, folder / f, fs::copy_options::overwrite_existing);
   }
-  std::ifstream file(work.dir / "utm" / maketerrain::kPlacementFileName);
+  std::ifstream file(work.dir / "utm" / Format::PlacementFileName);
   std::string problem;
-  std::optional<maketerrain::PlacementRecord> record = maketerrain::ReadPlacementText(
-      {std::istreambuf_iterator<char>(file), {}}, problem);
+  std::optional<Format::PlacementRecord> record = Format::ReadPlacementText({std::istreambuf_iterator<char>(file), {}},
+                                                                            problem);
   QVERIFY2(record, problem.c_str());
   Lures lures(work.dir / "lures" / QTest::currentDataTag(), record->crsWkt);
   if (crsWkt == QStringLiteral("-")) {
-    fs::create_symlink(lures.fifo, folder / maketerrain::kPlacementFileName);
+    fs::create_symlink(lures.fifo, folder / Format::PlacementFileName);
   } else {
     record->crsWkt = lures.Named(crsWkt).toStdString();
-    std::ofstream(folder / maketerrain::kPlacementFileName) << maketerrain::PlacementText(*record);
+    std::ofstream(folder / Format::PlacementFileName) << Format::PlacementText(*record);
   }
 
   const Shown shown = RunViewer(folder, 1023, 1023, 0, 10, [&lures] { lures.Poll(); });
@@ -437,7 +437,7 @@ void WhereaboutsTest::placementReachesNothingElse() {
   QVERIFY2(!lures.opened, qPrintable(shown.errors));
   QVERIFY2(!lures.connected, qPrintable(shown.errors));
   QVERIFY(!shown.visible);
-  const QString name = QString::fromStdString((folder / maketerrain::kPlacementFileName).string());
+  const QString name = QString::fromStdString((folder / Format::PlacementFileName).string());
   const QStringList lines = shown.errors.split('\n').filter(name);
   QCOMPARE(lines.size(), error.isEmpty() ? 0 : 1);
   if (!error.isEmpty()) QVERIFY2(lines[0].contains(error), qPrintable(lines[0]));

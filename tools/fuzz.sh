@@ -72,7 +72,7 @@ case $target in
     data=()
     max_len=33 # a flags byte and four doubles (tests/fuzz/heights_fuzz.cpp)
     malloc_limit_mb=16
-    sources=(tools/make_terrain/Heights.cpp)
+    sources=(src/import/Heights.cpp)
     ;;
   *) usage ;;
 esac

@@ -9,7 +9,7 @@
 # window) run a second time in a build with AddressSanitizer and UBSan, each
 # under an X server of its own and all at once, so an out-of-bounds access, an
 # undefined operation or a leak fails them. Leaks inside the GL driver and
-# libdbus are ignored by name (tools/lsan.supp); tools/keep_loaded.cpp keeps
+# libdbus are ignored by name (tests/support/lsan.supp); tests/support/keep_loaded.cpp keeps
 # the driver loaded until the leak check, so it can be named.
 # Each fuzz target (the sky's bitmap reader, the ground picture's decoder,
 # the import's height mapping) is then fuzzed for 45 s (tools/fuzz.sh TARGET
@@ -32,7 +32,7 @@ cmake -S "$root" -B "$asan" -G Ninja -DQUARVEL_SANITIZE=ON -DQUARVEL_BENCH=OFF >
 sanitized=(logic_tests image_tests app_logic_tests gl_tests window_test view_test accessibility_test drop_picture_test data_source_tests
   whereabouts_test)
 cmake --build "$asan" --target "${sanitized[@]}" terrain_data
-c++ -shared -fPIC -O2 -o "$asan/keep_loaded.so" "$root/tools/keep_loaded.cpp"
+c++ -shared -fPIC -O2 -o "$asan/keep_loaded.so" "$root/tests/support/keep_loaded.cpp"
 
 . "$root/tools/xvfb.sh"
 # The named test binary of the sanitizer build under an X server of its own,
@@ -47,7 +47,7 @@ run_sanitized() (
   local try
   for try in 1 2; do
     LD_PRELOAD="$asan/keep_loaded.so" ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
-      LSAN_OPTIONS="suppressions=$root/tools/lsan.supp" "$asan/bin/$1" >"$1.log" 2>&1 && return 0
+      LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" "$asan/bin/$1" >"$1.log" 2>&1 && return 0
     grep -q "LeakSanitizer has encountered a fatal error" "$1.log" || return 1
     echo "$1: LeakSanitizer's tracer died (not a finding); running it again" >&2
     cp "$1.log" "$1.tracer-died.log"
@@ -76,17 +76,17 @@ done
 # The binaries with threads of their own (the render thread, the import's
 # worker, the picture writer, Mesa's) again, built with ThreadSanitizer, all
 # at once. The system's libraries are not instrumented: their reports are
-# ignored by library name (tools/tsan.supp), never one with a frame of ours.
+# ignored by library name (tests/support/tsan.supp), never one with a frame of ours.
 threaded=(logic_tests gl_tests window_test view_test drop_picture_test data_source_tests accessibility_test whereabouts_test)
 cmake -S "$root" -B "$tsan" -G Ninja -DQUARVEL_TSAN=ON -DQUARVEL_BENCH=OFF >/dev/null
 cmake --build "$tsan" --target "${threaded[@]}" terrain_data
-c++ -shared -fPIC -O2 -o "$tsan/keep_loaded.so" "$root/tools/keep_loaded.cpp"
-c++ -shared -fPIC -O2 -o "$tsan/tsan_fork.so" "$root/tools/tsan_fork.cpp" -ldl
+c++ -shared -fPIC -O2 -o "$tsan/keep_loaded.so" "$root/tests/support/keep_loaded.cpp"
+c++ -shared -fPIC -O2 -o "$tsan/tsan_fork.so" "$root/tests/support/tsan_fork.cpp" -ldl
 run_tsan() (
   start_xvfb
   cd "$tsan/tests"
   LD_PRELOAD="$tsan/keep_loaded.so:$tsan/tsan_fork.so" \
-    TSAN_OPTIONS="suppressions=$root/tools/tsan.supp second_deadlock_stack=1" "$tsan/bin/$1" >"$1.log" 2>&1 || return 1
+    TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp second_deadlock_stack=1" "$tsan/bin/$1" >"$1.log" 2>&1 || return 1
   # A program that ends with _exit skips the sanitizer's exit status: the log says it.
   ! grep -q "WARNING: ThreadSanitizer" "$1.log"
 )

@@ -15,9 +15,9 @@
 #include <system_error>
 #include <thread>
 
-#include "DemImport.h"
 #include "app/DataPlaces.h"
 #include "base/Files.h"
+#include "import/DemImport.h"
 
 namespace Form1 {
 
@@ -35,8 +35,8 @@ DataChoice Refused(const std::string& why) { return {{}, why}; }
 maketerrain::DemOutcome ImportWhileResponsive(const maketerrain::DemRequest& request,
                                               const std::function<void(float)>& progress) {
   std::atomic<double> share{0.0};
-  const maketerrain::ImportProgress listener{nullptr, [&share](double done) { share.store(done); }};
-  if (QCoreApplication::instance() == nullptr) return maketerrain::ImportDem(request, nullptr, listener);
+  const maketerrain::ImportProgress listener{[&share](double done) { share.store(done); }, {}, {}};
+  if (QCoreApplication::instance() == nullptr) return maketerrain::ImportDem(request, listener).outcome;
 
   maketerrain::DemOutcome outcome;
   QEventLoop loop;
@@ -46,7 +46,7 @@ maketerrain::DemOutcome ImportWhileResponsive(const maketerrain::DemRequest& req
     if (progress) progress(static_cast<float>(share.load()));
   });
   std::thread worker([&] {
-    outcome = maketerrain::ImportDem(request, nullptr, listener);
+    outcome = maketerrain::ImportDem(request, listener).outcome;
     // Queued: the loop ends on its own thread, also when it has not yet begun.
     QMetaObject::invokeMethod(
         &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);

@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "PlacementFile.h"
 #include "app/StatusLine.h"
 #include "base/Files.h"
 #include "base/HeightMap.h"
+#include "format/DataFormat.h"
+#include "format/PlacementFile.h"
 #include "math3d/Math3D.h"
 
 namespace Form1 {
@@ -35,8 +36,8 @@ using Pj = std::unique_ptr<PJ, DestroyPj>;
 
 // The world's origin is sample (1023, 1023) of the heightmap; a sample step
 // is one world unit, and a byte level a twentieth of one above byte 98.
-constexpr float CentreSample = 1023.0f;
-constexpr double LevelsPerUnit = 20.0, ZeroByte = 98.0;
+constexpr auto CentreSample = static_cast<float>(Format::CentreSample);
+constexpr double LevelsPerUnit = Format::LevelsPerUnit, ZeroByte = Format::ZeroByte;
 // placement.txt holds a coordinate system's WKT, a few kilobytes at most.
 constexpr std::uint64_t MaxPlacementBytes = 1 << 20;
 
@@ -168,7 +169,7 @@ Pj MapSystem(PJ_CONTEXT* context, const std::string& wkt, std::string& problem) 
 }
 
 struct Placed {
-  maketerrain::PlacementRecord record;
+  Format::PlacementRecord record;
   std::unique_ptr<ProjFolders> folders;  // before the context, which reads through it
   Context context;                       // before the transform, which lives in it
   Pj toEarth;                            // map coordinates to longitude, latitude
@@ -179,7 +180,7 @@ struct Placed {
 std::optional<Placed> Place;
 QString LastShown;
 
-std::optional<Placed> MakePlaced(const maketerrain::PlacementRecord& record, std::string& problem) {
+std::optional<Placed> MakePlaced(const Format::PlacementRecord& record, std::string& problem) {
   Placed p{record, std::make_unique<ProjFolders>(), nullptr, nullptr, {}, {}};
   p.context = MakeContext(*p.folders);
   if (!p.context) {
@@ -213,13 +214,13 @@ QString Degrees(double value, int decimals) {
 }
 
 // Map coordinates of a place on the heightmap, in samples.
-std::array<double, 2> MapAt(const maketerrain::PlacementRecord& r, double column, double row) {
+std::array<double, 2> MapAt(const Format::PlacementRecord& r, double column, double row) {
   return {r.origin[0] + column * r.columnStep[0] + row * r.rowStep[0],
           r.origin[1] + column * r.columnStep[1] + row * r.rowStep[1]};
 }
 
 // Metres above sea level of a world height.
-double Metres(const maketerrain::PlacementRecord& r, double worldHeight) {
+double Metres(const Format::PlacementRecord& r, double worldHeight) {
   return (worldHeight * LevelsPerUnit + ZeroByte - r.seaLevelByte) * r.metresPerByte;
 }
 
@@ -240,22 +241,22 @@ double Bearing(double lon1, double lat1, double lon2, double lat2) {
 void LoadWhereabouts(const std::string& folder) {
   Place.reset();
   LastShown.clear();
-  const std::string file = folder + "/" + maketerrain::kPlacementFileName;
+  const std::string file = folder + "/" + Format::PlacementFileName;
   if (Files::NotARegularFile(file) == "does not exist") return;
   std::string problem;
   // One byte more than is taken tells a file that is too long.
   const std::optional<std::vector<std::uint8_t>> bytes = Files::ReadFileBytes(file, MaxPlacementBytes + 1, problem);
   if (bytes && bytes->size() > MaxPlacementBytes)
     problem = "it is longer than " + std::to_string(MaxPlacementBytes) + " bytes";
-  std::optional<maketerrain::PlacementRecord> record;
-  if (bytes && problem.empty()) record = maketerrain::ReadPlacementText({bytes->begin(), bytes->end()}, problem);
+  std::optional<Format::PlacementRecord> record;
+  if (bytes && problem.empty()) record = Format::ReadPlacementText({bytes->begin(), bytes->end()}, problem);
   if (record) Place = MakePlaced(*record, problem);
   if (!Place) std::fprintf(stderr, "quarvel: %s: %s; no position is shown\n", file.c_str(), problem.c_str());
 }
 
 QString WhereaboutsText(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights) {
   if (!Place) return {};
-  const maketerrain::PlacementRecord& r = Place->record;
+  const Format::PlacementRecord& r = Place->record;
   const double column = CentreSample - viewer.x, row = CentreSample - viewer.z;
   // One step ahead along the heading (0 looks along -z, to the map's top).
   const double heading = viewer.angleY * M_PI / 180;

@@ -19,7 +19,7 @@
 #include <string>
 #include <utility>
 
-#include "Heights.h"
+#include "import/Heights.h"
 
 namespace {
 

@@ -1,0 +1,37 @@
+// DataFormat.h - the data folder's format, named once: the heightmap's grid
+// and byte scale, the square of it that the viewer draws, and the folder's
+// files. The importer writes it and the viewer reads it by these names.
+#pragma once
+
+#include <cstddef>
+
+namespace Format {
+
+// heightmap.raw: GridSide x GridSide bytes, row after row, one a sample.
+inline constexpr int GridSide = 2048;
+inline constexpr std::size_t GridSamples = std::size_t{GridSide} * GridSide;
+
+// Byte b is (b - ZeroByte) / LevelsPerUnit world units high, and one sample
+// step is one world unit.
+inline constexpr int ZeroByte = 98;
+inline constexpr double LevelsPerUnit = 20;
+
+// The viewer draws every DrawnStep-th sample of columns and rows
+// DrawnFirst..DrawnLast (the normals reach two samples further); the rest of
+// the grid is never seen.
+inline constexpr int DrawnFirst = 100;
+inline constexpr int DrawnLast = 1946;
+inline constexpr int DrawnStep = 2;
+inline constexpr int DrawnSide = DrawnLast - DrawnFirst + 1;
+
+// The world's origin lies on this column and row.
+inline constexpr int CentreSample = 1023;
+
+// The files of a data folder: the heights and the ground picture are needed,
+// the sky and the placement on the earth are not.
+inline constexpr char HeightmapFile[] = "heightmap.raw";
+inline constexpr char GroundFile[] = "ba.jpg";
+inline constexpr char SkyFile[] = "sky.bmp";
+inline constexpr char PlacementFileName[] = "placement.txt";
+
+}  // namespace Format

@@ -1,0 +1,32 @@
+// Landscape.h - the default landscape: a 2048 x 2048 heightmap grown from a seed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "format/DataFormat.h"
+
+namespace maketerrain {
+
+// Lakes and rivers lie below this height; the shore sits a little below 0.
+inline constexpr float kWaterLine = Format::ZeroByte - 8;
+
+struct Landscape {
+  int size = 0;
+  // Height per sample, row after row, on the byte scale 0..255 but unrounded:
+  // the ground picture shades from these so slopes show no byte terraces.
+  std::vector<float> height;
+  // The same heights rounded: the contents of heightmap.raw.
+  std::vector<std::uint8_t> bytes;
+
+  float At(int column, int row) const { return height[static_cast<std::size_t>(row) * size + column]; }
+};
+
+// Hills, ridges and a winding valley under the map's centre, normalised so the
+// bytes span 0..255 and about a tenth of the ground lies under water.
+Landscape MakeLandscape(std::uint32_t seed);
+
+// A landscape of given heights (0..255) on a square grid, bytes rounded from them.
+Landscape LandscapeFromHeights(std::vector<float> height, int size);
+
+}  // namespace maketerrain
