@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -55,6 +56,12 @@ inline std::optional<std::map<std::string, double>> RunChild(const char* self, c
   while (words >> name >> value) figures[name] = value;
   if (figures.count(required) == 0) return std::nullopt;
   return figures;
+}
+
+// The viewer looks for terrain/ in the working directory first: a run of the
+// real viewer works from the folder that holds `data`, so it takes that one.
+inline void WorkBeside(const std::string& data) {
+  std::filesystem::current_path(std::filesystem::path(data).parent_path());
 }
 
 inline double Median(std::vector<double> v) {

@@ -44,6 +44,7 @@
 #include "BenchScene.h"
 #include "ChildRuns.h"
 #include "app/Form1.h"
+#include "app/GLView.h"
 #include "app/Platform.h"
 #include "app/Window.h"
 
@@ -58,16 +59,16 @@ constexpr std::chrono::seconds Measured{8};
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// The real window, its swaps counted (on whichever thread draws) and its
-// ticks timed through the timers' hook.
+// The real window, its frames counted where it presents them (on whichever
+// thread draws) and its ticks timed through the timers' hook.
 class WatchedWindow : public Form1::Window {
  public:
   std::atomic<int> swaps{0};
-  std::atomic<int> watchedSwap{-1};      // the number of the swap to stamp
-  std::atomic<std::int64_t> stamped{0};  // its end, steady clock ticks
+  std::atomic<int> watchedSwap{-1};      // the number of the frame to stamp
+  std::atomic<std::int64_t> stamped{0};  // the end of its swap, steady clock ticks
 
-  void SwapBuffers(Form1::Handle dc) override {
-    Window::SwapBuffers(dc);
+  void PresentFrame(bool exposed) override {
+    Window::PresentFrame(exposed);
     if (++swaps == watchedSwap) stamped = Clock::now().time_since_epoch().count();
   }
 };
@@ -77,11 +78,11 @@ Clock::time_point FromCount(std::int64_t count) { return Clock::time_point(Clock
 int Child(int argc, char** argv) {
   Form1::Platform::PrepareDisplay();
   QApplication app(argc, argv);
-  bench::DataFolder data;
-  if (!data.ok()) {
+  if (!bench::HaveData()) {
     std::fprintf(stderr, "render_thread_bench: no default data; build the project first\n");
     return 2;
   }
+  bench::WorkBeside(QUARVEL_DEFAULT_DATA);
   Form1::Platform::TestHooks.messageBox = [](const std::string& text, const std::string&) {
     std::fprintf(stderr, "render_thread_bench: box: %s\n", text.c_str());
     std::_Exit(3);
@@ -118,7 +119,7 @@ int Child(int argc, char** argv) {
   watch.setInterval(1);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (surface == nullptr && Form1::Started != 0) {
-      surface = reinterpret_cast<QWindow*>(window.Pic1hDC());
+      surface = window.Pic1->gl().Surface();
       QObject::connect(surface, &QWindow::widthChanged, [&] {
         std::lock_guard<std::mutex> g(clickLock);
         if (clickPosted != Clock::time_point{} && resized == Clock::time_point{}) {

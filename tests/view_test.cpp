@@ -36,11 +36,11 @@
 #include <utility>
 #include <vector>
 
-#include "RenderThread.h"
 #include "app/ControlRoles.h"
 #include "app/Form1.h"
 #include "app/KeyState.h"
 #include "app/Platform.h"
+#include "app/RenderThread.h"
 #include "app/ViewBound.h"
 #include "app/Window.h"
 #include "engine/Motor.h"

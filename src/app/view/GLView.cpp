@@ -9,9 +9,8 @@
 
 #include <GL/gl.h>
 
-#include "RenderThread.h"
-#include "app/Drop.h"
-#include "app/Window.h"
+#include "app/RenderThread.h"
+#include "app/ViewWidget.h"
 #include "gl/OGL1.h"
 
 #include <string>
@@ -27,7 +26,7 @@ GLSurface::GLSurface(ViewWidget* view) : view_(view) {
   setCursor(Qt::CrossCursor);
 }
 
-void GLSurface::mouseMoveEvent(QMouseEvent* event) { ForwardMouseMove(*event); }
+void GLSurface::mouseMoveEvent(QMouseEvent* event) { view_->HandMouseMove(*event); }
 
 void GLSurface::mousePressEvent(QMouseEvent* event) {
   // As a click anywhere else in the window: the window takes the keyboard
@@ -43,8 +42,8 @@ void GLSurface::mousePressEvent(QMouseEvent* event) {
 bool GLSurface::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter:
-    case QEvent::DragMove: DragOver(static_cast<QDropEvent*>(event)); return true;
-    case QEvent::Drop: Dropped(static_cast<QDropEvent*>(event)); return true;
+    case QEvent::DragMove: view_->HandDragOver(static_cast<QDropEvent*>(event)); return true;
+    case QEvent::Drop: view_->HandDrop(static_cast<QDropEvent*>(event)); return true;
     default: return QWindow::event(event);
   }
 }

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 
+#include "app/Whereabouts.h"
 #include "app/Window.h"
 
 namespace Form1 {
@@ -38,5 +39,20 @@ void ShowStatus(const QString& text, const QString& detail) {
   QAccessibleTextUpdateEvent changed(line, 0, before, shown);
   QAccessible::updateAccessibility(&changed);
 }
+
+namespace {
+QString LastWhereabouts;
+}  // namespace
+
+void ShowWhereabouts(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights) {
+  const QString text = WhereaboutsText(viewer, heights);
+  if (text.isEmpty() || text == LastWhereabouts) return;
+  LastWhereabouts = text;
+  // The line has room for the system's code alone; its whole name is the
+  // line's tool tip and, for a screen reader, its description.
+  ShowStatus(text, WhereaboutsSystem());
+}
+
+void ForgetWhereaboutsShown() { LastWhereabouts.clear(); }
 
 }  // namespace Form1

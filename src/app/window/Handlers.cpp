@@ -16,7 +16,6 @@
 #include <optional>
 #include <utility>
 
-#include "RenderThread.h"
 #include "app/ControlRoles.h"
 #include "app/Controls.h"
 #include "app/DataPlaces.h"
@@ -26,7 +25,9 @@
 #include "app/NumberText.h"
 #include "app/Platform.h"
 #include "app/ReadOut.h"
+#include "app/RenderThread.h"
 #include "app/SceneReload.h"
+#include "app/StatusLine.h"
 #include "app/ViewBound.h"
 #include "app/Whereabouts.h"
 #include "app/Window.h"
@@ -233,6 +234,7 @@ void StartUp(Window& w) {
   v.scene = build.Take();
   v.viewport.ApplyHeld();  // a resize during the build acts now
   LoadWhereabouts(folder);
+  ForgetWhereaboutsShown();
 }
 
 // Everything one frame reads, copied.

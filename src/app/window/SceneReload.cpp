@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/Platform.h"
+#include "app/StatusLine.h"
 #include "app/Whereabouts.h"
 #include "app/Window.h"
 #include "engine/Motor.h"
@@ -80,6 +81,7 @@ void SwapIn(Window& w, std::function<void()>& before) {
   before = [old] { Motor::ReleaseScene(*old); };
   w.state.flight.Obj[0] = Motor::ViewerStart;
   LoadWhereabouts(L.folder);
+  ForgetWhereaboutsShown();
   w.SetShape2Width(LoadingBarTwips);
   L.stage = Load::Stage::Idle;
   if (TestReloadHooks.swapped) TestReloadHooks.swapped(L.folder);

@@ -11,6 +11,7 @@
 #include "app/KeyState.h"
 #include "app/NumberText.h"
 #include "app/ReadOut.h"
+#include "app/StatusLine.h"
 #include "app/ViewPicture.h"
 #include "app/Window.h"
 
@@ -43,7 +44,7 @@ void Window::SetShape2Width(float twips) {
 
 // Every frame shown passes here, on the thread that draws it.
 void Window::PresentFrame(bool exposed) {
-  TakeWantedPicture();
+  TakeWantedPicture(this, [](const QString& outcome) { ShowStatus(outcome); });
   Pic1->gl().Swap(exposed);
 }
 

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/StatusLine.h"
 #include "base/Files.h"
 #include "base/HeightMap.h"
 #include "format/DataFormat.h"
@@ -178,7 +177,6 @@ struct Placed {
 };
 
 std::optional<Placed> Place;
-QString LastShown;
 
 std::optional<Placed> MakePlaced(const Format::PlacementRecord& record, std::string& problem) {
   Placed p{record, std::make_unique<ProjFolders>(), nullptr, nullptr, {}, {}};
@@ -240,7 +238,6 @@ double Bearing(double lon1, double lat1, double lon2, double lat2) {
 
 void LoadWhereabouts(const std::string& folder) {
   Place.reset();
-  LastShown.clear();
   const std::string file = folder + "/" + Format::PlacementFileName;
   if (Files::NotARegularFile(file) == "does not exist") return;
   std::string problem;
@@ -288,14 +285,6 @@ QString WhereaboutsText(const Motor::ObjState& viewer, const Terrain::HeightGrid
            QString::number(degrees), QString::fromLatin1(CompassPoints[point]));
 }
 
-void ShowWhereabouts(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights) {
-  if (!Place) return;
-  const QString text = WhereaboutsText(viewer, heights);
-  if (text == LastShown) return;
-  LastShown = text;
-  // The line has room for the system's code alone; its whole name is the
-  // line's tool tip and, for a screen reader, its description.
-  ShowStatus(text, Place->system);
-}
+QString WhereaboutsSystem() { return Place ? Place->system : QString(); }
 
 }  // namespace Form1

@@ -20,10 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Form1.h"
 #include "app/Platform.h"
-#include "app/StatusLine.h"
-#include "app/Window.h"
 
 namespace Form1 {
 
@@ -86,13 +83,10 @@ Written Write(const QImage& picture, const QDateTime& at) {
   return {folder.filePath(PictureName(at, MostCopies)), QStringLiteral("too many pictures in that second")};
 }
 
-void Report(const Written& written) {
-  if (written.problem.isEmpty()) {
-    ShowStatus(QStringLiteral("Picture saved: ") + written.file);
-    return;
-  }
+QString Outcome(const Written& written) {
+  if (written.problem.isEmpty()) return QStringLiteral("Picture saved: ") + written.file;
   Platform::ReportError(written.file.toStdString(), written.problem.toStdString(), false);
-  ShowStatus(QStringLiteral("Picture not saved: ") + written.file + QStringLiteral(": ") + written.problem);
+  return QStringLiteral("Picture not saved: ") + written.file + QStringLiteral(": ") + written.problem;
 }
 
 }  // namespace
@@ -121,7 +115,7 @@ void SaveViewPicture() {
   Pending.times.push_back(QDateTime::currentDateTime());
 }
 
-void TakeWantedPicture() {
+void TakeWantedPicture(QObject* receiver, const std::function<void(const QString& outcome)>& tell) {
   std::vector<QDateTime> times;
   {
     const std::lock_guard<std::mutex> held(Pending.lock);
@@ -129,12 +123,11 @@ void TakeWantedPicture() {
     times.swap(Pending.times);
   }
   const QImage picture = ReadBackBuffer();
-  Window* w = &Form();
   for (const QDateTime& at : times) {
-    QThreadPool::globalInstance()->start([w, picture, at] {
+    QThreadPool::globalInstance()->start([receiver, tell, picture, at] {
       const Written written = Write(picture, at);
       QMetaObject::invokeMethod(
-          w, [written] { Report(written); }, Qt::QueuedConnection);
+          receiver, [tell, written] { tell(Outcome(written)); }, Qt::QueuedConnection);
     });
   }
 }

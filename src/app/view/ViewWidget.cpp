@@ -1,4 +1,4 @@
-// ViewWidget.cpp - the view's focus, mouse and resize events, handed to the Pic1 handlers.
+// ViewWidget.cpp - the view's focus, mouse, resize and drop events, handed to the window.
 #include "app/ViewWidget.h"
 
 #include <QFocusEvent>
@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "app/Controls.h"
-#include "app/Form1.h"
 
 namespace Form1 {
 namespace {
@@ -31,10 +30,19 @@ std::int16_t ShiftBits(Qt::KeyboardModifiers modifiers) {
 
 }  // namespace
 
-void ForwardMouseMove(const QMouseEvent& event) {
+void ViewWidget::HandMouseMove(const QMouseEvent& event) {
+  if (!events_.mouseMove) return;
   const QPointF at = event.position();
-  Pic1_MouseMove(ButtonBits(event.buttons()), ShiftBits(event.modifiers()), static_cast<float>(at.x()),
-                 static_cast<float>(at.y()));
+  events_.mouseMove(ButtonBits(event.buttons()), ShiftBits(event.modifiers()), static_cast<float>(at.x()),
+                    static_cast<float>(at.y()));
+}
+
+void ViewWidget::HandDragOver(QDropEvent* event) {
+  if (events_.dragOver) events_.dragOver(event);
+}
+
+void ViewWidget::HandDrop(QDropEvent* event) {
+  if (events_.dropped) events_.dropped(event);
 }
 
 ViewWidget::ViewWidget(QWidget* parent) : QWidget(parent), gl_(std::make_unique<GLView>(this)) {
@@ -49,20 +57,20 @@ ViewWidget::~ViewWidget() = default;
 
 void ViewWidget::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
-  Pic1_GotFocus();
+  if (events_.gotFocus) events_.gotFocus();
 }
 
 void ViewWidget::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
-  Pic1_LostFocus();
+  if (events_.lostFocus) events_.lostFocus();
 }
 
-void ViewWidget::mouseMoveEvent(QMouseEvent* event) { ForwardMouseMove(*event); }
+void ViewWidget::mouseMoveEvent(QMouseEvent* event) { HandMouseMove(*event); }
 
 void ViewWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   gl_->FitToView();
-  pic1_Resize();
+  if (events_.resized) events_.resized();
 }
 
 }  // namespace Form1

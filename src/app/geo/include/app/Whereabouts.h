@@ -1,4 +1,4 @@
-// Whereabouts.h - where the eye is on the earth, in the status line: for a
+// Whereabouts.h - where the eye is on the earth, for the status line: for a
 // data folder whose placement.txt says where its heightmap lies.
 #pragma once
 
@@ -22,8 +22,8 @@ void LoadWhereabouts(const std::string& folder);
 // the heading. Empty when the folder has no usable placement.
 QString WhereaboutsText(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights);
 
-// The text shown in the status line when it changed since it was last shown;
-// a message shown in between stays until it does. On the frame tick.
-void ShowWhereabouts(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights);
+// The map coordinates' system in full, as its EPSG code and name; empty
+// without a usable placement.
+QString WhereaboutsSystem();
 
 }  // namespace Form1

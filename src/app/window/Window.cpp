@@ -9,12 +9,12 @@
 #include <QShortcut>
 #include <QShowEvent>
 
-#include "RenderThread.h"
 #include "app/Accessibility.h"
 #include "app/Controls.h"
 #include "app/Drop.h"
 #include "app/KeyState.h"
 #include "app/Layout.h"
+#include "app/RenderThread.h"
 #include "app/SceneReload.h"
 #include "app/ViewPicture.h"
 #include "icon/Icon.h"
@@ -49,6 +49,7 @@ Window::Window(Timers timers) : timers_(timers) {
 
   // The controls, the view first: it heads the tab order and takes the focus on opening.
   BuildControls(*this);
+  Pic1->SetEvents({Pic1_GotFocus, Pic1_LostFocus, pic1_Resize, Pic1_MouseMove, DragOver, Dropped});
   SetTabOrder(*this);
   DescribeControls(*this);
   StatusLine->hide();  // until there is something to say (ShowStatus)

@@ -1,7 +1,7 @@
 // RenderThread.cpp - the render thread: one frame at a time, handed over by
 // the tick with a copy of everything it reads, drawn, shown, and the next
 // tick queued.
-#include "RenderThread.h"
+#include "app/RenderThread.h"
 
 #include <QCoreApplication>
 #include <QOpenGLContext>

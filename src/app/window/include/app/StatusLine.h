@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include "base/HeightMap.h"
+#include "base/ObjectTable.h"
+
 namespace Form1 {
 
 // Shows `text` in the status line, in place of what it showed, and tells
@@ -16,5 +19,12 @@ namespace Form1 {
 // has no room for, is its tool tip and description too, after that text
 // (none when both are empty). On the window's thread.
 void ShowStatus(const QString& text, const QString& detail = {});
+
+// Where the eye `viewer` is on the earth, over `heights`, in the status line
+// when it changed since it was last shown (Whereabouts.h); a message shown
+// in between stays until it does. On the frame tick.
+void ShowWhereabouts(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights);
+// Forgets what was shown, for the placement of a new data folder.
+void ForgetWhereaboutsShown();
 
 }  // namespace Form1
