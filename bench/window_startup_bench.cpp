@@ -1,7 +1,8 @@
 // Start-up as the user waits for it: the real window, shown, with its own event
 // loop and timers, from the first tick (Timer1 firing, which runs start-up) to
-// the first frame presented (the first buffer swap after start-up): the GL
-// context's creation, the real yields and loading-bar repaints included.
+// the first frame presented (the end of the first frame's presentation after
+// start-up): the GL context's creation, the real yields and loading-bar
+// repaints included.
 //
 // Its baseline is the same kind of window whose first tick makes the same
 // context and does the bare work: the same files read, the same textures
@@ -15,50 +16,61 @@
 // Runs alternate real and bare in pairs, the order swapped every other pair
 // (real, bare, bare, real, ...), and the ratio is taken within each pair.
 //
-// With --quiet each pair gets a third run, the program's start-up whose yields
-// do nothing (no events, no repaints): what the yields cost, directly and
+// The window times none of start-up's parts, so the real run gives the
+// whole, the first frame and the bar's repaints only. A timed run follows in
+// each pair: its first tick runs a copy of start-up's sequence, step for
+// step through the same public calls the window's start-up makes, with a
+// clock around each part; the tick then goes on with its frame. Its total
+// against the real run's says how closely the copy follows the window.
+//
+// With --quiet each pair gets a fourth run, that copy with yields that do
+// nothing (no events, no repaints): what the yields cost, directly and
 // through what they leave behind, and what remains without them.
 //
 //   window_startup_bench [--pairs N] [--quiet]  N pairs of runs (default 6), the table and the ratio
-//   window_startup_bench --child MODE           one run, MODE real, bare or quiet; prints its figures
+//   window_startup_bench --child MODE           one run, MODE real, timed, bare or quiet; prints its figures
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QLineEdit>
 #include <QOpenGLContext>
 #include <QWindow>
 
-#include <GL/gl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchScene.h"
 #include "ChildRuns.h"
+#include "app/ControlRoles.h"
+#include "app/DataPlaces.h"
 #include "app/Form1.h"
+#include "app/GLView.h"
 #include "app/Platform.h"
+#include "app/SceneReload.h"
+#include "app/Whereabouts.h"
 #include "app/Window.h"
 #include "base/HeightMap.h"
 #include "engine/Motor.h"
-#include "terrain/HeightMapStore.h"
+#include "engine/Scene.h"
 #include "terrain/Mesh.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Mode { Real, Bare, Quiet };
-constexpr const char* ModeNames[] = {"real", "bare", "quiet"};
+enum class Mode { Real, Timed, Bare, Quiet };
+constexpr int ModeCount = 4;
+constexpr const char* ModeNames[ModeCount] = {"real", "timed", "bare", "quiet"};
 
 constexpr double TargetRatio = 1.15;
 constexpr int DefaultPairs = 6;
@@ -68,7 +80,7 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 // What one run measures, in milliseconds unless counted.
 struct RunFigures {
   double total = 0;     // first tick to the first frame presented
-  double context = 0;   // choosing the format, the surface, the context, binding it
+  double context = 0;   // the surface, the context of the view's format, binding it
   double inYields = 0;  // inside the build's yields: the events, the bar's repaints
   double longestYield = 0;
   double rebinding = 0;      // taking the context back after each yield
@@ -78,75 +90,56 @@ struct RunFigures {
   double beforeBuild = 0;    // the first tick to the first yield (the bare build's end)
   double betweenYields = 0;  // the strips' work from the first yield to the last
   double buildTail = 0;      // the last yield (the bare build's end) to the frame's start
-  double frame = 0;          // the frame: its start to the end of its swap
+  double frame = 0;          // the frame: its first write to the panel to the end of its presentation
   int yields = 0;
   int barRepaints = 0;  // paint events of the bar's fill during the run
   int depthBits = 0, stencilBits = 0;
 };
 
-// The real window, watched: its first tick stamped as the timer delivers it,
-// its yields, context calls and swaps timed; the first swap after start-up
-// ends the run. In bare mode the first tick does the bare start-up before the
-// tick goes on with start-up already done.
+// What the window's start-up reads of its controls (Handlers.cpp), for the
+// copies of it below.
+OGL1::LightingBars LightingBarsOf(const Form1::Window& w) {
+  return {w.ScrollValue(Form1::DiffuseBar), w.ScrollValue(Form1::AmbientBar), w.ScrollValue(Form1::SpecularBar),
+          w.ScrollValue(Form1::EmissionBar)};
+}
+
+Motor::StartControls StartControlsOf(const Form1::Window& w) {
+  Motor::StartControls c;
+  c.dayClockSlider = w.ScrollValue(Form1::DayClockBar);
+  c.pixelWidth = static_cast<std::int32_t>(std::lrint(w.Pic1PixelWidth()));
+  c.pixelHeight = static_cast<std::int32_t>(std::lrint(w.Pic1PixelHeight()));
+  c.lighting = LightingBarsOf(w);
+  return c;
+}
+
+// The real window, watched: its first tick stamped as the timers' hook hears
+// it begin, the frame's first write to the panel (the light angle's box) and
+// the first frame's presentation, which ends the run. In timed, quiet and bare
+// mode the first tick does its own start-up before the tick goes on with
+// start-up already done.
 class TimedWindow : public Form1::Window {
  public:
-  TimedWindow(Mode mode, std::vector<Terrain::MeshVertex> stream) : mode_(mode), stream_(std::move(stream)) {
-    Timer1->installEventFilter(this);
+  TimedWindow(Mode mode, Terrain::HeightGrid heights, std::vector<Terrain::MeshVertex> stream)
+      : mode_(mode), heights_(std::move(heights)), stream_(std::move(stream)) {
     Shape2->installEventFilter(this);
+    connect(Text16, &QLineEdit::textChanged, this, [this] {
+      if (ticked_ && frameStart_ == Clock::time_point{}) frameStart_ = Clock::now();
+    });
+    Form1::Platform::TestHooks.tick = [this](const QTimer& timer, bool begins) {
+      if (begins && &timer == Timer1 && !ticked_) FirstTick();
+    };
   }
+  ~TimedWindow() override { Form1::Platform::TestHooks.tick = {}; }
 
-  void Yield() override {
-    const Clock::time_point start = Clock::now();
-    if (figures_.yields == 0) {
-      firstYield_ = start;
-      figures_.beforeBuild = Ms(start - firstTick_);
-    }
-    const int repaints = figures_.barRepaints;
-    if (mode_ != Mode::Quiet) Window::Yield();
-    const Clock::time_point end = Clock::now();
-    if (figures_.barRepaints != repaints) figures_.repaintYields += Ms(end - start);
-    ++figures_.yields;
-    figures_.inYields += Ms(end - start);
-    figures_.longestYield = std::max(figures_.longestYield, Ms(end - start));
-    lastStep_ = end;
-  }
-  int ChoosePixelFormat(Form1::Handle dc, const Form1::PixelFormatRequest& request) override {
-    contextStart_ = Clock::now();
-    return Window::ChoosePixelFormat(dc, request);
-  }
-  bool MakeCurrent(Form1::Handle dc, Form1::Handle rc) override {
-    const Clock::time_point start = Clock::now();
-    const bool ok = Window::MakeCurrent(dc, rc);
-    if (!contextBound_) {
-      contextBound_ = true;
-      figures_.context = Ms(Clock::now() - contextStart_);
-    } else if (figures_.yields > 0) {
-      figures_.rebinding += Ms(Clock::now() - start);
-    }
-    return ok;
-  }
-  void SetShape2Width(float twips) override {
-    const Clock::time_point start = Clock::now();
-    Window::SetShape2Width(twips);
-    figures_.settingBar += Ms(Clock::now() - start);
-  }
-  // The frame's first call on the panel.
-  void SetText16(float value) override {
-    if (frameStart_ == Clock::time_point{}) {
-      if (mode_ == Mode::Quiet) WaitForExpose();
-      frameStart_ = Clock::now();
-    }
-    Window::SetText16(value);
-  }
-  void SwapBuffers(Form1::Handle dc) override {
-    if (!Surface()->isExposed()) Fail("the first frame's surface is not exposed: nothing would be shown");
-    Window::SwapBuffers(dc);
+  void PresentFrame(bool exposed) override {
+    if (!exposed) Fail("the first frame's surface is not exposed: nothing would be shown");
+    Window::PresentFrame(exposed);
     const Clock::time_point end = Clock::now();
     figures_.total = Ms(end - firstTick_);
     figures_.frame = Ms(end - frameStart_);
     figures_.buildTail = Ms(frameStart_ - lastStep_) - figures_.exposeWait;
     if (figures_.yields > 0) figures_.betweenYields = Ms(lastStep_ - firstYield_) - figures_.inYields;
-    const QSurfaceFormat got = QOpenGLContext::currentContext()->format();
+    const QSurfaceFormat got = Pic1->gl().Context()->format();
     figures_.depthBits = got.depthBufferSize();
     figures_.stencilBits = got.stencilBufferSize();
     Print();
@@ -154,32 +147,115 @@ class TimedWindow : public Form1::Window {
     std::_Exit(0);  // the run is over: nothing of the window needs to be released
   }
 
-  [[noreturn]] static void Fail(const char* why) {
-    std::fprintf(stderr, "window_startup_bench: %s\n", why);
+  [[noreturn]] static void Fail(const std::string& why) {
+    std::fprintf(stderr, "window_startup_bench: %s\n", why.c_str());
     std::_Exit(2);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == Shape2 && event->type() == QEvent::Paint && ticked_) ++figures_.barRepaints;
-    if (watched == Timer1 && event->type() == QEvent::Timer && !ticked_) {
-      ticked_ = true;
-      firstTick_ = Clock::now();
-      if (mode_ == Mode::Bare) BareStartUp();
-    }
     return Window::eventFilter(watched, event);
   }
 
  private:
-  QWindow* Surface() { return reinterpret_cast<QWindow*>(Pic1hDC()); }
+  // The copy's build progress: the bar set and the yield, each timed.
+  class Progress : public Terrain::LoadProgress {
+   public:
+    explicit Progress(TimedWindow& w) : w_(w) {}
+    void Bar(float twips) override { w_.SetBar(twips); }
+    void BetweenStrips() override { w_.BetweenStrips(); }
 
+   private:
+    TimedWindow& w_;
+  };
+
+  QWindow* Surface() { return Pic1->gl().Surface(); }
+
+  void FirstTick() {
+    ticked_ = true;
+    firstTick_ = Clock::now();
+    if (mode_ == Mode::Real) return;  // the window's own start-up
+    if (mode_ == Mode::Bare) {
+      BareStartUp();
+    } else {
+      CopiedStartUp();
+    }
+    Form1::Started = 1;  // the tick goes on with its frame
+  }
+
+  // The context and the view's state, as start-up makes them.
+  void MakeContext() {
+    const Clock::time_point start = Clock::now();
+    std::string why;
+    if (!Pic1->gl().Create(why)) Fail(why);
+    figures_.context = Ms(Clock::now() - start);
+    state.contextMade = true;
+    state.caps = OGL1::QueryViewCaps();
+    state.cull.contextHasFences = state.caps.fences;
+    Motor::StartView(state.flight, StartControlsOf(*this));
+  }
+
+  // The window's start-up (Handlers.cpp), step for step, with no path given:
+  // the first data folder found, the context, the scene read and built a
+  // step at a time while the bar grows and the events run, the whereabouts.
+  void CopiedStartUp() {
+    std::vector<std::string> problems;
+    const std::vector<std::string> folders = Form1::DataFolderCandidates(Form1::CurrentPlaces());
+    const std::optional<std::string> folder = Form1::FirstDataFolder(folders, Form1::NotADataFolder, problems);
+    if (!folder) Fail(Form1::NoDataMessage(folders, problems));
+    MakeContext();
+    Motor::LoadProblem problem;
+    std::optional<Motor::SceneSource> source = Motor::ReadScene({*folder, Form1::Platform::ProgramFolder()},
+                                                                state.caps.maxTexture, problem);
+    if (!source) Fail(problem.file + ": " + problem.problem);
+    SetTexpicPicture(source->ground);
+    Form1::ShowNotices(source->notices);
+    Progress progress(*this);
+    Motor::SceneBuild build(std::move(*source));
+    while (build.Step(progress)) {
+    }
+    state.scene = build.Take();
+    state.viewport.ApplyHeld();
+    Form1::LoadWhereabouts(*folder);
+    if (mode_ == Mode::Quiet) WaitForExpose();
+  }
+
+  void SetBar(float twips) {
+    const Clock::time_point start = Clock::now();
+    SetShape2Width(twips);
+    figures_.settingBar += Ms(Clock::now() - start);
+  }
+
+  void BetweenStrips() {
+    const Clock::time_point start = Clock::now();
+    if (figures_.yields == 0) {
+      firstYield_ = start;
+      figures_.beforeBuild = Ms(start - firstTick_);
+    }
+    const int repaints = figures_.barRepaints;
+    if (mode_ != Mode::Quiet) Form1::Platform::Yield();
+    const Clock::time_point end = Clock::now();
+    if (figures_.barRepaints != repaints) figures_.repaintYields += Ms(end - start);
+    ++figures_.yields;
+    figures_.inYields += Ms(end - start);
+    figures_.longestYield = std::max(figures_.longestYield, Ms(end - start));
+    lastStep_ = end;
+    Pic1->gl().MakeCurrent();
+    figures_.rebinding += Ms(Clock::now() - end);
+  }
+
+  // The baseline: the same context, then the bare work into a scene whose
+  // heights were read before the tick, as the stream was computed.
   void BareStartUp() {
-    Motor::StartView();
-    bench::BaselineStartUp(stream_);
+    MakeContext();
+    auto scene = std::make_unique<Motor::Scene>();
+    bench::BaselineStartUp(scene->lists, stream_, state.caps.maxTexture);
+    scene->heights = std::move(heights_);
+    state.scene = std::move(scene);
     lastStep_ = Clock::now();
     figures_.beforeBuild = Ms(lastStep_ - firstTick_);
     WaitForExpose();
-    Form1::Started = 1;  // the tick goes on with its frame
   }
 
   // The program's yields let the new surface's expose arrive; without them
@@ -192,45 +268,53 @@ class TimedWindow : public Form1::Window {
 
   void Print() const {
     const RunFigures& f = figures_;
-    std::printf(
-        "total %.3f context %.3f before_build %.3f in_yields %.3f longest_yield %.3f rebinding %.3f between_yields "
-        "%.3f "
-        "build_tail %.3f expose_wait %.3f frame %.3f yields %d bar_repaints %d setting_bar %.3f repaint_yields %.3f "
-        "depth %d "
-        "stencil %d\n",
-        f.total, f.context, f.beforeBuild, f.inYields, f.longestYield, f.rebinding, f.betweenYields, f.buildTail,
-        f.exposeWait, f.frame, f.yields, f.barRepaints, f.settingBar, f.repaintYields, f.depthBits, f.stencilBits);
+    std::printf("total %.3f frame %.3f bar_repaints %d depth %d stencil %d", f.total, f.frame, f.barRepaints,
+                f.depthBits, f.stencilBits);
+    // The parts the window's own start-up does not show.
+    if (mode_ != Mode::Real) {
+      std::printf(
+          " context %.3f before_build %.3f in_yields %.3f longest_yield %.3f rebinding %.3f between_yields %.3f "
+          "build_tail %.3f expose_wait %.3f yields %d setting_bar %.3f repaint_yields %.3f",
+          f.context, f.beforeBuild, f.inYields, f.longestYield, f.rebinding, f.betweenYields, f.buildTail, f.exposeWait,
+          f.yields, f.settingBar, f.repaintYields);
+    }
+    std::printf("\n");
   }
 
   Mode mode_;
+  Terrain::HeightGrid heights_;
   std::vector<Terrain::MeshVertex> stream_;
-  bool ticked_ = false, contextBound_ = false;
-  Clock::time_point firstTick_, contextStart_, firstYield_, lastStep_, frameStart_;
+  bool ticked_ = false;
+  Clock::time_point firstTick_, firstYield_, lastStep_, frameStart_;
   RunFigures figures_;
 };
 
 int Child(int argc, char** argv, Mode mode) {
   Form1::Platform::PrepareDisplay();  // as the program does, before its application object
   QApplication app(argc, argv);
-  bench::DataFolder data;
-  if (!data.ok()) TimedWindow::Fail("no default data; build the project first");
+  if (!bench::HaveData()) TimedWindow::Fail("no default data; build the project first");
+  bench::WorkBeside(QUARVEL_DEFAULT_DATA);
   Form1::Platform::TestHooks.messageBox = [](const std::string& text, const std::string&) {
     std::fprintf(stderr, "window_startup_bench: box: %s\n", text.c_str());
     std::_Exit(3);
   };
+  Terrain::HeightGrid heights;
   std::vector<Terrain::MeshVertex> stream;
   if (mode == Mode::Bare) {
-    Terrain::LoadHeightMap("terrain/heightmap.raw");
-    stream = Terrain::VertexStream();
-    // Back to the program's start state: the bare start-up stores the samples itself.
-    std::fill(std::begin(Terrain::HeightMap), std::end(Terrain::HeightMap), std::int16_t{0});
+    heights = bench::DefaultHeights();
+    stream = Terrain::VertexStream(heights);
   }
-  TimedWindow window(mode, std::move(stream));
+  TimedWindow window(mode, std::move(heights), std::move(stream));
   window.show();
   return app.exec();  // the first frame ends the run
 }
 
+// A figure's median and range over the runs that measured it; "-" for none.
 void PrintSpread(const std::vector<double>& v) {
+  if (v.empty()) {
+    std::printf(" %31s", "-");
+    return;
+  }
   std::printf(" %9.3f (%9.3f..%9.3f)", bench::Median(v), *std::min_element(v.begin(), v.end()),
               *std::max_element(v.begin(), v.end()));
 }
@@ -251,44 +335,66 @@ constexpr std::pair<const char*, const char*> Columns[] = {{"total", "total ms"}
                                                            {"longest_yield", "max yield"},
                                                            {"rebinding", "rebind"}};
 
+// Each pair's runs in order: real and bare side by side, swapping places
+// every other pair, then the timed copy of start-up and its quiet twin.
+std::vector<Mode> PairOrder(int pair, bool quiet) {
+  std::vector<Mode> order = {Mode::Real, Mode::Bare};
+  if (pair % 2 == 1) std::swap(order[0], order[1]);
+  order.push_back(Mode::Timed);
+  if (quiet) order.push_back(Mode::Quiet);
+  return order;
+}
+
+void PrintRun(int pair, Mode mode, const std::map<std::string, double>& got) {
+  std::printf("%-4d %-5s", pair + 1, ModeNames[static_cast<int>(mode)]);
+  for (const auto& [name, heading] : Columns) {
+    const auto it = got.find(name);
+    if (it == got.end()) {
+      std::printf(" %9s", "-");
+    } else {
+      std::printf(" %9.1f", it->second);
+    }
+  }
+  std::printf(" %.0f/%.0f\n", got.at("depth"), got.at("stencil"));
+}
+
 int Parent(const char* self, int pairs, bool quiet) {
-  std::map<std::string, std::vector<double>> figures[3];  // by mode
-  std::vector<double> ratios, quietRatios;
+  std::map<std::string, std::vector<double>> figures[ModeCount];
+  std::vector<double> ratios, timedRatios, quietRatios;
   std::printf("%-4s %-5s", "pair", "run");
   for (const auto& [name, heading] : Columns) std::printf(" %9s", heading);
   std::printf(" %s\n", "depth/stencil bits");
   for (int i = 0; i < pairs; ++i) {
-    // Real and bare swap places every other pair; a quiet run goes between them.
-    std::vector<Mode> order = {Mode::Real, Mode::Bare};
-    if (i % 2 == 1) std::swap(order[0], order[1]);
-    if (quiet) order.insert(order.begin() + 1, Mode::Quiet);
-    double total[3] = {0, 0, 0};
-    for (const Mode mode : order) {
+    double total[ModeCount] = {};
+    for (const Mode mode : PairOrder(i, quiet)) {
       const int m = static_cast<int>(mode);
       const auto got = bench::RunChild(self, ModeNames[m], "total");
       if (!got) {
         std::fprintf(stderr, "window_startup_bench: a %s run failed\n", ModeNames[m]);
         return 1;
       }
-      std::printf("%-4d %-5s", i + 1, ModeNames[m]);
-      for (const auto& [name, heading] : Columns) std::printf(" %9.1f", got->at(name));
-      std::printf(" %.0f/%.0f\n", got->at("depth"), got->at("stencil"));
+      PrintRun(i, mode, *got);
       for (const auto& [name, value] : *got) figures[m][name].push_back(value);
       total[m] = got->at("total");
     }
-    const double bareTotal = total[static_cast<int>(Mode::Bare)];
-    ratios.push_back(total[static_cast<int>(Mode::Real)] / bareTotal);
-    if (quiet) quietRatios.push_back(total[static_cast<int>(Mode::Quiet)] / bareTotal);
+    const double real = total[static_cast<int>(Mode::Real)];
+    const double bare = total[static_cast<int>(Mode::Bare)];
+    ratios.push_back(real / bare);
+    timedRatios.push_back(total[static_cast<int>(Mode::Timed)] / real);
+    if (quiet) quietRatios.push_back(total[static_cast<int>(Mode::Quiet)] / bare);
   }
   std::printf("\nmedian (min..max) over %d runs of each, ms\n", pairs);
   for (const auto& [name, heading] : Columns) {
     std::printf("%-15s", name);
-    for (int m = 0; m < (quiet ? 3 : 2); ++m) {
+    for (int m = 0; m < (quiet ? ModeCount : ModeCount - 1); ++m) {
       std::printf("  %s", ModeNames[m]);
       PrintSpread(figures[m][name]);
     }
     std::printf("\n");
   }
+  std::printf("%-15s", "timed / real");
+  PrintSpread(timedRatios);
+  std::printf("\n");
   if (quiet) {
     std::printf("%-15s", "quiet / bare");
     PrintSpread(quietRatios);
@@ -306,10 +412,10 @@ int Parent(const char* self, int pairs, bool quiet) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
-    for (int m = 0; m < 3; ++m) {
+    for (int m = 0; m < ModeCount; ++m) {
       if (std::strcmp(argv[2], ModeNames[m]) == 0) return Child(argc, argv, static_cast<Mode>(m));
     }
-    TimedWindow::Fail("--child takes real, bare or quiet");
+    TimedWindow::Fail("--child takes real, timed, bare or quiet");
   }
   int pairs = DefaultPairs;
   bool quiet = false;
