@@ -89,16 +89,24 @@ int ReadCommandLine(int argc, char* argv[]) {
 // window's thread and leaves its working memory free there; with an arena of
 // its own the render thread would hold a second such working set (28 MB at the
 // start view). Contention is low: the window's thread is idle between ticks.
-void ShareOneArena() {
+// And a fixed threshold above which blocks are mapped of their own: a scene's
+// pictures and heights (8 to 12 MB each) go back to the system when a reload
+// frees them, where glibc's moving threshold would keep them in the heap
+// after the first (about 21 MB more for each of the first reloads).
+void TuneMalloc() {
 #ifdef M_ARENA_MAX
   mallopt(M_ARENA_MAX, 1);
+#endif
+#ifdef M_MMAP_THRESHOLD
+  constexpr int MappedFrom = 128 * 1024;  // glibc's own starting threshold
+  mallopt(M_MMAP_THRESHOLD, MappedFrom);
 #endif
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  ShareOneArena();
+  TuneMalloc();
   if (const int status = ReadCommandLine(argc, argv); status >= 0) return status;
   // Qt is handed no arguments of the user's: a data file named like one of
   // its options stays the viewer's.
