@@ -983,6 +983,33 @@ case_picture() {
   close_viewer
 }
 
+# --- a measurement, not a test: tools/reload-memory.sh runs it -----------------
+
+# The viewer's resident memory after each of RELOADS loads in place (20 by
+# default), two landscapes in turn, in reload-memory.txt.
+case_reload_memory() {
+  make_folder
+  make_other_folder
+  start_viewer
+  wait_main_window
+  wait_scene
+  local k folder rss
+  echo "start: $(awk '/^VmRSS:/ {print $2}' "/proc/$APP_PID/status") kB" >"$ART/reload-memory.txt"
+  for k in $(seq 1 "${RELOADS:-20}"); do
+    folder=$WORK/other
+    [ $((k % 2)) = 0 ] && folder=$WORK/terrain
+    shot_view before-$k
+    drag_to_view "$folder"
+    [ "$DRAG_ANSWER" = dropped ] || fail "reload $k: the drag source says \"$DRAG_ANSWER\""
+    wait_until 60 view_differs before-$k after-$k || fail "reload $k: the view did not change"
+    sleep 1
+    rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$APP_PID/status")
+    echo "reload $k: $rss kB" | tee -a "$ART/reload-memory.txt"
+  done
+  drag_source_ended
+  close_viewer
+}
+
 # --- through assistive technology: case_atspi ---------------------------------------------
 
 . "$here/atspi.sh"
