@@ -11,6 +11,8 @@
 #include <iostream>
 #include <utility>
 
+#include "app/DataSource.h"
+
 namespace Form1::Platform {
 
 IntervalTimer::IntervalTimer(QObject* parent, const char* name, int intervalMs, Qt::TimerType type,
@@ -63,6 +65,7 @@ void ReportMessage(const std::string& text) {
 }
 
 void End(int status) {
+  CancelImports();  // an import waiting on a read would outlive the viewer
   if (TestHooks.end) TestHooks.end(status);
   std::cout.flush();
   std::cerr.flush();
@@ -75,6 +78,10 @@ bool FileExists(const std::string& path) {
   return std::filesystem::exists(path, ec);
 }
 
-std::string ProgramFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
+std::string ProgramFolder() {
+  if (QCoreApplication::instance() != nullptr) return QCoreApplication::applicationDirPath().toStdString();
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+}
 
 }  // namespace Form1::Platform
