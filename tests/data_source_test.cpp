@@ -1,15 +1,22 @@
 // A path handed to the viewer: a data folder taken as it is, a raster
-// imported into the per-user cache off the window's thread and reused while
-// it stays the same, and the reasons a path is refused.
+// imported into the per-user cache by the importer's child process while the
+// window goes on, reused while it stays the same, an import held by a read
+// that the window's close ends, and the reasons a path is refused.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,7 +58,7 @@ ino_t InodeOf(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-TEST_F(DataSourceTest, ARasterIsImportedOffTheWindowsThreadThenReused) {
+TEST_F(DataSourceTest, ARasterIsImportedWhileTheWindowGoesOnThenReused) {
   const std::string raster = Cone();
   std::vector<float> heard;
   bool offThread = false;
@@ -94,6 +101,85 @@ TEST_F(DataSourceTest, AnEntryWithoutTheDataIsImportedAgain) {
   ASSERT_TRUE(choice.taken()) << choice.refusal;
   EXPECT_EQ(fs::file_size(entry / "heightmap.raw"), 2048u * 2048u);
   EXPECT_TRUE(fs::is_regular_file(entry / "ba.jpg"));
+}
+
+// The processes whose parent is this one, zombies too.
+std::vector<pid_t> Children() {
+  std::vector<pid_t> children;
+  for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
+    std::ifstream stat(e.path() / "stat");
+    std::string text;
+    if (!std::getline(stat, text)) continue;
+    const std::size_t name = text.rfind(')');  // the name may hold spaces and parentheses
+    if (name == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(text.c_str() + name + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid()) {
+      children.push_back(static_cast<pid_t>(std::stoi(e.path().filename().string())));
+    }
+  }
+  return children;
+}
+
+// Kills this process's children once `patience` has passed, unless it is
+// destroyed before: an import the code under test fails to end then ends,
+// and its test fails on its own clock.
+class ChildrenWatchdog {
+ public:
+  explicit ChildrenWatchdog(std::chrono::seconds patience)
+      : thread_([this, patience] {
+          std::unique_lock lock(mutex_);
+          if (ended_.wait_for(lock, patience, [this] { return done_; })) return;
+          for (const pid_t child : Children()) ::kill(child, SIGKILL);
+        }) {}
+  ~ChildrenWatchdog() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// A raw band read from a FIFO that nobody writes (as from a stalled mount)
+// holds the importer for good: the window's close, cancelling it, ends the
+// import at once, and neither the importer nor a zombie of it is left.
+TEST_F(DataSourceTest, TheCloseEndsAnImportHeldByARead) {
+  using namespace std::chrono_literals;
+  constexpr std::chrono::milliseconds cancelAfter = 500ms, mostAfterCancel = 2s;
+  constexpr auto watchdogAfter = 10s;  // the test's own limit, should the cancel not end it
+  const fs::path fifo = temp.dir / "held.raw", vrt = temp.dir / "held.vrt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(vrt) << "<VRTDataset rasterXSize='64' rasterYSize='64'><VRTRasterBand dataType='Byte' band='1' "
+                        "subClass='VRTRawRasterBand'><SourceFilename relativeToVRT='1'>held.raw</SourceFilename>"
+                        "<ImageOffset>0</ImageOffset><PixelOffset>1</PixelOffset><LineOffset>64</LineOffset>"
+                        "</VRTRasterBand></VRTDataset>\n";
+  std::size_t runningAtCancel = 0;
+  QTimer::singleShot(cancelAfter, [&] {
+    runningAtCancel = Children().size();
+    Form1::CancelImports();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  Form1::DataChoice choice;
+  {
+    const ChildrenWatchdog watchdog(watchdogAfter);
+    choice = Form1::OpenDataPath(vrt.string(), nullptr);
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(runningAtCancel, 1u) << "the importer was not running when cancelled";
+  EXPECT_FALSE(choice.taken());
+  EXPECT_EQ(choice.refusal.rfind(vrt.string() + ": ", 0), 0u) << choice.refusal;
+  EXPECT_LT(took, cancelAfter + mostAfterCancel)
+      << "the cancel did not end the import; the watchdog did after "
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_TRUE(Children().empty()) << "a process is left";
 }
 
 TEST_F(DataSourceTest, APathThatCannotBeUsedIsRefusedWithItsReason) {

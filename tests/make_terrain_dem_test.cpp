@@ -791,6 +791,7 @@ TEST_F(DemImport, BadInputsSayWhyWithStatusTwoAndWriteNothing) {
       {"--crop", 2, "need --dem"},
       {"--fill-all", 2, "need --dem"},
       {"--height-unit m", 2, "need --dem"},
+      {"--progress-lines", 2, "need --dem"},
       {"--dem '" + cone.string() + "' --height-unit furlongs", 2,
        "--height-unit wants m, metres, ft, feet or US survey feet, not 'furlongs'"},
   };

@@ -1,7 +1,9 @@
-// Terminal.cpp - the progress line of a slow step.
+// Terminal.cpp - the progress line of a slow step, and the progress lines.
 #include "Terminal.h"
 
 #include <unistd.h>
+
+#include <string>
 
 namespace {
 
@@ -45,4 +47,15 @@ void TerminalSteps::Show(const char* label, double part) {
     else std::fputc('.', to_);
   }
   std::fflush(to_);
+}
+
+std::function<void(double)> ProgressLines(std::FILE* to) {
+  return [to, last = std::string()](double done) mutable {
+    char line[16];
+    std::snprintf(line, sizeof line, "%.3f\n", done);
+    if (last == line) return;
+    last = line;
+    std::fputs(line, to);
+    std::fflush(to);
+  };
 }

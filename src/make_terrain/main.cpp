@@ -24,7 +24,7 @@ void Usage(std::FILE* to, const char* program) {
                "usage: %s [--out DIR] [--seed N] [--force]\n"
                "  or:  %s --dem FILE [--band N] [--fit | --crop] [--resampling NAME] [--fill-all]\n"
                "         [--height-unit UNIT] [--vertical-exaggeration X] [--image FILE]\n"
-               "         [--out DIR] [--seed N] [--force]\n"
+               "         [--out DIR] [--seed N] [--force] [--progress-lines]\n"
                "Writes a data folder for the Quarvel terrain viewer into DIR:\n"
                "heightmap.raw (2048 x 2048 heights, one byte each), ba.jpg (the ground picture\n"
                "laid over it) and sky.bmp (the sky dome's picture). Without --dem it generates\n"
@@ -70,6 +70,10 @@ void Usage(std::FILE* to, const char* program) {
                "  --force        replace the files DIR has already; without it the generated\n"
                "                 landscape writes only the files DIR lacks, and an import\n"
                "                 refuses to replace heightmap.raw or ba.jpg\n"
+               "  --progress-lines\n"
+               "                 for a program that runs the import: the share of it done, 0 to\n"
+               "                 1, on standard output, one number a line as it rises, in place\n"
+               "                 of the report\n"
                "  --help         this text\n"
                "  --version      the version\n"
                "\n"
@@ -141,7 +145,7 @@ int main(int argc, char** argv) {
   std::string out = program == kInstalledName ? PerUserFolder() : "terrain";
   std::uint32_t seed = maketerrain::kDefaultSeed;
   maketerrain::DemRequest dem;
-  bool importing = false, demOption = false, force = false;
+  bool importing = false, demOption = false, force = false, progressLines = false;
   const auto bad = [&](const std::string& why) {
     std::fprintf(stderr, "%s: %s\n", name, why.c_str());
     return 2;
@@ -210,6 +214,9 @@ int main(int argc, char** argv) {
       demOption = true;
     } else if (arg == "--force") {
       force = true;
+    } else if (arg == "--progress-lines") {
+      progressLines = true;
+      demOption = true;
     } else {
       std::fprintf(stderr, "%s: unknown option '%s'\n", name, arg.c_str());
       Usage(stderr, name);
@@ -218,8 +225,8 @@ int main(int argc, char** argv) {
   }
   if (demOption && !importing)
     return bad(
-        "--band, --fit, --crop, --resampling, --fill-all, --height-unit, --vertical-exaggeration and --image need "
-        "--dem");
+        "--band, --fit, --crop, --resampling, --fill-all, --height-unit, --vertical-exaggeration, --image and "
+        "--progress-lines need --dem");
 
   // Progress and notes go to standard error, the report to standard output.
   maketerrain::WriteHooks writing;
@@ -234,13 +241,14 @@ int main(int argc, char** argv) {
     dem.force = force;
     maketerrain::ImportProgress progress;
     progress.step = TerminalSteps(stderr);
+    if (progressLines) progress.done = ProgressLines(stdout);
     progress.writing = writing;
     const maketerrain::ImportResult result = maketerrain::ImportDem(dem, progress);
     if (!result.ok()) {
       std::fprintf(stderr, "%s: %s\n", name, result.outcome.error.c_str());
       return result.outcome.status;
     }
-    PrintReport(stdout, result.report);
+    if (!progressLines) PrintReport(stdout, result.report);
     return 0;
   }
   const maketerrain::WriteOutcome written = maketerrain::WriteDataFolder(out, seed, force, writing);

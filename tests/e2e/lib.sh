@@ -3,7 +3,8 @@
 # with real X input and judged from screenshots. Sourced by run.sh and
 # desktop.sh.
 #
-# From the environment: QUARVEL_EXE (the viewer), X11CLOSE (the close helper),
+# From the environment: QUARVEL_EXE (the viewer), MAKE_TERRAIN (its importer),
+# X11CLOSE (the close helper),
 # CONTROL_GEOMETRY (where the window puts its controls), E2E_DATA (a generated
 # terrain/ folder), E2E_ARTIFACTS (where screenshots go).
 
@@ -105,9 +106,16 @@ hold_until_changed() {
 
 # --- the viewer's folder and process -----------------------------------------
 
+# The viewer in the case's folder, away from the build's terrain/, with the
+# importer it runs beside it, as the build places them.
+copy_viewer() {
+  cp "$QUARVEL_EXE" "$WORK/quarvel"
+  cp "$MAKE_TERRAIN" "$WORK/make_terrain"
+}
+
 # A folder with the viewer and the generated data; the case then spoils it.
 make_folder() {
-  cp "$QUARVEL_EXE" "$WORK/quarvel"
+  copy_viewer
   mkdir "$WORK/terrain"
   cp "$E2E_DATA"/ba.jpg "$E2E_DATA"/sky.bmp "$E2E_DATA"/heightmap.raw "$WORK/terrain/"
 }

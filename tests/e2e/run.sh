@@ -661,7 +661,7 @@ dem_scene() {
 }
 
 case_dem() {
-  cp "$QUARVEL_EXE" "$WORK/quarvel"
+  copy_viewer
   dem_scene cone
   dem_scene plain flat
   local cone plain r
@@ -716,7 +716,7 @@ import_entries() { find "$XDG_CACHE_HOME/quarvel/imports" -mindepth 1 -maxdepth 
 # it, then reused on the next start without importing again; once the file
 # changes it is imported anew.
 case_raster_argument() {
-  cp "$QUARVEL_EXE" "$WORK/quarvel"  # no terrain/ anywhere: the raster alone
+  copy_viewer  # no terrain/ anywhere: the raster alone
   "$DEM_CONE" "$WORK/cone.tif" || fail "expected dem_cone to write cone.tif"
   VIEWER_ARGS=(cone.tif)
   start_and_close first
@@ -749,7 +749,7 @@ case_raster_argument() {
 
 # A raster that cannot be imported: a box with the import's reason, one line, status 1.
 case_raster_refused() {
-  cp "$QUARVEL_EXE" "$WORK/quarvel"
+  copy_viewer
   make_folder  # data there too: a refused argument is not replaced by it
   echo "no raster" >"$WORK/notes.tif"
   VIEWER_ARGS=(notes.tif)
@@ -768,7 +768,7 @@ case_raster_refused() {
 # when no folder before it holds the data; the tool under its own name writes
 # terrain/ in the working directory.
 case_user_folder() {
-  cp "$QUARVEL_EXE" "$WORK/quarvel"
+  copy_viewer
   ln -s "$MAKE_TERRAIN" "$WORK/quarvel-make-terrain"
   mkdir "$WORK/elsewhere"
   (cd "$WORK/elsewhere" && "$WORK/quarvel-make-terrain" --seed 5 >"$ART/installed-tool.txt" 2>&1) ||

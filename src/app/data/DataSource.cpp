@@ -1,23 +1,26 @@
 // DataSource.cpp - paths handed to the viewer: a data folder as it is, a
-// raster imported into the per-user cache on a worker thread.
+// raster imported into the per-user cache by the importer, make_terrain, run
+// as a child process.
 #include "app/DataSource.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
+#include <QProcess>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 #include "app/DataPlaces.h"
+#include "app/Platform.h"
 #include "base/Files.h"
-#include "import/DemImport.h"
 
 namespace Form1 {
 
@@ -25,36 +28,127 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How often the window's thread passes the import's progress on.
-constexpr int ProgressIntervalMs = 50;
-
 DataChoice Refused(const std::string& why) { return {{}, why}; }
 
-// The import run on a thread of its own while the window's thread goes on
-// handling its events; the progress is handed across in one atomic number.
-maketerrain::DemOutcome ImportWhileResponsive(const maketerrain::DemRequest& request,
-                                              const std::function<void(float)>& progress) {
-  std::atomic<double> share{0.0};
-  const maketerrain::ImportProgress listener{[&share](double done) { share.store(done); }, {}, {}};
-  if (QCoreApplication::instance() == nullptr) return maketerrain::ImportDem(request, listener).outcome;
+// The importer: make_terrain beside the viewer in the build, or the name the
+// package installs it under, in the package's bin/ as seen from the viewer's
+// folder. Never looked up on PATH.
+constexpr char BuiltImporter[] = "make_terrain";
+constexpr char InstalledImporter[] = "quarvel-make-terrain";
 
-  maketerrain::DemOutcome outcome;
+std::string ImporterBesideTheViewer() {
+  const fs::path folder = Platform::ProgramFolder();
+  for (const fs::path& candidate :
+       {folder / BuiltImporter, (folder / QUARVEL_INSTALLED_BIN / InstalledImporter).lexically_normal()}) {
+    std::error_code error;
+    if (fs::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
+// The importer's child while one runs (one at a time), for CancelImports.
+std::atomic<pid_t> RunningImport{0};
+
+// What is kept of the child's standard error, its last bytes: the refusal is
+// its last line.
+constexpr qsizetype ErrorsKept = 64 * 1024;
+// A progress line is a number of a few digits: a longer one is dropped.
+constexpr qsizetype ProgressLineMost = 32;
+
+// The share the child reports, one number a line, passed on as it comes: the
+// last whole line of what has arrived.
+class ProgressLines {
+ public:
+  explicit ProgressLines(const std::function<void(float)>& progress) : progress_(progress) {}
+
+  void Add(const QByteArray& bytes) {
+    bool heard = false;
+    float last = 0;
+    for (const char c : bytes) {
+      if (c != '\n') {
+        if (line_.size() < ProgressLineMost) line_ += c;
+        continue;
+      }
+      bool number = false;
+      const float share = line_.toFloat(&number);
+      if (number && share >= 0 && share <= 1) {
+        heard = true;
+        last = share;
+      }
+      line_.clear();
+    }
+    if (heard && progress_) progress_(last);
+  }
+
+ private:
+  const std::function<void(float)>& progress_;
+  QByteArray line_;
+};
+
+// The child's refusal: its last line, which begins with the importer's name.
+std::string RefusalIn(const QByteArray& errors, const std::string& importer) {
+  QByteArray text = errors.trimmed();
+  text = text.mid(text.lastIndexOf('\n') + 1);
+  const QByteArray name = QByteArray::fromStdString(fs::path(importer).filename().string()) + ": ";
+  if (text.startsWith(name)) text = text.mid(name.size());
+  return text.toStdString();
+}
+
+// Empty when the child wrote the entry, else why not: its own refusal, as it
+// would tell it on a terminal, when it gave one.
+std::string HowItEnded(const QProcess& child, const std::string& raster, const QByteArray& errors) {
+  const std::string importer = child.program().toStdString();
+  if (child.error() == QProcess::FailedToStart) {
+    return raster + ": the importer " + importer + " cannot be started: " + child.errorString().toStdString();
+  }
+  if (child.exitStatus() == QProcess::CrashExit) return raster + ": the import was ended by a signal";
+  if (child.exitCode() == 0) return {};
+  const std::string refusal = RefusalIn(errors, importer);
+  if (!refusal.empty()) return refusal;
+  return raster + ": the import failed with status " + std::to_string(child.exitCode()) + " and no reason";
+}
+
+// The import by the child: empty when it wrote the entry, else why not. The
+// window's thread waits in a loop of its own that goes on handling its
+// events (without an application object, in the child's own wait); the
+// child dies with the viewer.
+std::string ImportWhileResponsive(const std::string& raster, const std::string& importer, const QStringList& arguments,
+                                  const std::function<void(float)>& progress) {
+  QProcess child;
+  child.setProgram(QString::fromStdString(importer));
+  child.setArguments(arguments);
+  child.setStandardInputFile(QProcess::nullDevice());
+  const pid_t viewer = ::getpid();
+  child.setChildProcessModifier([viewer] {
+    // Sent when the thread that started it ends: the window's, which lasts
+    // as long as the viewer; and a viewer that died before it was set is gone.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != viewer) ::_exit(1);
+  });
+  ProgressLines shares(progress);
+  QByteArray errors;
+  QObject::connect(&child, &QProcess::readyReadStandardOutput, [&] { shares.Add(child.readAllStandardOutput()); });
+  QObject::connect(&child, &QProcess::readyReadStandardError, [&] {
+    errors += child.readAllStandardError();
+    if (errors.size() > ErrorsKept) errors.remove(0, errors.size() - ErrorsKept);
+  });
   QEventLoop loop;
-  QTimer ticker;
-  ticker.setInterval(ProgressIntervalMs);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    if (progress) progress(static_cast<float>(share.load()));
-  });
-  std::thread worker([&] {
-    outcome = maketerrain::ImportDem(request, listener).outcome;
-    // Queued: the loop ends on its own thread, also when it has not yet begun.
-    QMetaObject::invokeMethod(
-        &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-  });
-  ticker.start();
-  loop.exec();
-  worker.join();
-  return outcome;
+  // Queued: the loop ends on its own thread, also when it has not yet begun.
+  QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+  QObject::connect(
+      &child, &QProcess::errorOccurred, &loop,
+      [&loop](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) loop.quit();
+      },
+      Qt::QueuedConnection);
+  child.start(QIODevice::ReadOnly);
+  RunningImport.store(static_cast<pid_t>(child.processId()));
+  if (child.state() != QProcess::NotRunning) {
+    if (QCoreApplication::instance() != nullptr) loop.exec();
+    else child.waitForFinished(-1);
+  }
+  RunningImport.store(0);
+  return HowItEnded(child, raster, errors);
 }
 
 // A raster: its entry in the import cache, made when missing. The entry is
@@ -72,13 +166,17 @@ DataChoice OpenRaster(const std::string& raster, const std::function<void(float)
     if (progress) progress(1.0f);
     return {entry, {}};
   }
-  maketerrain::DemRequest request;
-  request.dem = raster;
-  request.out = entry;
-  request.force = true;  // the entry is the cache's: whatever an earlier run left there is replaced
-  const maketerrain::DemOutcome outcome = ImportWhileResponsive(request, progress);
+  const std::string importer = ImporterBesideTheViewer();
+  if (importer.empty()) {
+    return Refused(raster + ": there is no importer to import it with (" + BuiltImporter + " or " + InstalledImporter +
+                   " beside the viewer)");
+  }
+  // The entry is the cache's: whatever an earlier run left there is replaced.
+  const QStringList arguments{
+      "--dem", QString::fromStdString(raster), "--out", QString::fromStdString(entry), "--force", "--progress-lines"};
+  const std::string failure = ImportWhileResponsive(raster, importer, arguments, progress);
   // Another viewer may have imported the same file meanwhile: its entry serves.
-  if (!outcome.ok() && !NotADataFolder(entry).empty()) return Refused(outcome.error);
+  if (!failure.empty() && !NotADataFolder(entry).empty()) return Refused(failure);
   if (progress) progress(1.0f);
   return {entry, {}};
 }
@@ -105,6 +203,11 @@ DataChoice OpenDataPath(const std::string& path, const std::function<void(float)
   if (!problem.empty()) return Refused(full.string() + ": " + problem);
   if (progress) progress(1.0f);
   return {full.string(), {}};
+}
+
+void CancelImports() {
+  const pid_t child = RunningImport.exchange(0);
+  if (child > 0) ::kill(child, SIGKILL);
 }
 
 }  // namespace Form1

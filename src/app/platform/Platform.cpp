@@ -75,6 +75,10 @@ bool FileExists(const std::string& path) {
   return std::filesystem::exists(path, ec);
 }
 
-std::string ProgramFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
+std::string ProgramFolder() {
+  if (QCoreApplication::instance() != nullptr) return QCoreApplication::applicationDirPath().toStdString();
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+}
 
 }  // namespace Form1::Platform

@@ -446,6 +446,7 @@ void HScroll4_Scroll() { Form().state.flight.DayClock = Motor::DayClockFromSlide
 // Closing the window ends the run at once, also in the middle of start-up;
 // the unload always proceeds.
 void Form_Unload(std::int16_t&) {
+  CancelImports();       // an import waiting on a read would hold the end
   RenderThread::Stop();  // after its frame in progress: no GL call once the context is gone
   Form().ReleaseContext();
   Platform::End(0);

@@ -15,8 +15,13 @@ struct DataChoice {
 };
 
 // A data folder as it is, or a raster imported into (or found in) the
-// per-user cache. `progress` hears 0..1 on the window's thread, whose events
-// go on meanwhile.
+// per-user cache by the importer beside the viewer, run as a child process.
+// `progress` hears 0..1 on the window's thread, whose events go on meanwhile.
 DataChoice OpenDataPath(const std::string& path, const std::function<void(float)>& progress);
+
+// Kills the import running, if one is: its OpenDataPath then returns a
+// refusal at once, whatever the import was waiting for. For the window's
+// close, before the program ends.
+void CancelImports();
 
 }  // namespace Form1

@@ -55,7 +55,8 @@ void ReportMessage(const std::string& text);
 // working directory: a folder or a FIFO of that name is there, just unusable.
 bool FileExists(const std::string& path);
 
-// The folder of the executable, without a trailing separator.
+// The folder of the executable, without a trailing separator; also before
+// the application object is made.
 std::string ProgramFolder();
 
 // Tests replace what would stop the run. A message box hook receives the box
