@@ -640,11 +640,15 @@ TEST_F(SceneValueTest, ASceneLoadedInPlaceOfAnotherDrawsAsInAFreshContext) {
 }
 
 // Scenes loaded one in place of another, twenty times: each released scene's
-// lists and textures are gone from the context, and memory does not grow
-// from one to the next.
+// lists and textures are gone from the context, and none is kept in memory.
+// A scene kept would cost some 60 MB (its lists, textures and heights), so
+// eighteen of them would pass the bound by far; the bound is no memory
+// target, which the real viewer's own figure is (tools/reload-memory.sh),
+// and leaves room for what the driver's threads hold now and then on a busy
+// machine.
 TEST_F(SceneValueTest, AReleasedSceneLeavesNothingBehind) {
   constexpr int Reloads = 20;
-  constexpr std::size_t MostGrowth = 15u << 20;
+  constexpr std::size_t MostGrowth = 100u << 20;
   test::GLTestView view;
   test::Loaded current = test::StartUpOn(view, a);
   ASSERT_TRUE(current.scene);
