@@ -932,13 +932,15 @@ case_drop() {
     fail "expected nothing on stderr but the damaged folder's line; it says: $(cat "$ART/stderr.txt")"
   pass "another data folder dropped: loaded in place (pid $APP_PID, the same window and place), drawn $took s after the drop"
 
-  # A zoom in the middle of a load, and a close in the middle of the next.
+  # A zoom and an expose in the middle of a load, and a close in the middle
+  # of the next.
   drag_to_view "$WORK/terrain"
   click_control Command1
+  xdotool windowunmap --sync "$MAIN" windowmap --sync "$MAIN"
   click_control Command2
   wait_until 60 view_like back-home start-view ||
     fail "expected the first landscape's start view again within 60 s (RMSE $(rmse start-view back-home), back-home.png)"
-  pass "the first folder dropped again and zoomed in and out meanwhile: its start view is back"
+  pass "the first folder dropped again, zoomed in and out and exposed meanwhile: its start view is back"
   drag_to_view "$WORK/other"
   close_viewer
   [ "$EXIT_STATUS" = 0 ] || fail "expected status 0 for a close during a load; it was $EXIT_STATUS"
