@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the viewer and starts it from the folder
+# Installs what building and running need and is missing (the run set of
+# tools/install-deps.sh), builds the viewer and starts it from the folder
 # where its data folder, terrain/, lies beside the executable.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUARVEL_BUILD:-$root/build}
 
-bash "$root/tools/install-deps.sh"
+bash "$root/tools/install-deps.sh" run
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target quarvel
 
