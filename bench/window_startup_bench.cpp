@@ -217,7 +217,7 @@ class TimedWindow : public Form1::Window {
     }
     state.scene = build.Take();
     state.viewport.ApplyHeld();
-    Form1::LoadWhereabouts(*folder);
+    Form1::LoadWhereabouts(state.scene->placement);
     if (mode_ == Mode::Quiet) WaitForExpose();
   }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/Files.h"
+#include "format/DataFormat.h"
 #include "gl/OGL1.h"
 #include "image/BitmapFile.h"
 #include "image/PictureDecoder.h"
@@ -50,6 +51,25 @@ void ReadSky(SceneSource& source, std::int32_t maxTexture) {
   source.sky = std::move(sky);
 }
 
+// placement.txt holds a coordinate system's WKT, a few kilobytes at most.
+constexpr std::uint64_t MaxPlacementBytes = 1 << 20;
+
+// The placement, when the folder has one: read with a limit, so that no
+// file in its place costs more than that.
+std::optional<ScenePlacement> ReadPlacement(const std::string& folder) {
+  ScenePlacement placement{folder + "/" + Format::PlacementFileName, std::nullopt, {}};
+  if (Files::NotARegularFile(placement.file) == "does not exist") return std::nullopt;
+  // One byte more than is taken tells a file that is too long.
+  const std::optional<std::vector<std::uint8_t>> bytes = Files::ReadFileBytes(placement.file, MaxPlacementBytes + 1,
+                                                                              placement.problem);
+  if (bytes && bytes->size() > MaxPlacementBytes) {
+    placement.problem = "it is longer than " + std::to_string(MaxPlacementBytes) + " bytes";
+  } else if (bytes) {
+    placement.record = Format::ReadPlacementText({bytes->begin(), bytes->end()}, placement.problem);
+  }
+  return placement;
+}
+
 bool Fail(LoadProblem& problem, const std::string& file, const std::string& why) {
   problem = {file, why};
   return false;
@@ -90,6 +110,7 @@ std::optional<SceneSource> ReadScene(const SceneFolders& folders, std::int32_t m
     return std::nullopt;
   }
   source.heights = std::move(*heights);
+  source.placement = ReadPlacement(folders.data);
   return source;
 }
 
@@ -121,6 +142,7 @@ bool SceneBuild::Step(Terrain::LoadProgress& progress) {
         source_.sky.reset();
       }
       scene_->heights = std::move(source_.heights);
+      scene_->placement = std::move(source_.placement);
       terrain_.emplace(scene_->heights, lists, chunksPerSide_);
       ++stage_;
       return true;

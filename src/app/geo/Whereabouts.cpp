@@ -37,8 +37,6 @@ using Pj = std::unique_ptr<PJ, DestroyPj>;
 // is one world unit, and a byte level a twentieth of one above byte 98.
 constexpr auto CentreSample = static_cast<float>(Format::CentreSample);
 constexpr double LevelsPerUnit = Format::LevelsPerUnit, ZeroByte = Format::ZeroByte;
-// placement.txt holds a coordinate system's WKT, a few kilobytes at most.
-constexpr std::uint64_t MaxPlacementBytes = 1 << 20;
 
 // The files PROJ may read for a transformation: its grids and init files.
 // A WKT can name one by any path (a grid's PARAMETERFILE), so only regular
@@ -236,19 +234,14 @@ double Bearing(double lon1, double lat1, double lon2, double lat2) {
 
 }  // namespace
 
-void LoadWhereabouts(const std::string& folder) {
+void LoadWhereabouts(const std::optional<Motor::ScenePlacement>& placement) {
   Place.reset();
-  const std::string file = folder + "/" + Format::PlacementFileName;
-  if (Files::NotARegularFile(file) == "does not exist") return;
-  std::string problem;
-  // One byte more than is taken tells a file that is too long.
-  const std::optional<std::vector<std::uint8_t>> bytes = Files::ReadFileBytes(file, MaxPlacementBytes + 1, problem);
-  if (bytes && bytes->size() > MaxPlacementBytes)
-    problem = "it is longer than " + std::to_string(MaxPlacementBytes) + " bytes";
-  std::optional<Format::PlacementRecord> record;
-  if (bytes && problem.empty()) record = Format::ReadPlacementText({bytes->begin(), bytes->end()}, problem);
-  if (record) Place = MakePlaced(*record, problem);
-  if (!Place) std::fprintf(stderr, "quarvel: %s: %s; no position is shown\n", file.c_str(), problem.c_str());
+  if (!placement) return;
+  std::string problem = placement->problem;
+  if (placement->record) Place = MakePlaced(*placement->record, problem);
+  if (!Place) {
+    std::fprintf(stderr, "quarvel: %s: %s; no position is shown\n", placement->file.c_str(), problem.c_str());
+  }
 }
 
 QString WhereaboutsText(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights) {

@@ -233,7 +233,7 @@ void StartUp(Window& w) {
   }
   v.scene = build.Take();
   v.viewport.ApplyHeld();  // a resize during the build acts now
-  LoadWhereabouts(folder);
+  LoadWhereabouts(v.scene->placement);
   ForgetWhereaboutsShown();
 }
 

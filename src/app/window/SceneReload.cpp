@@ -80,7 +80,7 @@ void SwapIn(Window& w, std::function<void()>& before) {
   L.build.reset();
   before = [old] { Motor::ReleaseScene(*old); };
   w.state.flight.Obj[0] = Motor::ViewerStart;
-  LoadWhereabouts(L.folder);
+  LoadWhereabouts(w.state.scene->placement);
   ForgetWhereaboutsShown();
   w.SetShape2Width(LoadingBarTwips);
   L.stage = Load::Stage::Idle;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/HeightMap.h"
+#include "format/PlacementFile.h"
 #include "gl/OGL1.h"
 #include "image/Picture.h"
 #include "terrain/Mesh.h"
@@ -41,6 +42,14 @@ struct SceneFolders {
   std::string programFolder;  // the executable's folder: its terrain/sky.bmp stands in for a missing one
 };
 
+// Where a data folder's heightmap lies on the earth, from its placement.txt:
+// the record, or why the file cannot be used (the scene is drawn all the same).
+struct ScenePlacement {
+  std::string file;
+  std::optional<Format::PlacementRecord> record;
+  std::string problem;  // when there is no record
+};
+
 // A data folder read and decoded, ready to be built. No GL.
 struct SceneSource {
   std::string folder;
@@ -50,21 +59,23 @@ struct SceneSource {
   std::optional<Image::Picture> sky;  // none: the sky is drawn untextured
   std::string heightFile;
   Terrain::HeightGrid heights;
-  std::vector<LoadNotice> notices;  // in the order they arose
+  std::optional<ScenePlacement> placement;  // none without placement.txt
+  std::vector<LoadNotice> notices;          // in the order they arose
 };
 
-// A scene in the view's context: its heights and its GL objects.
+// A scene in the view's context: its heights, its placement and its GL objects.
 struct Scene {
   std::string folder;
   Terrain::HeightGrid heights;
+  std::optional<ScenePlacement> placement;
   OGL1::SceneLists lists;
 };
 
 // Reads the data folder: the ground picture ba.jpg (at most `maxTexture`
 // pixels a side), the sky sky.bmp (or the one beside the executable), the
-// heights heightmap.raw. A folder that cannot be used, a missing or broken
-// ground picture and a broken heightmap give nullopt and the problem; a sky
-// that is missing or broken is only noticed. No GL.
+// heights heightmap.raw and the placement placement.txt if it has one. A folder that cannot be used, a missing or
+// broken ground picture and a broken heightmap give nullopt and the problem; a sky that is missing or broken is only
+// noticed. No GL.
 std::optional<SceneSource> ReadScene(const SceneFolders& folders, std::int32_t maxTexture, LoadProblem& problem);
 
 // The GL half of a load, a step at a time: the ground texture and the sky's

@@ -4,17 +4,18 @@
 
 #include <QString>
 
-#include <string>
+#include <optional>
 
 #include "base/HeightMap.h"
 #include "base/ObjectTable.h"
+#include "engine/Scene.h"
 
 namespace Form1 {
 
-// Reads `folder`'s placement.txt and makes the transforms from it, once, at
-// start-up. No file: nothing is shown. A file that cannot be used: one line
-// on standard error names it and the problem, and nothing is shown.
-void LoadWhereabouts(const std::string& folder);
+// Makes the transforms from a scene's placement, when it comes into view. No
+// placement.txt: nothing is shown. One that cannot be used: one line on
+// standard error names it and the problem, and nothing is shown.
+void LoadWhereabouts(const std::optional<Motor::ScenePlacement>& placement);
 
 // The status line's text for the eye `viewer` (stored negated, as
 // the flight's Obj[0]) over `heights`: latitude and longitude, the coordinates in the raster's own
