@@ -1,11 +1,11 @@
 // frame_probe.cpp - what the terrain list costs under each piece of GL state.
 //
-// One view per depth request (the view's own 32 bits, the test window's
-// 24 + 8 stencil, 24 alone, 16; on Xvfb the last two get 32 bits too, as
-// start-up prints), all sharing the scene's lists and textures, which
-// start-up loads once. Then rounds: in each round every
-// variant draws a few frames, so the variants take turns and drift in the
-// machine's speed falls on all alike.
+// One view per depth request (the view's own 32 bits, 24 + 8 stencil, 24
+// alone, 16; on Xvfb the last two get 32 bits too, as start-up prints), each
+// of the view's pixel format otherwise, all sharing the scene's lists and
+// textures, which start-up loads once in the first. Then rounds: in each
+// round every variant draws a few frames, so the variants take turns and
+// drift in the machine's speed falls on all alike.
 //
 //   frame_probe bench [rounds] [frames]   the table: median ms a frame, and
 //                                         each variant's ratio to "list" in
@@ -19,115 +19,119 @@
 #include <QWindow>
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <valgrind/callgrind.h>
 
-#include "FakePanel.h"
+#include "GLTestView.h"
 #include "base/ObjectTable.h"
 #include "engine/Motor.h"
+#include "engine/Scene.h"
 #include "gl/OGL1.h"
-#include "terrain/HeightMapStore.h"
+#include "gl/TerrainChunks.h"
 #include "terrain/Mesh.h"
 
 namespace {
 
-constexpr int ViewWidth = 553, ViewHeight = 417;
+using test::ViewHeight;
+using test::ViewWidth;
 
+// One view: its window and its context.
 struct Surface {
   const char* name;
-  int depth, stencil;
-  std::unique_ptr<QWindow> window;
-  std::unique_ptr<QOpenGLContext> context;
+  QWindow* window;
+  QOpenGLContext* context;
 };
 
-// A panel with several views; the one selected is the one start-up and the
-// frame see. Every context shares the first one's lists and textures.
-class ProbePanel : public test::FakePanel {
+// The view of the viewer's own pixel format (test::GLTestView), with the
+// flight and the scene, and more views beside it that differ only in the
+// depth and stencil buffers they ask for; the one selected is the one the
+// frames draw in. Every context shares the first one's lists and textures.
+class Probe {
  public:
+  test::GLTestView view;
+  std::unique_ptr<Motor::Scene> scene;
   std::vector<Surface> surfaces;
   std::size_t active = 0;
+  std::vector<std::uint8_t>* capture = nullptr;  // the frame read back before it is presented
 
+  Probe() { surfaces.push_back({"depth32", &view.window.window, view.window.context.get()}); }
+
+  // Another view, its context current, with start-up's view state.
   void Add(const char* name, int depth, int stencil) {
-    Surface s{name, depth, stencil, std::make_unique<QWindow>(), nullptr};
-    QSurfaceFormat f;
-    f.setProfile(QSurfaceFormat::CompatibilityProfile);
-    f.setRedBufferSize(8);
-    f.setGreenBufferSize(8);
-    f.setBlueBufferSize(8);
+    auto window = std::make_unique<QWindow>();
+    QSurfaceFormat f = view.window.window.format();
     f.setDepthBufferSize(depth);
     f.setStencilBufferSize(stencil);
-    f.setSwapInterval(0);
-    s.window->setSurfaceType(QSurface::OpenGLSurface);
-    s.window->setFormat(f);
-    s.window->resize(ViewWidth, ViewHeight);
-    s.window->show();
-    while (!s.window->isExposed()) QGuiApplication::processEvents();
-    surfaces.push_back(std::move(s));
+    window->setSurfaceType(QSurface::OpenGLSurface);
+    window->setFormat(f);
+    window->resize(ViewWidth, ViewHeight);
+    window->show();
+    while (!window->isExposed()) QGuiApplication::processEvents();
+    auto context = std::make_unique<QOpenGLContext>();
+    context->setFormat(f);
+    context->setShareContext(view.window.context.get());
+    if (!context->create()) {
+      std::fprintf(stderr, "%s: no context\n", name);
+      std::exit(1);
+    }
+    surfaces.push_back({name, window.get(), context.get()});
+    windows_.push_back(std::move(window));
+    contexts_.push_back(std::move(context));
+    Select(surfaces.size() - 1);
+    glViewport(0, 0, ViewWidth, ViewHeight);
+    Motor::StartView(view.flight, test::StartControlsFor(ViewWidth, ViewHeight));
   }
   Surface& Active() { return surfaces[active]; }
   void Select(std::size_t i) {
     active = i;
-    Active().context->makeCurrent(Active().window.get());
+    Active().context->makeCurrent(Active().window);
+  }
+  const OGL1::SceneLists& Lists() const { return scene->lists; }
+  GLuint Ground() const { return static_cast<GLuint>(scene->lists.TexSlot[OGL1::GroundTextureSlot]); }
+
+  // The frame as the viewer draws it, from the flight and the scene's lists.
+  void FullFrame() {
+    view.Draw(Lists());
+    Present();
+  }
+  void Present() {
+    if (capture != nullptr) *capture = test::GLTestWindow::ReadPixels();
+    Active().context->swapBuffers(Active().window);
+    Active().context->makeCurrent(Active().window);
   }
 
-  Form1::Handle Pic1hDC() override { return reinterpret_cast<Form1::Handle>(Active().window.get()); }
-  int ChoosePixelFormat(Form1::Handle, const Form1::PixelFormatRequest&) override { return 1; }
-  bool SetPixelFormat(Form1::Handle, int, const Form1::PixelFormatRequest&) override { return true; }
-  Form1::Handle CreateContext(Form1::Handle) override {
-    Surface& s = Active();
-    s.context = std::make_unique<QOpenGLContext>();
-    s.context->setFormat(s.window->format());
-    if (active != 0) s.context->setShareContext(surfaces[0].context.get());
-    if (!s.context->create()) return 0;
-    return reinterpret_cast<Form1::Handle>(s.context.get());
-  }
-  bool MakeCurrent(Form1::Handle, Form1::Handle rc) override {
-    if (rc == 0) return true;
-    if (QOpenGLContext::currentContext() == Active().context.get()) return true;
-    if (!Active().context->makeCurrent(Active().window.get())) return false;
-    glViewport(0, 0, ViewWidth, ViewHeight);
-    return true;
-  }
-  std::vector<std::uint8_t>* capture = nullptr;  // the frame read back before it is presented
-  void SwapBuffers(Form1::Handle) override {
-    if (capture != nullptr) {
-      capture->resize(static_cast<std::size_t>(ViewWidth) * ViewHeight * 3);
-      glPixelStorei(GL_PACK_ALIGNMENT, 1);
-      glReadPixels(0, 0, ViewWidth, ViewHeight, GL_RGB, GL_UNSIGNED_BYTE, capture->data());
-      glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    }
-    Active().context->swapBuffers(Active().window.get());
-    Active().context->makeCurrent(Active().window.get());
-  }
+ private:
+  std::vector<std::unique_ptr<QWindow>> windows_;
+  std::vector<std::unique_ptr<QOpenGLContext>> contexts_;
 };
 
 // The terrain list again, its vertices sent another way.
 constexpr GLuint FloatList = 50, ArrayList = 51;
 
-void BeginCopy(GLuint list) {
+void BeginCopy(GLuint list, GLuint ground) {
   glNewList(list, GL_COMPILE);
   glColor4f(1.0f, 1.0f, 1.0f, 0.6f);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glEnable(GL_CULL_FACE);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[OGL1::GroundTextureSlot]));
+  glBindTexture(GL_TEXTURE_2D, ground);
 }
 
-void CompileCopies() {
-  const std::vector<Terrain::MeshVertex> stream = Terrain::VertexStream();
-  BeginCopy(FloatList);
+void CompileCopies(const Probe& p) {
+  const std::vector<Terrain::MeshVertex> stream = Terrain::VertexStream(p.scene->heights);
+  BeginCopy(FloatList, p.Ground());
   for (int r = 0; r < Terrain::StripCount; ++r) {
     glBegin(GL_QUAD_STRIP);
     for (int i = 0; i < Terrain::StripVertices; ++i) {
@@ -148,7 +152,7 @@ void CompileCopies() {
   glNormalPointer(GL_FLOAT, stride, &stream[0].normal);
   glTexCoordPointer(2, GL_FLOAT, stride, &stream[0].s);
   glVertexPointer(3, GL_FLOAT, stride, &stream[0].position);
-  BeginCopy(ArrayList);
+  BeginCopy(ArrayList, p.Ground());
   for (int r = 0; r < Terrain::StripCount; ++r)
     glDrawArrays(GL_QUAD_STRIP, r * Terrain::StripVertices, Terrain::StripVertices);
   glEndList();
@@ -158,8 +162,8 @@ void CompileCopies() {
 }
 
 // The frame's camera and light, and one list: the benchmark's bare frame.
-void BareFrame(ProbePanel& p, GLuint list, bool bracket) {
-  const Motor::ObjState& v = Motor::Obj[0];
+void BareFrame(Probe& p, GLuint list, bool bracket) {
+  const Motor::ObjState& v = p.view.flight.Obj[0];
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   glLoadIdentity();
   glRotatef(v.angleX, 1, 0, 0);
@@ -169,7 +173,7 @@ void BareFrame(ProbePanel& p, GLuint list, bool bracket) {
   if (bracket) glPushAttrib(0xFFFFF);
   glCallList(list);
   if (bracket) glPopAttrib();
-  p.SwapBuffers(0);
+  p.Present();
 }
 
 // The ground texture's levels, read back once, to upload again in another format.
@@ -178,9 +182,9 @@ struct Levels {
   std::vector<int> sizes;
 };
 
-Levels ReadGroundLevels() {
+Levels ReadGroundLevels(GLuint ground) {
   Levels l;
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[OGL1::GroundTextureSlot]));
+  glBindTexture(GL_TEXTURE_2D, ground);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   for (int level = 0;; ++level) {
     GLint w = 0;
@@ -195,8 +199,8 @@ Levels ReadGroundLevels() {
   return l;
 }
 
-void UploadGround(const Levels& l, GLint internal, GLenum format) {
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[OGL1::GroundTextureSlot]));
+void UploadGround(GLuint ground, const Levels& l, GLint internal, GLenum format) {
+  glBindTexture(GL_TEXTURE_2D, ground);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   for (std::size_t i = 0; i < l.sizes.size(); ++i) {
     std::vector<std::uint8_t> px = l.bgr[i];
@@ -220,7 +224,7 @@ struct Variant {
   std::string name;
   std::size_t surface;
   std::function<void()> on, off;  // state changes around the variant's frames
-  std::function<void(ProbePanel&)> frame;
+  std::function<void(Probe&)> frame;
 };
 
 double ThreadCpuMs() {
@@ -235,56 +239,56 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void SetCamera(int which) {
-  Motor::Obj[0] = Motor::ViewerStart;
-  if (which == 0) Motor::Obj[0].angleX = 10;  // the start view, the benchmark's pitch
-  if (which == 1) Motor::Obj[0].angleX = 90;  // looking straight down
-  if (which == 2) {                           // high up, looking down the slope of the land
-    Motor::Obj[0].y = -450;
-    Motor::Obj[0].angleX = 35;
-    Motor::Obj[0].angleY = 30;
+void SetCamera(Motor::ObjState& viewer, int which) {
+  viewer = Motor::ViewerStart;
+  if (which == 0) viewer.angleX = 10;  // the start view, the benchmark's pitch
+  if (which == 1) viewer.angleX = 90;  // looking straight down
+  if (which == 2) {                    // high up, looking down the slope of the land
+    viewer.y = -450;
+    viewer.angleX = 35;
+    viewer.angleY = 30;
   }
 }
 
-int Bench(ProbePanel& p, int rounds, int frames) {
-  const Levels levels = ReadGroundLevels();
-  auto bare = [](GLuint list, bool bracket = false) {
-    return [=](ProbePanel& panel) { BareFrame(panel, list, bracket); };
-  };
+int Bench(Probe& p, int rounds, int frames) {
+  const GLuint ground = p.Ground(), terrain = p.Lists().terrainList;
+  const Levels levels = ReadGroundLevels(ground);
+  auto bare = [](GLuint list, bool bracket = false) { return [=](Probe& probe) { BareFrame(probe, list, bracket); }; };
+  auto full = [](Probe& probe) { probe.FullFrame(); };
   auto none = [] {};
   auto hint = [](GLenum h) { return [=] { glHint(GL_FOG_HINT, h); }; };
   auto shininess = [](float s) { return [=] { glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, s); }; };
   auto cap = [](GLenum c, bool on) { return [=] { on ? glEnable(c) : glDisable(c); }; };
   auto model = [](GLenum m, GLint v) { return [=] { glLightModeli(m, v); }; };
-  auto minFilter = [](GLint f) {
+  auto minFilter = [=](GLint f) {
     return [=] {
-      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(OGL1::TexSlot[OGL1::GroundTextureSlot]));
+      glBindTexture(GL_TEXTURE_2D, ground);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
     };
   };
   std::vector<Variant> vs = {
-      {"list (view: depth 32)", 0, none, none, bare(1)},
-      {"full frame (view: depth 32)", 0, none, none, [](ProbePanel&) { OGL1::RenderFrame(); }},
-      {"list, depth 24 + stencil 8", 1, none, none, bare(1)},
+      {"list (view: depth 32)", 0, none, none, bare(terrain)},
+      {"full frame (view: depth 32)", 0, none, none, full},
+      {"list, depth 24 + stencil 8", 1, none, none, bare(terrain)},
       {"list, depth 24 + stencil 8, stencil test off", 1, cap(GL_STENCIL_TEST, false), cap(GL_STENCIL_TEST, true),
-       bare(1)},
-      {"list, depth 24", 2, none, none, bare(1)},
-      {"list, depth 16", 3, none, none, bare(1)},
-      {"full frame, depth 24", 2, none, none, [](ProbePanel&) { OGL1::RenderFrame(); }},
-      {"list in glPushAttrib(0xFFFFF)", 0, none, none, bare(1, true)},
+       bare(terrain)},
+      {"list, depth 24", 2, none, none, bare(terrain)},
+      {"list, depth 16", 3, none, none, bare(terrain)},
+      {"full frame, depth 24", 2, none, none, full},
+      {"list in glPushAttrib(0xFFFFF)", 0, none, none, bare(terrain, true)},
       {"list, float vertices", 0, none, none, bare(FloatList)},
       {"list, glDrawArrays a row", 0, none, none, bare(ArrayList)},
-      {"fog hint GL_DONT_CARE", 0, hint(GL_DONT_CARE), hint(GL_NICEST), bare(1)},
-      {"shininess 0", 0, shininess(0), shininess(128), bare(1)},
-      {"local viewer", 0, model(GL_LIGHT_MODEL_LOCAL_VIEWER, 1), model(GL_LIGHT_MODEL_LOCAL_VIEWER, 0), bare(1)},
-      {"GL_NORMALIZE", 0, cap(GL_NORMALIZE, true), cap(GL_NORMALIZE, false), bare(1)},
-      {"texture GL_RGBA8", 0, [&] { UploadGround(levels, GL_RGBA8, GL_RGBA); },
-       [&] { UploadGround(levels, 3, 0x80E0); }, bare(1)},
-      {"(cost) min filter GL_LINEAR", 0, minFilter(GL_LINEAR), minFilter(GL_LINEAR_MIPMAP_NEAREST), bare(1)},
-      {"(cost) no fog", 0, cap(GL_FOG, false), cap(GL_FOG, true), bare(1)},
-      {"(cost) no lighting", 0, cap(GL_LIGHTING, false), cap(GL_LIGHTING, true), bare(1)},
-      {"(cost) no texture", 0, cap(GL_TEXTURE_2D, false), cap(GL_TEXTURE_2D, true), bare(1)},
-      {"(cost) no depth test", 0, cap(GL_DEPTH_TEST, false), cap(GL_DEPTH_TEST, true), bare(1)},
+      {"fog hint GL_DONT_CARE", 0, hint(GL_DONT_CARE), hint(GL_NICEST), bare(terrain)},
+      {"shininess 0", 0, shininess(0), shininess(128), bare(terrain)},
+      {"local viewer", 0, model(GL_LIGHT_MODEL_LOCAL_VIEWER, 1), model(GL_LIGHT_MODEL_LOCAL_VIEWER, 0), bare(terrain)},
+      {"GL_NORMALIZE", 0, cap(GL_NORMALIZE, true), cap(GL_NORMALIZE, false), bare(terrain)},
+      {"texture GL_RGBA8", 0, [&] { UploadGround(ground, levels, GL_RGBA8, GL_RGBA); },
+       [&] { UploadGround(ground, levels, 3, 0x80E0); }, bare(terrain)},
+      {"(cost) min filter GL_LINEAR", 0, minFilter(GL_LINEAR), minFilter(GL_LINEAR_MIPMAP_NEAREST), bare(terrain)},
+      {"(cost) no fog", 0, cap(GL_FOG, false), cap(GL_FOG, true), bare(terrain)},
+      {"(cost) no lighting", 0, cap(GL_LIGHTING, false), cap(GL_LIGHTING, true), bare(terrain)},
+      {"(cost) no texture", 0, cap(GL_TEXTURE_2D, false), cap(GL_TEXTURE_2D, true), bare(terrain)},
+      {"(cost) no depth test", 0, cap(GL_DEPTH_TEST, false), cap(GL_DEPTH_TEST, true), bare(terrain)},
   };
   if (const char* only = std::getenv("PROBE_ONLY")) {
     std::vector<Variant> kept;
@@ -346,16 +350,15 @@ int Bench(ProbePanel& p, int rounds, int frames) {
   return 0;
 }
 
-int Shots(ProbePanel& p, const std::string& dir) {
+int Shots(Probe& p, const std::string& dir) {
   for (std::size_t s = 0; s < p.surfaces.size(); ++s) {
     p.Select(s);
-    OGL1::GLhDC = p.Pic1hDC();
     for (int camera = 0; camera < 3; ++camera) {
-      SetCamera(camera);
-      OGL1::AnimPhase[0] = OGL1::AnimPhase[1] = 0;
+      SetCamera(p.view.flight.Obj[0], camera);
+      p.view.flight.counters = {};
       std::vector<std::uint8_t> rgb;
       p.capture = &rgb;
-      OGL1::RenderFrame();
+      p.FullFrame();
       p.capture = nullptr;
       const std::string file = dir + "/" + p.surfaces[s].name + "-camera" + std::to_string(camera) + ".rgb";
       std::ofstream(file, std::ios::binary)
@@ -368,12 +371,12 @@ int Shots(ProbePanel& p, const std::string& dir) {
 
 // The terrain's vertices and the ground picture's first level, for the
 // side-by-side program (peer_osg.cpp): the same strips drawn by another renderer.
-int Dump(const std::string& dir) {
-  const std::vector<Terrain::MeshVertex> stream = Terrain::VertexStream();
+int Dump(const Probe& p, const std::string& dir) {
+  const std::vector<Terrain::MeshVertex> stream = Terrain::VertexStream(p.scene->heights);
   std::ofstream(dir + "/vertices.bin", std::ios::binary)
       .write(reinterpret_cast<const char*>(stream.data()),
              static_cast<std::streamsize>(stream.size() * sizeof(Terrain::MeshVertex)));
-  const Levels levels = ReadGroundLevels();
+  const Levels levels = ReadGroundLevels(p.Ground());
   std::ofstream(dir + "/ground.bgr", std::ios::binary)
       .write(reinterpret_cast<const char*>(levels.bgr[0].data()), static_cast<std::streamsize>(levels.bgr[0].size()));
   std::printf("%zu vertices, ground %d x %d\n", stream.size(), levels.sizes[0], levels.sizes[0]);
@@ -389,34 +392,38 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[1];
-  ProbePanel p;
-  p.folder = QUARVEL_DATA_PARENT;
-  std::filesystem::current_path(QUARVEL_DATA_PARENT);
-  p.Add("depth32", 32, 0);  // what the view asks for
+  Probe p;
+  // Start-up on the default data in the first view; the others start their
+  // view state the same way and draw the same lists.
+  test::Loaded loaded = test::StartUpOn(p.view);
+  for (const Motor::LoadNotice& n : loaded.notices)
+    std::fprintf(stderr, "notice: %s%s %s\n", n.text.c_str(), n.problem.file.c_str(), n.problem.problem.c_str());
+  if (!loaded.scene) {
+    std::fprintf(stderr, "no scene: %s: %s\n", loaded.problem.file.c_str(), loaded.problem.problem.c_str());
+    return 1;
+  }
+  p.scene = std::move(loaded.scene);
   p.Add("depth24s8", 24, 8);
   p.Add("depth24", 24, 0);
   p.Add("depth16", 16, 0);
   for (std::size_t s = 0; s < p.surfaces.size(); ++s) {
-    p.active = s;
-    Motor::StartView();
+    p.Select(s);
     GLint depth = 0, stencil = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depth);
     glGetIntegerv(GL_STENCIL_BITS, &stencil);
     std::fprintf(stderr, "%s: depth %d, stencil %d\n", p.surfaces[s].name, depth, stencil);
   }
   p.Select(0);
-  OGL1::GLhDC = p.Pic1hDC();
-  Motor::LoadScene();
-  CompileCopies();
+  CompileCopies(p);
   // Each view draws once under the frame's camera, light and fog; the bare
   // frames then keep that state.
   for (std::size_t s = 0; s < p.surfaces.size(); ++s) {
     p.Select(s);
-    SetCamera(0);
-    OGL1::RenderFrame();
+    SetCamera(p.view.flight.Obj[0], 0);
+    p.FullFrame();
   }
   if (mode == "bench") return Bench(p, argc > 2 ? std::atoi(argv[2]) : 5, argc > 3 ? std::atoi(argv[3]) : 3);
   if (mode == "shots" && argc > 2) return Shots(p, argv[2]);
-  if (mode == "dump" && argc > 2) return Dump(argv[2]);
+  if (mode == "dump" && argc > 2) return Dump(p, argv[2]);
   return 2;
 }
