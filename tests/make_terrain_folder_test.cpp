@@ -1,9 +1,13 @@
 // Writing the data folder, through the real make_terrain: killed at each
-// step, two at once, a full disk, a folder behind a link.
+// step, two at once, a full disk, a folder behind a link, a mount inside
+// it, files written into it meanwhile, and what reaches the disk when.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -344,6 +349,221 @@ TEST_F(DataFolderWriting, HooksSeeEveryStopPointInOrder) {
   EXPECT_EQ(points, order);
   EXPECT_EQ(oldThere, (std::vector<bool>{true, true, true, true, false, false}));
   EXPECT_EQ(Read(out).at("notes.txt"), old.at("notes.txt"));
+}
+
+// The bytes of a file, as a test writes them.
+void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string Take(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs `body` in a child with a mount namespace of its own, its mounts
+// private, so that what it mounts is seen by it and its children alone and
+// goes with it. Returns the body's status, or kNoNamespace when the system
+// does not give one (not root, or unshare refused).
+constexpr int kNoNamespace = 77;
+int InPrivateMounts(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      ::_exit(kNoNamespace);
+    }
+    ::_exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool MountedAt(const fs::path& path) {
+  std::ifstream info("/proc/self/mountinfo");
+  for (std::string line; std::getline(info, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point;
+    if (fields >> id >> parent >> device >> root >> point && point == path.string()) return true;
+  }
+  return false;
+}
+
+// Another filesystem mounted inside the folder (a tmpfs, or a folder of the
+// same disk bound there): the import refuses before it writes anything,
+// naming the mount, and the mount and its files stay as they were.
+TEST_F(DataFolderWriting, MountInsideTheFolderIsRefusedAndLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a filesystem in a namespace of its own needs root";
+  for (const bool bind : {false, true}) {
+    const std::string what = bind ? "a bind mount" : "a tmpfs";
+    const fs::path stick = out / "stick", elsewhere = dir / "elsewhere", verdict = dir / "verdict";
+    MakeOld(Import("east.tif", out, false));
+    fs::create_directory(stick);
+    fs::create_directories(elsewhere);
+    const Contents old = Read(out);
+    const int status = InPrivateMounts([&] {
+      const int mounted = bind ? ::mount(elsewhere.c_str(), stick.c_str(), nullptr, MS_BIND, nullptr)
+                               : ::mount("quarvel-test", stick.c_str(), "tmpfs", 0, "size=1m");
+      if (mounted != 0) return kNoNamespace;
+      Put(stick / "photo.jpg", "the user's photo");
+      Tool tool(Import("south.tif", out), {}, dir / "run.log");
+      std::ofstream(verdict) << tool.Wait() << " " << (Take(stick / "photo.jpg") == "the user's photo") << " "
+                             << MountedAt(stick) << "\n";
+      return 0;
+    });
+    if (status == kNoNamespace) GTEST_SKIP() << "no private mount namespace here (unshare or mount refused)";
+    ASSERT_EQ(status, 0) << what;
+    said = Take(dir / "run.log");
+    int ran = -1;
+    bool photo = false, stillMounted = false;
+    std::ifstream(verdict) >> ran >> photo >> stillMounted;
+    EXPECT_EQ(ran, 1) << what << "\n" << said;
+    EXPECT_NE(said.find("cannot replace " + out.string() + ": " + stick.string() + " is a mount point"),
+              std::string::npos)
+        << what << "\n"
+        << said;
+    EXPECT_TRUE(photo) << what << ": the file on the mount is gone";
+    EXPECT_TRUE(stillMounted) << what << ": no longer mounted";
+    EXPECT_EQ(Read(out), old) << what << ": " << Names(Read(out));
+    EXPECT_EQ(Names(Read(place)), "terrain (folder) ") << what << ": left beside it";
+  }
+}
+
+// Files written into the folder while an import writes it, before and after
+// it has carried the folder's files across: a new file, a new folder, a file
+// replaced by a rename and one of the set's own rewritten in place are all
+// in the folder when it ends, the last in place of the import's, saying so.
+TEST_F(DataFolderWriting, FilesWrittenIntoTheFolderMeanwhileAreKept) {
+  ASSERT_EQ(Run(Import("south.tif", dir / "imported", false)), 0) << said;
+  const Contents imported = Read(dir / "imported");
+  for (const char* point : {"written", "carried"}) {
+    const std::string what = std::string("written into at ") + point;
+    Contents want = MakeOld(Import("east.tif", out, false));
+    for (const char* name : {"heightmap.raw", "ba.jpg"}) want[name] = imported.at(name);
+    Tool tool(Import("south.tif", out), {std::string(kStopAtVariable) + "=" + point}, dir / "stopped.log");
+    ASSERT_TRUE(tool.WaitStopped()) << what << ": it did not stop there\n" << tool.Output();
+    Put(out / "late.txt", "written while it imports");
+    fs::create_directory(out / "late");
+    Put(out / "late" / "inner.txt", "in a new folder");
+    Put(dir / "notes.new", "notes saved by an editor");
+    fs::rename(dir / "notes.new", out / "notes.txt");
+    Put(out / "heightmap.raw", "the user's own heights");
+    const Contents written = Read(out);
+    for (const char* name : {"late.txt", "late", "notes.txt", "heightmap.raw"}) want[name] = written.at(name);
+    tool.Continue();
+    EXPECT_EQ(tool.Wait(), 0) << what << "\n" << tool.Output();
+    EXPECT_EQ(Read(out), want) << what << ": " << Names(Read(out));
+    EXPECT_EQ(Take(out / "late" / "inner.txt"), "in a new folder") << what;
+    EXPECT_NE(tool.Output().find("kept " + (out / "heightmap.raw").string() + ", written there while"),
+              std::string::npos)
+        << what << "\n"
+        << tool.Output();
+    EXPECT_EQ(Names(Read(place)), "terrain (folder) ") << what << ": left beside it";
+  }
+}
+
+// Whether this filesystem exchanges two folders in one rename.
+bool CanExchange(const fs::path& where) {
+  fs::create_directories(where / "a");
+  fs::create_directories(where / "b");
+  const bool can = ::renameat2(AT_FDCWD, (where / "a").c_str(), AT_FDCWD, (where / "b").c_str(), RENAME_EXCHANGE) == 0;
+  fs::remove_all(where);
+  return can;
+}
+
+// An import into a folder that is there, with every call that reaches the
+// disk logged in order (sync_log.cpp), one call a line.
+class SyncedWriting : public DataFolderWriting {
+ protected:
+  std::vector<std::string> LoggedImport() {
+    MakeOld(Import("east.tif", out, false));
+    const fs::path log = dir / "sync.log";
+    EXPECT_EQ(Run(Import("south.tif", out), {"LD_PRELOAD=" SYNC_LOG_LIB, "SYNC_LOG=" + log.string()}), 0) << said;
+    std::vector<std::string> lines;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // The line that put the new folder in the old one's place, by exchange or
+  // by the second of two renames, and the new folder's name then.
+  std::size_t PutInPlace(const std::vector<std::string>& lines, fs::path& made) const {
+    const std::string prefix = (place / ".terrain.new-").string();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::istringstream fields(lines[i]);
+      std::string call, flags, from, to, result = "0";
+      fields >> call;
+      if (call == "renameat2") fields >> flags;
+      fields >> from >> to >> result;
+      const bool exchange = call == "renameat2" && flags == std::to_string(RENAME_EXCHANGE);
+      if ((exchange || call == "rename") && from.starts_with(prefix) && to == out.string() && result == "0") {
+        made = from;
+        return i;
+      }
+    }
+    return lines.size();
+  }
+  static std::string Text(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+  }
+};
+
+// Each new file and the new folder are synced before the folder takes the
+// old one's place: a crash then leaves the new set whole on the disk, never
+// a folder of empty files.
+TEST_F(SyncedWriting, EveryNewFileAndTheFolderAreSyncedBeforeTheyTakeItsPlace) {
+  const std::vector<std::string> lines = LoggedImport();
+  fs::path made;
+  const std::size_t swap = PutInPlace(lines, made);
+  ASSERT_LT(swap, lines.size()) << "the new folder never took the old one's place:\n" << Text(lines);
+  for (const fs::path& synced : {made / "heightmap.raw", made / "ba.jpg", made}) {
+    const auto before = lines.begin() + static_cast<std::ptrdiff_t>(swap);
+    const bool found = std::any_of(lines.begin(), before, [&](const std::string& line) {
+      return line == "fsync " + synced.string() || line == "fdatasync " + synced.string();
+    });
+    EXPECT_TRUE(found) << synced << " was not synced before the swap:\n" << Text(lines);
+  }
+}
+
+// Where the filesystem can exchange two folders (this test's disk can) the
+// new one takes the old one's place in that one step, and the old one is
+// never moved aside, which would leave no folder for an instant.
+TEST_F(SyncedWriting, FoldersAreExchangedWhereTheFilesystemCan) {
+  if (!CanExchange(dir / "probe")) GTEST_SKIP() << "this filesystem cannot exchange two folders";
+  const std::vector<std::string> lines = LoggedImport();
+  fs::path made;
+  const std::size_t swap = PutInPlace(lines, made);
+  ASSERT_LT(swap, lines.size()) << Text(lines);
+  EXPECT_TRUE(lines[swap].starts_with("renameat2 " + std::to_string(RENAME_EXCHANGE) + " ")) << Text(lines);
+  for (const std::string& line : lines) {
+    EXPECT_FALSE(line.starts_with("rename " + out.string() + " ")) << "moved aside:\n" << Text(lines);
+  }
+}
+
+// What a killed run left beside the folder is cleared only by the run that
+// holds the lock: while one run writes (its new folder beside the old one),
+// a second waits without touching it, or a killed run's leftover.
+TEST_F(DataFolderWriting, LeftoversAreClearedOnlyOnceTheLockIsHeld) {
+  MakeOld(Import("east.tif", out, false));
+  Tool one(Import("south.tif", out), {std::string(kStopAtVariable) + "=written"}, dir / "one.log");
+  ASSERT_TRUE(one.WaitStopped()) << one.Output();
+  // As if a run had been killed since the first cleared beside the folder.
+  const fs::path dead = place / ".terrain.new-dead01";
+  fs::create_directory(dead);
+  Put(dead / "heightmap.raw", "half written by a killed run");
+  std::map<fs::path, Contents> beside;
+  for (const auto& entry : fs::directory_iterator(place)) {
+    if (entry.path() != out && entry.is_directory()) beside[entry.path()] = Read(entry.path());
+  }
+  ASSERT_EQ(beside.size(), 2u) << "the writing's new folder and the leftover: " << Names(Read(place));
+  Tool two(Import("east.tif", out), {}, dir / "two.log");
+  ASSERT_TRUE(two.WaitToSay("waiting for another make_terrain")) << two.Output();
+  for (const auto& [left, held] : beside) {
+    EXPECT_TRUE(fs::exists(left) && Read(left) == held) << left << " was touched by the run that waits";
+  }
+  one.Continue();
+  EXPECT_EQ(one.Wait(), 0) << one.Output();
+  EXPECT_EQ(two.Wait(), 0) << two.Output();
+  EXPECT_EQ(Names(Read(place)), "terrain (folder) ") << "left beside it";
 }
 
 }  // namespace

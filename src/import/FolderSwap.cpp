@@ -7,8 +7,11 @@
 //   3. the new files are written into .NAME.new-XXXXXX and everything else
 //      in the folder is linked across;
 //   4. the two folders are exchanged, and the old one, now under the
-//      temporary name, is removed.
-// Until 4 the folder is untouched; after it, it is complete.
+//      temporary name, is taken apart: what appeared in it while the set
+//      was written moves into the new one, the rest goes (OldFolder.h).
+// Until 4 the folder is untouched; after it, it is complete. Nothing is
+// written into a folder with another filesystem mounted inside it: the
+// mount would stay with the old folder.
 #include "import/FolderSwap.h"
 
 #include <fcntl.h>
@@ -23,10 +26,15 @@
 #include <system_error>
 #include <utility>
 
+#include "OldFolder.h"
+
 namespace maketerrain {
 namespace {
 
 namespace fs = std::filesystem;
+using swap::Carried;
+using swap::Entries;
+using swap::Mount;
 
 std::string Why(int error) { return std::strerror(error); }
 
@@ -110,18 +118,39 @@ class FolderLock {
   int fd_ = -1;
 };
 
-std::vector<fs::path> Entries(const fs::path& folder, std::error_code& error) {
-  std::vector<fs::path> entries;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    entries.push_back(it->path());
+// The set's files and the temporary files an earlier version of this
+// writer left in the folder: the writer's own names.
+std::vector<std::string> OwnNames(const std::vector<SetFile>& files) {
+  std::vector<std::string> names;
+  for (const SetFile& f : files) {
+    names.push_back(f.name);
+    names.push_back(f.name + ".part");
   }
-  return entries;
+  return names;
+}
+
+// An old folder that could not be emptied without losing a file stays
+// beside the folder, and the user hears what it holds.
+void SayWhatStays(const Place& p, const fs::path& old, const swap::Cleared& cleared, const WriteHooks& hooks) {
+  if (hooks.note) {
+    for (const std::string& file : cleared.overNew) {
+      hooks.note("kept " + p.Shown(file) + ", written there while make_terrain replaced " + p.shown +
+                 ", in place of the new one");
+    }
+  }
+  if (cleared.gone || !hooks.note) return;
+  std::string files;
+  for (const std::string& file : cleared.left) files += (files.empty() ? "" : ", ") + file;
+  hooks.note("kept " + old.string() + " beside " + p.shown + ": it holds " + files + ", which " + p.shown +
+             " lacks or holds otherwise; move them where they belong and remove it");
 }
 
 // What a killed run left beside the folder: a new set half made or an old
 // one not yet removed, and, if it died between the fallback's two renames,
-// the folder itself, which goes back.
-void ClearLeftovers(const Place& p) {
+// the folder itself, which goes back. Only what the folder holds too, or
+// the run's own files, goes.
+void ClearLeftovers(const Place& p, const Mount& own, const std::vector<std::string>& ownNames,
+                    const WriteHooks& hooks) {
   const std::string made = "." + p.name + ".new-", aside = "." + p.name + ".old-";
   std::error_code error;
   for (const fs::path& entry : Entries(p.parent, error)) {
@@ -132,8 +161,23 @@ void ClearLeftovers(const Place& p) {
       fs::rename(entry, p.folder, ignored);
       if (!ignored) continue;
     }
-    fs::remove_all(entry, ignored);
+    SayWhatStays(p, entry, swap::ClearOld(entry, p.folder, own, ownNames, nullptr), hooks);
   }
+}
+
+// Refuses a folder with another filesystem mounted in it, or on it: its
+// files would be copied across and the mount left with the old folder.
+std::string RefuseMounts(const Place& p, const Mount& own) {
+  Mount folder;
+  if (!swap::MountOf(p.folder, folder)) return "cannot look at " + p.shown + ": " + Why(errno);
+  if (!(folder == own)) {
+    return "cannot replace " + p.shown + ": it is a mount point (another filesystem mounted there); write into a " +
+           "folder inside it, or unmount it, first";
+  }
+  const std::string inside = swap::MountInside(p.folder, own);
+  if (inside.empty()) return {};
+  return "cannot replace " + p.shown + ": " + p.Shown(inside) + " is a mount point (another filesystem mounted in " +
+         p.shown + "); unmount it, or move it out of " + p.shown + ", first";
 }
 
 // Whether the folder has file `name` of the set; an error when something
@@ -184,23 +228,14 @@ std::string WriteNew(const fs::path& path, const std::vector<std::uint8_t>& byte
   return failed == 0 ? "" : Why(failed);
 }
 
-// Puts `from`, an entry of the old folder, at `to` in the new one: a hard
-// link, so nothing is copied and the old folder keeps its own; a copy where
-// the filesystem refuses the link; a folder entry by entry.
-std::string Carry(const fs::path& from, const fs::path& to) {
-  struct stat st {};
-  if (::lstat(from.c_str(), &st) != 0) return Why(errno);
-  std::error_code error;
-  if (S_ISDIR(st.st_mode)) {
-    if (::mkdir(to.c_str(), S_IRWXU) != 0) return Why(errno);
-    for (const fs::path& entry : Entries(from, error)) {
-      if (std::string why = Carry(entry, to / entry.filename()); !why.empty()) return why;
-    }
-    if (error) return error.message();
-    return ::chmod(to.c_str(), st.st_mode & 07777) == 0 ? "" : Why(errno);
-  }
+// Puts `from`, an entry of the old folder at `rel`, at `to` in the new one:
+// a hard link, so nothing is copied and the old folder keeps its own; a copy
+// where the filesystem refuses the link; a folder entry by entry. Each file
+// goes into `carried` as the old folder has it then and the new one got it.
+std::string CarryFile(const fs::path& from, const fs::path& to, const struct stat& st) {
   if (::link(from.c_str(), to.c_str()) == 0) return {};
   const int refused = errno;
+  std::error_code error;
   if (S_ISREG(st.st_mode)) {
     fs::copy_file(from, to, error);
   } else if (S_ISLNK(st.st_mode)) {
@@ -211,13 +246,37 @@ std::string Carry(const fs::path& from, const fs::path& to) {
   return error ? error.message() : "";
 }
 
-// The new folder beside the old one, removed with whatever it holds when
-// the writing ends: a half-written set, or after the exchange the old one.
+std::string Carry(const fs::path& from, const fs::path& to, const std::string& rel, const Mount& own,
+                  Carried& carried) {
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) return Why(errno);
+  Mount mount;
+  if (!swap::MountOf(from, mount) || !(mount == own)) return "another filesystem is mounted there";
+  std::error_code error;
+  if (S_ISDIR(st.st_mode)) {
+    if (::mkdir(to.c_str(), S_IRWXU) != 0) return Why(errno);
+    for (const fs::path& entry : Entries(from, error)) {
+      const std::string name = entry.filename().string();
+      if (std::string why = Carry(entry, to / name, rel + "/" + name, own, carried); !why.empty()) return why;
+    }
+    if (error) return error.message();
+    return ::chmod(to.c_str(), st.st_mode & 07777) == 0 ? "" : Why(errno);
+  }
+  if (std::string why = CarryFile(from, to, st); !why.empty()) return why;
+  struct stat after {
+  }, placed{};
+  if (::lstat(from.c_str(), &after) == 0) carried.seen[rel] = swap::StampOf(after);
+  if (::lstat(to.c_str(), &placed) == 0) carried.placed[rel] = placed.st_ino;
+  return {};
+}
+
+// The new folder beside the old one while it is made, removed with what it
+// holds if the writing ends before the exchange.
 struct NewFolder {
   fs::path path;
+  Mount own;
   ~NewFolder() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
+    if (!path.empty()) swap::RemoveMade(path, own);
   }
 };
 
@@ -258,18 +317,24 @@ WriteOutcome WriteFilesTogether(const fs::path& folder, const std::vector<SetFil
   FolderLock lock;
   if (out.error = lock.Take(p, hooks); !out.error.empty()) return out;
   stopAt("locked");
-  ClearLeftovers(p);
+  Mount own;
+  if (!swap::MountOf(p.parent, own)) return Failed("cannot look at " + p.parent.string() + ": " + Why(errno));
+  const std::vector<std::string> ownNames = OwnNames(files);
+  ClearLeftovers(p, own, ownNames, hooks);
 
   struct stat old {};
   const bool existed = ::lstat(p.folder.c_str(), &old) == 0;
   if (!existed && errno != ENOENT) return Failed("cannot look at " + p.shown + ": " + Why(errno));
   if (existed && !S_ISDIR(old.st_mode)) return Failed("cannot create folder " + p.shown + ": not a folder");
   std::vector<const SetFile*> toWrite;
+  Carried carried;  // the set's files as the folder has them now, before anyone else writes them
   for (const SetFile& f : files) {
     bool present = false;
     if (existed) {
       if (out.error = Look(p, f.name, present); !out.error.empty()) return out;
     }
+    struct stat st {};
+    if (present && ::lstat((p.folder / f.name).c_str(), &st) == 0) carried.seen[f.name] = swap::StampOf(st);
     if (present && f.ifPresent == IfPresent::kRefuse) {
       out.refused = true;
       out.error = p.Shown(f.name) + " already exists; --force replaces it";
@@ -282,8 +347,12 @@ WriteOutcome WriteFilesTogether(const fs::path& folder, const std::vector<SetFil
     }
   }
   if (toWrite.empty()) return out;
+  if (existed) {
+    if (out.error = RefuseMounts(p, own); !out.error.empty()) return out;
+  }
 
   NewFolder made;
+  made.own = own;
   std::string name = p.Beside(".new-XXXXXX").string();
   if (::mkdtemp(name.data()) == nullptr) {
     return Failed("cannot make a folder beside " + p.shown + " for the new files: " + Why(errno));
@@ -291,20 +360,28 @@ WriteOutcome WriteFilesTogether(const fs::path& folder, const std::vector<SetFil
   made.path = name;
   for (const SetFile* f : toWrite) {
     if (!f->bytes) continue;  // not carried across below either: it goes
-    if (std::string why = WriteNew(made.path / f->name, f->bytes(), f->name, hooks); !why.empty()) {
+    const fs::path path = made.path / f->name;
+    if (std::string why = WriteNew(path, f->bytes(), f->name, hooks); !why.empty()) {
       return Failed("cannot write " + p.Shown(f->name) + ": " + why);
     }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) carried.placed[f->name] = st.st_ino;
   }
   stopAt("written");
-  // Everything else the folder holds comes along, but not the temporary
-  // files an earlier version of this writer left in it.
+  // Everything else the folder holds comes along, but not the writer's own
+  // files: the set's, and the temporary files an earlier version left.
   std::error_code error;
   for (const fs::path& entry : existed ? Entries(p.folder, error) : std::vector<fs::path>{}) {
     const std::string n = entry.filename().string();
-    const bool ours = std::any_of(files.begin(), files.end(),
-                                  [&](const SetFile& f) { return n == f.name || n == f.name + ".part"; });
-    if (ours && std::find(out.kept.begin(), out.kept.end(), n) == out.kept.end()) continue;
-    if (std::string why = Carry(entry, made.path / n); !why.empty()) {
+    const bool ours = std::find(ownNames.begin(), ownNames.end(), n) != ownNames.end();
+    if (ours && std::find(out.kept.begin(), out.kept.end(), n) == out.kept.end()) {
+      // A set file is as it was when looked at above, or it is someone else's.
+      const bool setFile = std::any_of(files.begin(), files.end(), [&](const SetFile& f) { return f.name == n; });
+      struct stat st {};
+      if (!setFile && ::lstat(entry.c_str(), &st) == 0) carried.seen[n] = swap::StampOf(st);
+      continue;
+    }
+    if (std::string why = Carry(entry, made.path / n, n, own, carried); !why.empty()) {
       return Failed("cannot keep " + p.Shown(n) + " in the new folder: " + why);
     }
   }
@@ -324,9 +401,10 @@ WriteOutcome WriteFilesTogether(const fs::path& folder, const std::vector<SetFil
   if (std::string why = Exchange(p, existed, made, aside); !why.empty()) {
     return Failed("cannot put the new files in place of " + p.shown + ": " + why);
   }
+  made.path.clear();     // the folder now, or the old one
   SyncFolder(p.parent);  // the exchange is done either way; this only hastens it to the disk
   stopAt("swapped");
-  if (!aside.empty()) fs::remove_all(aside, error);
+  if (!aside.empty()) SayWhatStays(p, aside, swap::ClearOld(aside, p.folder, own, ownNames, &carried), hooks);
   stopAt("cleaned");
   return out;
 }
