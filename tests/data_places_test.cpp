@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -106,6 +107,60 @@ TEST(DataPlacesTest, AFolderNeedsTheHeightmapAndThePictureButNotTheSky) {
   ASSERT_EQ(::mkfifo((folder / "ba.jpg").c_str(), 0600), 0);
   EXPECT_EQ(Form1::NotADataFolder(folder.string()), "");
   EXPECT_EQ(Form1::NotADataFolder((folder / "heightmap.raw").string()), "is not a folder (it is a regular file)");
+}
+
+// The search skips a folder another user could have filled: writable by
+// others (itself or its parent, sticky or not; above them, unless sticky) or
+// owned by another user, links followed. The reason names the folder at fault.
+TEST(DataPlacesTest, TheSearchSkipsFoldersOthersCanWrite) {
+  namespace fs = std::filesystem;
+  const test::TempFolder temp("data-places");
+  const fs::path& dir = temp.dir;
+  const auto folder = [&](const std::string& path, mode_t mode) {
+    fs::create_directories(dir / path);
+    ::chmod((dir / path).c_str(), mode);
+  };
+  const auto data = [&](const std::string& path) {
+    fs::create_directories(dir / path);
+    temp.WriteFile(path + "/heightmap.raw", {98});
+    temp.WriteFile(path + "/ba.jpg", {0});
+  };
+  folder("open", 0777);
+  data("open/terrain");
+  folder("sticky", 01777);
+  data("sticky/terrain");
+  folder("sticky/mine", 0755);
+  data("sticky/mine/terrain");
+  folder("open/deep", 0755);
+  data("open/deep/terrain");
+  data("self/terrain");
+  ::chmod((dir / "self/terrain").c_str(), 0777);
+  data("fine/terrain");
+  fs::create_directory_symlink("open/terrain", dir / "link");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    data("theirs/terrain");
+    EXPECT_EQ(::chown((dir / "theirs").c_str(), 54321, 54321), 0);
+  }
+  const struct {
+    std::string folder, problem;
+  } cases[] = {
+      {"fine/terrain", ""},
+      {"open/terrain", "skipped: " + (dir / "open").string() + " is writable by other users"},
+      {"sticky/terrain", "skipped: " + (dir / "sticky").string() + " is writable by other users"},
+      {"sticky/mine/terrain", ""},  // a sticky folder above the parent: the parent is this user's
+      {"open/deep/terrain", "skipped: " + (dir / "open").string() + " is writable by other users"},
+      {"self/terrain", "skipped: " + (dir / "self/terrain").string() + " is writable by other users"},
+      {"link", "skipped: " + (dir / "open").string() + " is writable by other users"},
+      {"missing/terrain", "does not exist"},
+      {"theirs/terrain", root ? "skipped: " + (dir / "theirs").string() + " belongs to another user (uid 54321)" : ""},
+  };
+  for (const auto& c : cases) {
+    if (c.folder.rfind("theirs", 0) == 0 && !root) continue;  // only root gives a folder away
+    EXPECT_EQ(Form1::NotASearchedDataFolder((dir / c.folder).string()), c.problem) << c.folder;
+  }
+  // A folder the user names is taken wherever it lies: only the search is wary.
+  EXPECT_EQ(Form1::NotADataFolder((dir / "open/terrain").string()), "");
 }
 
 TEST(DataPlacesTest, TheImportKeyChangesWithEveryPartOfTheFilesIdentity) {

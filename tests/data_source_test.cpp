@@ -182,6 +182,34 @@ TEST_F(DataSourceTest, TheCloseEndsAnImportHeldByARead) {
   EXPECT_TRUE(Children().empty()) << "a process is left";
 }
 
+// A path is the file the system opens, its links followed first: LINK/..
+// is the parent of the link's target, not the folder that holds the link.
+TEST_F(DataSourceTest, APathIsResolvedAsTheSystemResolvesItLinksFirst) {
+  const fs::path dir = temp.dir;
+  fs::create_directories(dir / "far/land");
+  temp.WriteFile("far/land/heightmap.raw", {98});
+  temp.WriteFile("far/land/ba.jpg", {0});
+  test::WriteRaster(test::Cone(1500, 100, 900), "GTiff", dir / "far/x.tif");
+  fs::create_directory_symlink("far/land", dir / "link");
+  fs::create_symlink("nowhere", dir / "dangling");
+  fs::create_directory(dir / "land");  // what link/../land would be, read as text
+  const struct {
+    std::string path, folder, refusal;  // the folder taken, or the refusal's start
+  } cases[] = {
+      {(dir / "link").string(), (dir / "far/land").string(), ""},
+      {(dir / "link/").string(), (dir / "far/land").string(), ""},
+      {(dir / "link/../land").string(), (dir / "far/land").string(), ""},
+      {(dir / "link/../x.tif").string(), EntryOf((dir / "far/x.tif").string()), ""},
+      {(dir / "link/../none.tif").string(), "", (dir / "far/none.tif").string() + ": does not exist"},
+      {(dir / "dangling").string(), "", (dir / "dangling").string() + ": does not exist"},
+  };
+  for (const auto& c : cases) {
+    const Form1::DataChoice choice = Form1::OpenDataPath(c.path, nullptr);
+    EXPECT_EQ(choice.folder, c.folder) << c.path << ": " << choice.refusal;
+    EXPECT_EQ(choice.refusal.rfind(c.refusal, 0), 0u) << c.path << ": " << choice.refusal;
+  }
+}
+
 TEST_F(DataSourceTest, APathThatCannotBeUsedIsRefusedWithItsReason) {
   const fs::path dir = temp.dir;
   temp.WriteFile("notes.tif", {'n', 'o'});

@@ -191,6 +191,26 @@ int FirstFrameChild(int argc, char** argv) {
   return 0;
 }
 
+// A child run on a disk that fills up (the full-disk preload in it): the
+// picture key pressed, and what the status line then says, on standard output.
+int FullDiskPictureChild(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (!EnterDataFolder()) return 4;
+  Platform::TestHooks.messageBox = [](const std::string& text, const std::string&) {
+    std::fprintf(stderr, "unexpected box: %s\n", text.c_str());
+    std::_Exit(5);
+  };
+  Window window(Window::Timers::Held);
+  window.show();
+  window.activateWindow();
+  if (!QTest::qWaitForWindowActive(&window)) return 6;
+  window.Pic1->setFocus();
+  QTest::keyClick(window.Pic1, Qt::Key_S, Qt::ControlModifier);
+  if (!TickUntil([&] { return window.StatusLine->text().startsWith(QStringLiteral("Picture ")); })) return 7;
+  std::fputs(qPrintable(window.StatusLine->text()), stdout);
+  return 0;
+}
+
 // Points xdg-user-dir's pictures folder at `pictures` (from here on, for
 // this process and the commands it runs).
 void PicturesAt(const QTemporaryDir& config, const QString& pictures) {
@@ -231,6 +251,7 @@ class DropPictureTest : public QObject {
   void picturesFolder_data();
   void picturesFolder();
   void unwritableFolderIsToldInTheStatusLine();
+  void fullDiskIsToldWithItsReason();
 
  private:
   std::unique_ptr<ProbedWindow> w;
@@ -653,8 +674,35 @@ void DropPictureTest::unwritableFolderIsToldInTheStatusLine() {
   QVERIFY(boxes.empty());
 }
 
+// A disk that fills up as the picture is written: the status line and
+// standard error give the system's reason, and the part written is removed.
+void DropPictureTest::fullDiskIsToldWithItsReason() {
+  const QTemporaryDir pictures;
+  PicturesAt(config, pictures.path());
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  const QString preloaded = environment.value(QStringLiteral("LD_PRELOAD"));  // a sanitizer's, kept
+  environment.insert(QStringLiteral("LD_PRELOAD"), preloaded.isEmpty() ? QStringLiteral(FULL_DISK_LIB)
+                                                                       : preloaded + QStringLiteral(":" FULL_DISK_LIB));
+  environment.insert(QStringLiteral("FULL_DISK_BYTES"), QStringLiteral("1000"));  // a part of the picture, then full
+  environment.insert(QStringLiteral("MESA_SHADER_CACHE_DISABLE"), QStringLiteral("true"));
+  QProcess child;
+  child.setProcessEnvironment(environment);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--picture-on-full-disk")});
+  QVERIFY(child.waitForFinished(60000));
+  const QString told = QString::fromLocal8Bit(child.readAllStandardOutput());
+  const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+  QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(errors));
+  const QString reason = QStringLiteral(": No space left on device");
+  QVERIFY2(told.startsWith(QStringLiteral("Picture not saved: ") + pictures.path() + QStringLiteral("/quarvel-")) &&
+               told.endsWith(QStringLiteral(".png") + reason),
+           qPrintable(told));
+  QVERIFY2(errors.contains(reason), qPrintable(errors));
+  QCOMPARE(PicturesIn(pictures.path()), QStringList());
+}
+
 int main(int argc, char** argv) {
   if (argc > 3 && std::string(argv[1]) == "--first-frame") return FirstFrameChild(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "--picture-on-full-disk") return FullDiskPictureChild(argc, argv);
   QApplication app(argc, argv);
   DropPictureTest test;
   return QTest::qExec(&test, argc, argv);

@@ -233,6 +233,8 @@ TEST_F(BitmapFileTest, RowsOfFivePixelsArePaddedToSixteenBytes) {
   ASSERT_TRUE(Image::ReadBitmapFile(Write(Bmp(5, 2, 32)), GLSide, b, error)) << error;
   EXPECT_EQ(b.rows.size(), 32u);
   EXPECT_EQ(b.rows[16], 17);  // the second row starts at byte 16, not 15
+  // A file that holds the pixels without the last row's padding does not hold the picture.
+  EXPECT_EQ(Refusal(Bmp(5, 2, 31)), "is truncated: its 5 x 2 pixels need 32 bytes from offset 54, the file has 31");
 }
 
 TEST_F(BitmapFileTest, AnythingButARegularFileIsRefusedUnopened) {

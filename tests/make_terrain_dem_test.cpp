@@ -858,8 +858,10 @@ TEST_F(DemImport, PlacementGoesWithTheHeightsItDescribes) {
   EXPECT_NEAR(placed->metresPerStep, 630.0 / Format::DrawnSide, 1e-9);
   EXPECT_NEAR(placed->columnStep[0], placed->metresPerStep, 1e-3);
   EXPECT_NEAR(-placed->rowStep[1], placed->metresPerStep, 1e-3);
-  EXPECT_NEAR(placed->origin[0] + 1023 * placed->columnStep[0], 400000 + 10.5 * 30, placed->metresPerStep);
-  EXPECT_NEAR(placed->origin[1] + 1023 * placed->rowStep[1], 5200000 - 10.5 * 30, placed->metresPerStep);
+  // The origin is sample 0's centre: its corner would be half a step off.
+  const double tenthOfAStep = placed->metresPerStep / 10;
+  EXPECT_NEAR(placed->origin[0] + 1023 * placed->columnStep[0], 400000 + 10.5 * 30, tenthOfAStep);
+  EXPECT_NEAR(placed->origin[1] + 1023 * placed->rowStep[1], 5200000 - 10.5 * 30, tenthOfAStep);
   EXPECT_NEAR(placed->metresPerByte, 10.0 / 255, 1e-9);
   EXPECT_NEAR(placed->seaLevelByte, 0, 1e-9);
 

@@ -63,6 +63,13 @@ TEST(PlacementFile, DamageIsRefusedSayingWhat) {
       {"one number of two", "origin = [^ ]* ", "origin = ", "origin is"},
       {"not finite", "sea_level_byte = [^\n]*", "sea_level_byte = inf", "sea_level_byte is"},
       {"bad code", "epsg = 32632", "epsg = UTM", "epsg is"},
+      // Codes no int holds, refused before they are converted.
+      {"code past int", "epsg = 32632", "epsg = 2147483648", "epsg is"},
+      {"code of 3e9", "epsg = 32632", "epsg = 3e9", "epsg is"},
+      {"code of 1e300", "epsg = 32632", "epsg = 1e300", "epsg is"},
+      {"code not a number", "epsg = 32632", "epsg = nan", "epsg is"},
+      {"code below 1", "epsg = 32632", "epsg = -1", "epsg is"},
+      {"code not whole", "epsg = 32632", "epsg = 32632.5", "epsg is"},
       {"no area", "row_step = [^\n]*", "row_step = 0.9745533297238765 0.1", "span no area"},
       {"no height scale", "metres_per_byte = [^\n]*", "metres_per_byte = 0", "above 0"},
       {"no equals", "epsg = ", "epsg ", "no '='"},

@@ -260,25 +260,39 @@ int FramesOfStates(int argc, char** argv) {
   const std::pair<const char*, std::function<void()>> states[] = {
       {"start", [] {}},
       {"after +", [&] { QTest::mouseClick(window.Command1, Qt::LeftButton); }},
-      {"after a bar moved", [&] { window.HScroll7->setValue(window.HScroll7->value() - 300); }},
       {"after the fog moved", [&] { window.HScroll6->setValue(window.HScroll6->value() / 2); }},
+      {"after the lighting bars and the fog start moved",
+       [&] {
+         window.HScroll7->setValue(window.HScroll7->value() - 300);
+         window.HScroll8->setValue(window.HScroll8->value() - 300);
+         window.HScroll9->setValue(window.HScroll9->value() + 400);
+         window.HScroll5->setValue(window.HScroll5->value() + 2000);
+       }},
+      {"after the emission moved", [&] { window.HScroll10->setValue(window.HScroll10->value() + 300); }},
       {"after a key held", [] { KeyPressed(VK_UP); }},
       {"still held", [] {}},
   };
   std::FILE* out = std::fopen(argv[2], "wb");
   if (out == nullptr) return 7;
   int failures = 0;
+  std::vector<GLubyte> before;
   for (const auto& [state, act] : states) {
     act();
     QCoreApplication::processEvents();
     size = window.Pic1->size();
     frame.clear();
     TickAndWait();
-    if (frame.empty() || elsewhere != threaded) {
-      std::fprintf(stderr, "%s: %s\n", state, frame.empty() ? "no frame" : "drawn on the wrong thread");
+    // Each change reaches the frame: a value the frame's copy leaves out shows nothing.
+    const char* wrong = frame.empty()           ? "no frame"
+                        : elsewhere != threaded ? "drawn on the wrong thread"
+                        : frame == before       ? "the same frame as before it"
+                                                : nullptr;
+    if (wrong != nullptr) {
+      std::fprintf(stderr, "%s: %s\n", state, wrong);
       ++failures;
     }
     std::fwrite(frame.data(), 1, frame.size(), out);
+    before = frame;
   }
   std::fclose(out);
   KeyReleased(VK_UP);

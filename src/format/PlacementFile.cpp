@@ -5,12 +5,16 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <vector>
 
 namespace Format {
 namespace {
+
+// The largest code the record holds.
+constexpr int MostEpsgCode = std::numeric_limits<int>::max();
 
 std::string Number(double value) {
   std::array<char, 32> text{};
@@ -102,8 +106,9 @@ std::optional<PlacementRecord> ReadPlacementText(const std::string& text, std::s
   r.crsName = values["crs_name"];
   if (values["epsg"] != "none") {
     const auto code = take("epsg", 1);
-    if (!code || (*code)[0] < 1 || (*code)[0] != std::floor((*code)[0])) {
-      problem = "epsg is \"" + values["epsg"] + "\", not a code or none";
+    // Checked before it is converted: a double past an int's range is no int.
+    if (!code || !((*code)[0] >= 1 && (*code)[0] <= MostEpsgCode) || (*code)[0] != std::floor((*code)[0])) {
+      problem = "epsg is \"" + values["epsg"] + "\", not a code (1 to " + std::to_string(MostEpsgCode) + ") or none";
       return std::nullopt;
     }
     r.epsg = static_cast<int>((*code)[0]);

@@ -2,6 +2,7 @@
 #include "app/DataPlaces.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -89,6 +90,35 @@ std::string NotADataFolder(const std::string& folder) {
     if (::stat((fs::path(folder) / name).c_str(), &st) != 0) return std::string("holds no ") + name;
   }
   return {};
+}
+
+std::string OpenToOthers(const std::string& folder) {
+  std::error_code error;
+  const fs::path real = fs::canonical(folder, error);
+  if (error) return {};  // not there to be read: its own problem says why
+  const uid_t me = ::geteuid();
+  // The folder and its parent: another user who can write either can put
+  // the data in place, a sticky folder too (its files are its owners', but
+  // anyone may make one). Above them, a folder anyone may write unless it is sticky.
+  constexpr int OwnAndParent = 2;
+  int level = 0;
+  for (fs::path at = real;; at = at.parent_path(), ++level) {
+    struct stat st {};
+    if (::stat(at.c_str(), &st) != 0) return at.string() + " cannot be examined: " + std::strerror(errno);
+    if (st.st_uid != me && st.st_uid != 0) {
+      return at.string() + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    }
+    if ((st.st_mode & S_IWOTH) != 0 && (level < OwnAndParent || (st.st_mode & S_ISVTX) == 0)) {
+      return at.string() + " is writable by other users";
+    }
+    if (at == at.root_path()) return {};
+  }
+}
+
+std::string NotASearchedDataFolder(const std::string& folder) {
+  const std::string open = OpenToOthers(folder);
+  if (!open.empty()) return "skipped: " + open;
+  return NotADataFolder(folder);
 }
 
 std::optional<std::string> FirstDataFolder(const std::vector<std::string>& candidates,

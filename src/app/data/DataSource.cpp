@@ -185,13 +185,23 @@ DataChoice OpenRaster(const std::string& raster, const std::function<void(float)
 
 DataChoice OpenDataPath(const std::string& path, const std::function<void(float)>& progress) {
   std::error_code error;
-  fs::path full = fs::absolute(path, error).lexically_normal();
+  const fs::path given = fs::absolute(path, error);
   if (error) return Refused(path + ": " + error.message());
-  if (full.has_parent_path() && full.filename().empty()) full = full.parent_path();  // "land/" is "land"
+  // Resolved as the system resolves it, links first: "link/.." is the
+  // parent of the link's target, which text alone cannot tell.
+  const fs::path full = fs::canonical(given, error);
+  if (error) {
+    // Named by as much of it as resolves.
+    std::error_code unresolved;
+    fs::path named = fs::weakly_canonical(given, unresolved);
+    if (unresolved) named = given;
+    return Refused(
+        named.string() + ": " +
+        (error == std::errc::no_such_file_or_directory ? "does not exist" : "cannot be examined: " + error.message()));
+  }
   struct stat st {};
   if (::stat(full.c_str(), &st) != 0) {
-    return Refused(full.string() + ": " +
-                   (errno == ENOENT ? "does not exist" : std::string("cannot be examined: ") + std::strerror(errno)));
+    return Refused(full.string() + ": cannot be examined: " + std::strerror(errno));
   }
   // Never handed to GDAL unless regular: a FIFO would hang its open.
   if (!S_ISDIR(st.st_mode)) {

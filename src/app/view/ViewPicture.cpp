@@ -3,6 +3,9 @@
 // thread nor the render thread waits for the file.
 #include "app/ViewPicture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -15,7 +18,9 @@
 
 #include <GL/gl.h>
 
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -59,6 +64,30 @@ struct Written {
   QString problem;  // empty when written
 };
 
+// Writes `bytes` into a new file at `path`, through to the disk: empty when
+// written, else the system's reason (a part written is removed). `taken`
+// says the name was there already (a file, or a link to anywhere).
+QString WriteNewFile(const QString& path, const QByteArray& bytes, bool& taken) {
+  const QByteArray name = QFile::encodeName(path);
+  taken = false;
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    taken = errno == EEXIST;
+    return QString::fromLocal8Bit(std::strerror(errno));
+  }
+  int failed = 0;
+  for (qsizetype done = 0; done < bytes.size() && failed == 0;) {
+    const ssize_t wrote = ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+    if (wrote > 0) done += wrote;
+    else if (wrote < 0 && errno != EINTR) failed = errno;
+  }
+  if (failed == 0 && ::fsync(fd) != 0) failed = errno;
+  if (::close(fd) != 0 && failed == 0) failed = errno;
+  if (failed == 0) return {};
+  ::unlink(name.constData());
+  return QString::fromLocal8Bit(std::strerror(failed));
+}
+
 // A new file, never one that is there: two pictures of one second, or one
 // of another program, keep their names.
 Written Write(const QImage& picture, const QDateTime& at) {
@@ -68,17 +97,10 @@ Written Write(const QImage& picture, const QDateTime& at) {
   if (!picture.save(&buffer, "PNG")) return {PictureName(at, 1), QStringLiteral("the picture could not be encoded")};
   const QDir folder(PicturesFolder());
   for (int copy = 1; copy <= MostCopies; ++copy) {
-    QFile file(folder.filePath(PictureName(at, copy)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-      if (QFileInfo(file).exists() || QFileInfo(file).isSymLink()) continue;
-      return {file.fileName(), file.errorString()};
-    }
-    if (file.write(png) != png.size() || !file.flush()) {
-      const QString problem = file.errorString();
-      file.remove();
-      return {file.fileName(), problem};
-    }
-    return {file.fileName(), {}};
+    const QString file = folder.filePath(PictureName(at, copy));
+    bool taken = false;
+    const QString problem = WriteNewFile(file, png, taken);
+    if (!taken) return {file, problem};
   }
   return {folder.filePath(PictureName(at, MostCopies)), QStringLiteral("too many pictures in that second")};
 }

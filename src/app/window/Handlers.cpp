@@ -145,7 +145,7 @@ std::string ChooseDataFolder(Window& w) {
   } else {
     const std::vector<std::string> folders = DataFolderCandidates(CurrentPlaces());
     std::vector<std::string> problems;
-    const std::optional<std::string> found = FirstDataFolder(folders, NotADataFolder, problems);
+    const std::optional<std::string> found = FirstDataFolder(folders, NotASearchedDataFolder, problems);
     choice = found ? DataChoice{*found, {}} : DataChoice{{}, NoDataMessage(folders, problems)};
   }
   if (!choice.taken()) {

@@ -48,6 +48,18 @@ std::vector<std::string> DataFolderCandidates(const DataPlaces& places);
 // reader says what is wrong with it.
 std::string NotADataFolder(const std::string& folder);
 
+// Why another user could have put the data in `folder` (resolved as the
+// system resolves it): "/tmp is writable by other users", "/tmp/x belongs to
+// another user (uid 1001)"; empty when only this user and root can, or when
+// it is not there. The folder or its parent writable by others, or any folder
+// above them writable by others and not sticky, or any of them owned by
+// another user.
+std::string OpenToOthers(const std::string& folder);
+
+// For the search, which the user did not point anywhere: "skipped: " and why
+// when the folder is open to others, else NotADataFolder's answer.
+std::string NotASearchedDataFolder(const std::string& folder);
+
 // The first candidate for which `problem` says nothing; each candidate's
 // problem is kept in `problems`, in order, up to the one taken.
 std::optional<std::string> FirstDataFolder(const std::vector<std::string>& candidates,
