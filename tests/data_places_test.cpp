@@ -26,7 +26,7 @@ DataPlaces Places() {
   places.dataHome = "/home/me/data";
   places.cacheHome = "/home/me/cache";
   places.home = "/home/me";
-  places.packageData = "../../share/quarvel/terrain";
+  places.packageData = Form1::InstalledPackageData(places.programFolder);
   return places;
 }
 
@@ -34,6 +34,35 @@ const std::string Working = "/home/me/work/terrain";
 const std::string Beside = "/opt/q/libexec/quarvel/terrain";
 const std::string User = "/home/me/data/quarvel/terrain";
 const std::string Package = "/opt/q/share/quarvel/terrain";
+
+// The package's folder is the installation's, found from where the viewer
+// lies only when it lies where an installation puts it: a copy of the
+// executable elsewhere (in /tmp/x, say) looks in no folder beside it for the
+// package's files, which anyone might have put there.
+TEST(DataPlacesTest, ThePackagesFolderIsTheInstallationsOnly) {
+  const struct {
+    std::string programFolder, prefix;
+  } cases[] = {
+      {"/usr/libexec/quarvel", "/usr"},
+      {"/opt/q/libexec/quarvel", "/opt/q"},
+      {"/opt/q/libexec/quarvel/", "/opt/q"},
+      {"/tmp/x", ""},
+      {"/tmp/libexec", ""},
+      {"/libexec/quarvel", "/"},
+      {"/opt/q/lib/quarvel", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Form1::InstallationPrefix(c.programFolder), c.prefix) << c.programFolder;
+    EXPECT_EQ(Form1::InstalledPackageData(c.programFolder),
+              c.prefix.empty() ? "" : (std::filesystem::path(c.prefix) / "share/quarvel/terrain").string())
+        << c.programFolder;
+  }
+  DataPlaces copied = Places();
+  copied.programFolder = "/tmp/x";
+  copied.packageData = Form1::InstalledPackageData(copied.programFolder);
+  EXPECT_EQ(DataFolderCandidates(copied), (std::vector<std::string>{Working, "/tmp/x/terrain", User}));
+}
 
 TEST(DataPlacesTest, TheFirstFolderThatHoldsTheDataIsTaken) {
   ASSERT_EQ(DataFolderCandidates(Places()), (std::vector<std::string>{Working, Beside, User, Package}));

@@ -263,8 +263,7 @@ expect_no_data_report() {
   expected=$(printf '%s\n' \
     "quarvel: no data folder (one holding heightmap.raw and ba.jpg) was found; looked in, in order:" \
     "  $WORK/terrain: $1" \
-    "  $XDG_DATA_HOME/quarvel/terrain: does not exist" \
-    "  $(realpath -m "$WORK/../../share/quarvel/terrain"): does not exist")
+    "  $XDG_DATA_HOME/quarvel/terrain: does not exist")
   [ "$(cat "$ART/stderr.txt")" = "$expected" ] ||
     fail "expected stderr to name every folder looked in:"$'\n'"$expected"$'\n'"it was:"$'\n'"$(cat "$ART/stderr.txt")"
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "app/Platform.h"
@@ -58,8 +59,30 @@ DataPlaces CurrentPlaces() {
   places.dataHome = Variable("XDG_DATA_HOME");
   places.cacheHome = Variable("XDG_CACHE_HOME");
   places.home = Variable("HOME");
-  places.packageData = QUARVEL_PACKAGE_DATA;
+  places.packageData = InstalledPackageData(places.programFolder);
   return places;
+}
+
+std::string InstallationPrefix(const std::string& programFolder) {
+  fs::path program = fs::path(programFolder).lexically_normal();
+  if (program.has_parent_path() && program.filename().empty()) program = program.parent_path();  // "q/" is "q"
+  const fs::path installed = fs::path(QUARVEL_INSTALLED_PROGRAM_DIR).lexically_normal();
+  auto p = std::prev(program.end()), i = std::prev(installed.end());
+  if (program.empty() || installed.empty()) return {};
+  // The folder's last parts must be the installed program folder's, part for part.
+  for (;; --p, --i) {
+    if (*p != *i) return {};
+    if (i == installed.begin()) break;
+    if (p == program.begin()) return {};
+  }
+  fs::path prefix;
+  for (auto k = program.begin(); k != p; ++k) prefix /= *k;
+  return prefix.empty() ? std::string() : prefix.string();
+}
+
+std::string InstalledPackageData(const std::string& programFolder) {
+  const std::string prefix = InstallationPrefix(programFolder);
+  return prefix.empty() ? std::string() : (fs::path(prefix) / QUARVEL_PACKAGE_DATA).string();
 }
 
 std::string UserDataFolder(const DataPlaces& places) {
@@ -70,15 +93,17 @@ std::string UserCacheFolder(const DataPlaces& places) { return UserFolder(places
 
 std::vector<std::string> DataFolderCandidates(const DataPlaces& places) {
   std::vector<std::string> folders;
-  const auto add = [&](const std::string& base, const std::string& below) {
-    if (!Absolute(base)) return;
-    const std::string folder = (fs::path(base) / below).lexically_normal().string();
+  const auto addFolder = [&](const fs::path& path) {
+    const std::string folder = path.lexically_normal().string();
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  };
+  const auto add = [&](const std::string& base, const std::string& below) {
+    if (Absolute(base)) addFolder(fs::path(base) / below);
   };
   add(places.workingFolder, DataFolderName);
   add(places.programFolder, DataFolderName);
   add(UserDataFolder(places), DataFolderName);
-  if (!places.packageData.empty()) add(places.programFolder, places.packageData);
+  if (Absolute(places.packageData)) addFolder(places.packageData);
   return folders;
 }
 

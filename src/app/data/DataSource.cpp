@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "app/DataPlaces.h"
 #include "app/Platform.h"
@@ -38,8 +39,12 @@ constexpr char InstalledImporter[] = "quarvel-make-terrain";
 
 std::string ImporterBesideTheViewer() {
   const fs::path folder = Platform::ProgramFolder();
-  for (const fs::path& candidate :
-       {folder / BuiltImporter, (folder / QUARVEL_INSTALLED_BIN / InstalledImporter).lexically_normal()}) {
+  // The installed one only where the viewer itself is installed: a copy of
+  // the viewer elsewhere runs nothing of a folder it happens to lie in.
+  const std::string prefix = InstallationPrefix(folder.string());
+  std::vector<fs::path> candidates{folder / BuiltImporter};
+  if (!prefix.empty()) candidates.push_back(fs::path(prefix) / QUARVEL_INSTALLED_BIN / InstalledImporter);
+  for (const fs::path& candidate : candidates) {
     std::error_code error;
     if (fs::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
   }

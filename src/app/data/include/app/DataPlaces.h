@@ -25,8 +25,16 @@ struct DataPlaces {
   std::string dataHome;       // $XDG_DATA_HOME as set
   std::string cacheHome;      // $XDG_CACHE_HOME as set
   std::string home;           // $HOME
-  std::string packageData;    // the package's data folder, relative to programFolder
+  std::string packageData;    // the package's data folder; empty when not installed
 };
+
+// The folder of the installation that holds an executable in
+// `programFolder`, where an installation puts it (PREFIX/libexec/quarvel):
+// PREFIX; empty for an executable anywhere else (a copy in /tmp/x has no
+// installation, and nothing beside it stands for the package's files).
+std::string InstallationPrefix(const std::string& programFolder);
+// The package's data folder of that installation: PREFIX/share/quarvel/terrain.
+std::string InstalledPackageData(const std::string& programFolder);
 
 // The places of this run: the environment, the working directory and the
 // executable's folder.
