@@ -1,7 +1,7 @@
 // A path handed to the viewer: a data folder taken as it is, a raster
 // imported into the per-user cache by the importer's child process while the
-// window goes on, reused while it stays the same, an import held by a read
-// that the window's close ends, and the reasons a path is refused.
+// window goes on, reused while it stays the same, an import held where it
+// stands that the window's close ends, and the reasons a path is refused.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -148,19 +148,19 @@ class ChildrenWatchdog {
   std::thread thread_;
 };
 
-// A raw band read from a FIFO that nobody writes (as from a stalled mount)
-// holds the importer for good: the window's close, cancelling it, ends the
-// import at once, and neither the importer nor a zombie of it is left.
+// An importer held where it stands (stopped, as a read from a stalled mount
+// holds it; a FIFO or a VRT's source it no longer opens): the window's close,
+// cancelling it, ends the import at once, and neither the importer nor a
+// zombie of it is left.
 TEST_F(DataSourceTest, TheCloseEndsAnImportHeldByARead) {
   using namespace std::chrono_literals;
   constexpr std::chrono::milliseconds cancelAfter = 500ms, mostAfterCancel = 2s;
   constexpr auto watchdogAfter = 10s;  // the test's own limit, should the cancel not end it
-  const fs::path fifo = temp.dir / "held.raw", vrt = temp.dir / "held.vrt";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::ofstream(vrt) << "<VRTDataset rasterXSize='64' rasterYSize='64'><VRTRasterBand dataType='Byte' band='1' "
-                        "subClass='VRTRawRasterBand'><SourceFilename relativeToVRT='1'>held.raw</SourceFilename>"
-                        "<ImageOffset>0</ImageOffset><PixelOffset>1</PixelOffset><LineOffset>64</LineOffset>"
-                        "</VRTRasterBand></VRTDataset>\n";
+  const fs::path raster = temp.dir / "held.tif";
+  test::WriteRaster(test::Cone(21, 0, 10), "GTiff", raster);
+  // The importer's hidden stop point (src/make_terrain/StopPoints.h), which
+  // it inherits from the viewer's environment.
+  ::setenv("MAKE_TERRAIN_TEST_STOP_AT", "locked", 1);
   std::size_t runningAtCancel = 0;
   QTimer::singleShot(cancelAfter, [&] {
     runningAtCancel = Children().size();
@@ -170,12 +170,13 @@ TEST_F(DataSourceTest, TheCloseEndsAnImportHeldByARead) {
   Form1::DataChoice choice;
   {
     const ChildrenWatchdog watchdog(watchdogAfter);
-    choice = Form1::OpenDataPath(vrt.string(), nullptr);
+    choice = Form1::OpenDataPath(raster.string(), nullptr);
   }
   const auto took = std::chrono::steady_clock::now() - start;
+  ::unsetenv("MAKE_TERRAIN_TEST_STOP_AT");
   EXPECT_EQ(runningAtCancel, 1u) << "the importer was not running when cancelled";
   EXPECT_FALSE(choice.taken());
-  EXPECT_EQ(choice.refusal.rfind(vrt.string() + ": ", 0), 0u) << choice.refusal;
+  EXPECT_EQ(choice.refusal.rfind(raster.string() + ": ", 0), 0u) << choice.refusal;
   EXPECT_LT(took, cancelAfter + mostAfterCancel)
       << "the cancel did not end the import; the watchdog did after "
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";

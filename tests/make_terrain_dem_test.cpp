@@ -5,11 +5,16 @@
 #include <QColor>
 #include <QImage>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -681,6 +686,177 @@ TEST_F(DemImport, NodataReachingTheEdgeStaysNoDataWhileEnclosedHolesAreFilled) {
   }
 }
 
+// Nodata reaching the area's edge only at its west or east side, or only by
+// winding down from its north side, is around the survey, not a hole in it.
+TEST_F(DemImport, NodataReachingTheEdgeFromAnySideStaysNoData) {
+  test::Raster survey = Survey();
+  const struct {
+    const char* what;
+    int fromColumn, toColumn, fromRow, toRow;  // the raster's samples without data
+    int column, row;                           // a map sample inside them
+  } notches[] = {
+      {"west, touching only the left edge", 0, 10, 40, 60, 184, 1031},
+      {"east, touching only the right edge", 110, 120, 40, 60, 1877, 1031},
+      {"north, reached only down its rows", 50, 70, 0, 30, 1031, 492},
+  };
+  survey.value = [&](int, int c, int r) {
+    for (const auto& n : notches) {
+      if (c >= n.fromColumn && c < n.toColumn && r >= n.fromRow && r < n.toRow) return -9999.0;
+    }
+    return 1000.0 - 3 * c - r;
+  };
+  const fs::path dem = dir / "notched.tif";
+  test::WriteRaster(survey, "GTiff", dem);
+  const ToolRun run = Import(dem);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto bytes = Heights();
+  const QImage ground((out / "ba.jpg").string().c_str());
+  ASSERT_FALSE(ground.isNull());
+  for (const auto& n : notches) {
+    EXPECT_EQ(At(bytes, n.column, n.row), At(bytes, 5, 5)) << n.what << ": filled as a hole";
+    const QColor p = ground.pixelColor(n.column, n.row);
+    EXPECT_LT(std::abs(p.red() - kPaddingGrey) + std::abs(p.green() - kPaddingGrey) + std::abs(p.blue() - kPaddingGrey),
+              12)
+        << n.what << ": painted as ground";
+  }
+}
+
+// What a raster may reach beyond its own bytes: other files, pictures as
+// heights, each refused with its reason unless an option allows it.
+TEST_F(DemImport, FilesThatNameOthersAndPicturesNeedTheirOptions) {
+  test::WriteRaster(test::Cone(21, 0, 10), "GTiff", dir / "cone.tif");
+  fs::create_directory(dir / "sub");
+  const auto writeVrt = [&](const fs::path& vrt, const std::string& source, bool relative) {
+    std::ofstream(vrt) << "<VRTDataset rasterXSize='21' rasterYSize='21'><VRTRasterBand dataType='Float32' "
+                          "band='1'><SimpleSource><SourceFilename relativeToVRT='"
+                       << (relative ? 1 : 0) << "'>" << source
+                       << "</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>\n";
+  };
+  writeVrt(dir / "cone.vrt", "cone.tif", true);
+  writeVrt(dir / "passwd.vrt", "/etc/passwd", false);
+  writeVrt(dir / "mem.vrt", "/proc/self/mem", false);
+  writeVrt(dir / "address.vrt", "MEM:::DATAPOINTER=0x1000,PIXELS=21,LINES=21", false);
+  writeVrt(dir / "sub" / "up.vrt", "../cone.tif", true);
+  fs::create_symlink("/etc/passwd", dir / "link.tif");
+  writeVrt(dir / "link.vrt", "link.tif", true);
+  test::Raster photo;
+  photo.width = 40;
+  photo.height = 30;
+  photo.bands = 3;
+  photo.type = GDT_Byte;
+  photo.value = [](int band, int c, int r) { return (band * 50 + c * 3 + r) % 256; };
+  test::WriteRaster(photo, "PNG", dir / "photo.png");
+  test::WriteRaster(photo, "JPEG", dir / "photo.jpg");
+  test::WriteRaster(photo, "GTiff", dir / "photo.tif");
+  test::Raster grey = photo;  // one band of 16 bits, placed by its world file
+  grey.bands = 1;
+  grey.type = GDT_UInt16;
+  test::WriteRaster(grey, "PNG", dir / "placed.png");
+  std::ofstream(dir / "placed.pgw") << "30\n0\n0\n-30\n400015\n5199985\n";
+  test::WriteRaster(grey, "PNG", dir / "unplaced.png");
+
+  const struct {
+    const char* raster;
+    const char* options;
+    int status;
+    std::string says;
+  } cases[] = {
+      {"cone.vrt", "", 2, "cone.vrt: is a VRT, which names other files to read; --allow-references reads those"},
+      {"cone.vrt", "--allow-references", 0, "cone.vrt: 21 x 21 samples"},
+      {"passwd.vrt", "--allow-references", 2, "names /etc/passwd: /etc/passwd lies outside the raster's folder"},
+      {"mem.vrt", "--allow-references-anywhere", 2, "names /proc/self/mem: /proc/"},
+      {"mem.vrt", "--allow-references-anywhere", 2, "/mem is a system file, not data"},
+      {"address.vrt", "--allow-references-anywhere", 2, "which is not a file GDAL opens as a file"},
+      {"sub/up.vrt", "--allow-references", 2, "/cone.tif lies outside the raster's folder"},
+      {"sub/up.vrt", "--allow-references-anywhere", 0, "up.vrt: 21 x 21 samples"},
+      {"link.vrt", "--allow-references", 2, "names link.tif: /etc/passwd lies outside"},
+      {"photo.png", "", 2, "photo.png: looks like a picture, not elevation: a PNG file without a world file"},
+      {"photo.jpg", "", 2, "photo.jpg: looks like a picture, not elevation: a JPEG file without a world file"},
+      {"photo.tif", "", 2, "photo.tif: looks like a picture, not elevation: 3 bands of 8 bits without a georeference"},
+      {"unplaced.png", "", 2, "unplaced.png: looks like a picture"},
+      {"photo.png", "--allow-picture", 0, "photo.png: 40 x 30 samples"},
+      {"photo.jpg", "--allow-picture", 0, "photo.jpg: 40 x 30 samples"},
+      {"photo.tif", "--allow-picture", 0, "photo.tif: 40 x 30 samples"},
+      {"placed.png", "", 0, "placed.png: 40 x 30 samples"},
+      {"cone.tif", "", 0, "cone.tif: 21 x 21 samples"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(out);
+    const ToolRun run = Import(dir / c.raster, c.options);
+    EXPECT_EQ(run.status, c.status) << c.raster << " " << c.options << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.raster << " " << c.options << "\n" << run.output;
+    if (c.status != 0) {
+      EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    }
+  }
+}
+
+// A listening socket of the test's own on loopback, never answering: the
+// connections made to it wait in its queue, to be counted.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&at), size) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+      throw std::runtime_error("no listening socket");
+    }
+    port_ = ntohs(at.sin_port);
+  }
+  ~Listener() { ::close(fd_); }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/x.tif"; }
+  bool Connected() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(DemImport, TheNetworkIsNotReachedUnlessAllowed) {
+  using namespace std::chrono_literals;
+  constexpr auto kQuick = 10s;  // a refusal's limit; a request waits far longer for this server
+  const Listener server;
+  const std::string url = server.Url();
+  std::ofstream(dir / "remote.vrt") << "<VRTDataset rasterXSize='21' rasterYSize='21'><VRTRasterBand "
+                                       "dataType='Float32' band='1'><SimpleSource><SourceFilename>/vsicurl/"
+                                    << url << "</SourceFilename><SourceBand>1</SourceBand></SimpleSource>"
+                                    << "</VRTRasterBand></VRTDataset>\n";
+  const struct {
+    std::string dem, options, says;
+  } cases[] = {
+      {(dir / "remote.vrt").string(), "", "is a VRT"},
+      {(dir / "remote.vrt").string(), "--allow-references",
+       "/x.tif, which is on the network; --allow-network reads it"},
+      {(dir / "remote.vrt").string(), "--allow-references-anywhere", "which is on the network"},
+      {"/vsicurl/" + url, "", "which is read only with --allow-network"},
+      {url, "", "which is read only with --allow-network"},
+  };
+  for (const auto& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const ToolRun run = test::RunCommand("timeout 60 '" MAKE_TERRAIN_EXE "' --dem '" + c.dem + "' --out '" +
+                                         out.string() + "' " + c.options);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.status, 2) << c.dem << " " << c.options << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.dem << " " << c.options << "\n" << run.output;
+    EXPECT_LT(took, kQuick) << c.dem << " " << c.options;
+    EXPECT_FALSE(server.Connected()) << c.dem << " " << c.options << ": the server was reached";
+  }
+  // The server hears a request that is allowed, so its silence above means something.
+  test::RunCommand("timeout 3 '" MAKE_TERRAIN_EXE "' --dem '" + (dir / "remote.vrt").string() + "' --out '" +
+                   out.string() + "' --allow-references --allow-network");
+  EXPECT_TRUE(server.Connected()) << "the allowed request did not reach the server";
+}
+
 // What the report says, in the order a user reads it.
 TEST_F(DemImport, ReportNamesTheSystemTheSharesAndTheHeightsInWordsFirst) {
   test::WriteRaster(Survey(), "GTiff", dir / "survey.tif");
@@ -783,7 +959,7 @@ TEST_F(DemImport, BadInputsSayWhyWithStatusTwoAndWriteNothing) {
       {"--dem '" + (dir / "line.tif").string() + "'", 2, "puts the samples on a line or a point"},
       {"--dem '" + (dir / "one-strip.tif").string() + "'", 2,
        "one-strip.tif: it is stored in blocks of 30000 x 30000 samples"},
-      {"--dem '" + (dir / "self.vrt").string() + "'", 2, "self.vrt: GDAL cannot read it: Recursion"},
+      {"--dem '" + (dir / "self.vrt").string() + "' --allow-references", 2, "self.vrt: GDAL cannot read it: Recursion"},
       {"--dem '" + cone.string() + "' --vertical-exaggeration 1000", 2, "at most"},
       {"--dem '" + cone.string() + "' --image '" + (dir / "notes.tif").string() + "'", 2,
        "notes.tif: GDAL cannot open it: "},

@@ -58,6 +58,7 @@ ImportReport Describe(const DemRequest& request, const Source& s, const Frame& f
 // The steps in their order; the first that fails ends the import.
 DemOutcome Import(const DemRequest& request, const ImportProgress& progress, ImportReport& report) {
   if (DemOutcome o = RefuseOverwriting(request); !o.ok()) return o;
+  const ReachGuard reach(RulesOf(request), {request.dem, request.image});
   const GdalSession gdal;
   Source source;
   if (DemOutcome o = OpenSource(request, source); !o.ok()) return o;

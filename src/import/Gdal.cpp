@@ -54,8 +54,8 @@ bool HasGeoreference(GDALDatasetH dataset) {
   return GDALGetGeoTransform(dataset, gt.data()) == CE_None && GDALGetSpatialRef(dataset) != nullptr;
 }
 
-Dataset OpenRaster(const std::filesystem::path& file) {
-  return Dataset(GDALOpenEx(file.string().c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr,
+Dataset OpenRaster(const std::filesystem::path& file, const char* const* drivers) {
+  return Dataset(GDALOpenEx(file.string().c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, drivers,
                             nullptr, nullptr));
 }
 

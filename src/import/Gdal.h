@@ -63,8 +63,9 @@ std::string Number(double value);
 
 bool HasGeoreference(GDALDatasetH dataset);
 
-// The raster `file`, read-only; empty when GDAL cannot open it.
-Dataset OpenRaster(const std::filesystem::path& file);
+// The raster `file`, read-only, by one of `drivers` (short names, ending in
+// a null); empty when none of them can open it.
+Dataset OpenRaster(const std::filesystem::path& file, const char* const* drivers);
 
 // gdal_translate with `args` into a new dataset; empty when it fails.
 Dataset Translate(GDALDatasetH source, const CPLStringList& args, SlowStep* step = nullptr);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Gdal.h"
+#include "Reach.h"
 #include "import/DemImport.h"
 #include "import/GroundPicture.h"
 #include "import/HeightUnit.h"
@@ -121,6 +122,8 @@ struct Ground {
 // when the folder has files an import without --force must not replace.
 DemOutcome RefuseOverwriting(const DemRequest& request);
 DemOutcome OpenSource(const DemRequest& request, Source& s);
+// What the request lets the rasters reach.
+ReachRules RulesOf(const DemRequest& request);
 
 // Frame.cpp: the north-up coordinates the heights go into, and the area of
 // them that fills the drawn square.

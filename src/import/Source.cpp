@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
+#include <vector>
 
 #include "format/DataFormat.h"
 
@@ -49,7 +51,69 @@ DemOutcome MakeOneBand(const DemRequest& request, Source& s) {
   return {};
 }
 
+// The drivers a named raster is opened with, ending in a null.
+std::vector<const char*> Drivers(bool references) {
+  std::vector<const char*> drivers(std::begin(kElevationDrivers), std::end(kElevationDrivers));
+  drivers.insert(drivers.end(), std::begin(kPictureDrivers), std::end(kPictureDrivers));
+  if (references) drivers.insert(drivers.end(), std::begin(kReferringDrivers), std::end(kReferringDrivers));
+  drivers.push_back(nullptr);
+  return drivers;
+}
+
+// A raster the user named, opened as the rules allow: a path GDAL would read
+// another way than as a file, or a file that names others, is refused before
+// GDAL follows any of it; the rest GDAL's guarded file layer keeps in bounds.
+DemOutcome OpenNamed(const fs::path& file, const ReachRules& rules, Dataset& opened) {
+  const std::string name = file.string();
+  if (std::string p = NamedPathProblem(name, rules); !p.empty()) return Refusal(name + ": " + p);
+  if (std::string p = FileProblem(name); !p.empty()) return Refusal(name + ": " + p);
+  const std::string allowing = "; --allow-references reads those in its folder";
+  if (LooksLikeVrt(file)) {
+    if (!rules.references) return Refusal(name + ": is a VRT, which names other files to read" + allowing);
+    if (std::string p = VrtSourceProblem(file, rules); !p.empty()) return Refusal(name + ": " + p);
+  }
+  opened = OpenRaster(file, Drivers(rules.references).data());
+  if (opened) return {};
+  const std::string reason = Reason();
+  if (!rules.references) {
+    std::vector<const char*> referring(std::begin(kReferringDrivers), std::end(kReferringDrivers));
+    referring.push_back(nullptr);
+    if (GDALDriverH d = GDALIdentifyDriverEx(name.c_str(), GDAL_OF_RASTER, referring.data(), nullptr)) {
+      return Refusal(name + ": is in the " + GDALGetDriverLongName(d) + " format (" + GDALGetDriverShortName(d) +
+                     "), which can name other files to read" + allowing);
+    }
+  }
+  return Refusal(name + ": GDAL cannot open it: " + reason);
+}
+
+// A photo handed over as heights: three or four bands of bytes, or a picture
+// format's file, without a georeference (a world file's, GCPs).
+DemOutcome RefusePicture(const Source& s) {
+  std::array<double, 6> gt{};
+  if (GDALGetGeoTransform(s.dataset.get(), gt.data()) == CE_None || GDALGetGCPCount(s.dataset.get()) > 0) return {};
+  const std::string driver = GDALGetDriverShortName(GDALGetDatasetDriver(s.dataset.get()));
+  const bool pictureFormat = std::any_of(std::begin(kPictureDrivers), std::end(kPictureDrivers),
+                                         [&](const char* d) { return driver == d; });
+  const int bands = GDALGetRasterCount(s.dataset.get());
+  bool bytes = bands == 3 || bands == 4;
+  for (int b = 1; bytes && b <= bands; ++b) {
+    bytes = GDALGetRasterDataType(GDALGetRasterBand(s.dataset.get(), b)) == GDT_Byte;
+  }
+  if (!pictureFormat && !bytes) return {};
+  const std::string what = pictureFormat ? "a " + driver + " file without a world file"
+                                         : std::to_string(bands) + " bands of 8 bits without a georeference";
+  return Refusal(s.name + ": looks like a picture, not elevation: " + what + "; --allow-picture imports it as heights");
+}
+
 }  // namespace
+
+ReachRules RulesOf(const DemRequest& request) {
+  ReachRules rules;
+  rules.references = request.allowReferences || request.referencesAnywhere;
+  rules.anywhere = request.referencesAnywhere;
+  rules.network = request.allowNetwork;
+  return rules;
+}
 
 DemOutcome RefuseOverwriting(const DemRequest& request) {
   if (request.force) return {};
@@ -66,8 +130,11 @@ DemOutcome RefuseOverwriting(const DemRequest& request) {
 // or holds no heights.
 DemOutcome OpenSource(const DemRequest& request, Source& s) {
   s.name = request.dem.string();
-  s.dataset = OpenRaster(request.dem);
-  if (!s.dataset) return Refusal(s.name + ": GDAL cannot open it: " + Reason());
+  const ReachRules rules = RulesOf(request);
+  if (DemOutcome o = OpenNamed(request.dem, rules, s.dataset); !o.ok()) return o;
+  if (!request.allowPicture) {
+    if (DemOutcome o = RefusePicture(s); !o.ok()) return o;
+  }
   const int bands = GDALGetRasterCount(s.dataset.get());
   if (request.band < 1 || request.band > bands) {
     return Refusal(s.name + ": has no band " + std::to_string(request.band) + " (it has " + std::to_string(bands) +
@@ -118,8 +185,7 @@ DemOutcome OpenSource(const DemRequest& request, Source& s) {
   if (DemOutcome o = MakeOneBand(request, s); !o.ok()) return o;
   if (!request.image.empty()) {
     CPLErrorReset();
-    s.image = OpenRaster(request.image);
-    if (!s.image) return Refusal(request.image.string() + ": GDAL cannot open it: " + Reason());
+    if (DemOutcome o = OpenNamed(request.image, rules, s.image); !o.ok()) return o;
   }
   return {};
 }

@@ -19,17 +19,26 @@
 
 namespace {
 
+// The drivers' names, as --help lists them.
+template <std::size_t N>
+std::string Names(const char* const (&drivers)[N]) {
+  std::string names;
+  for (const char* d : drivers) names += (names.empty() ? "" : ", ") + std::string(d);
+  return names;
+}
+
 void Usage(std::FILE* to, const char* program) {
   std::fprintf(to,
                "usage: %s [--out DIR] [--seed N] [--force]\n"
                "  or:  %s --dem FILE [--band N] [--fit | --crop] [--resampling NAME] [--fill-all]\n"
                "         [--height-unit UNIT] [--vertical-exaggeration X] [--image FILE]\n"
-               "         [--out DIR] [--seed N] [--force] [--progress-lines]\n"
+               "         [--allow-picture] [--allow-references | --allow-references-anywhere]\n"
+               "         [--allow-network] [--out DIR] [--seed N] [--force] [--progress-lines]\n"
                "Writes a data folder for the Quarvel terrain viewer into DIR:\n"
                "heightmap.raw (2048 x 2048 heights, one byte each), ba.jpg (the ground picture\n"
                "laid over it) and sky.bmp (the sky dome's picture). Without --dem it generates\n"
                "a landscape of hills, ridges and a valley; with --dem it imports an elevation\n"
-               "raster in any format GDAL reads.\n"
+               "raster through GDAL.\n"
                "\n"
                "Options:\n"
                "  --out DIR      the folder to write into, made if missing (default: terrain\n"
@@ -63,10 +72,27 @@ void Usage(std::FILE* to, const char* program) {
                "                 with the largest X that fits, when the relief would need more,\n"
                "                 and with the smallest that keeps it when it would round to\n"
                "                 nothing (under half a level)\n"
-               "  --image FILE   the ground picture from FILE (an orthophoto, a map; any raster\n"
-               "                 GDAL reads) instead of colouring it from the heights: warped\n"
+               "  --image FILE   the ground picture from FILE (an orthophoto, a map; a picture\n"
+               "                 or a raster of the formats below) instead of colouring it from\n"
+               "                 the heights: warped\n"
                "                 onto the area when both rasters are georeferenced, else\n"
                "                 stretched over the whole area\n"
+               "  --allow-picture\n"
+               "                 import a picture as heights (its first band): a PNG, JPEG, GIF,\n"
+               "                 BMP or WebP file without a world file, or three or four bands\n"
+               "                 of 8 bits without a georeference, is refused by default as a\n"
+               "                 photo, not elevation\n"
+               "  --allow-references\n"
+               "                 read a file that names other files (a VRT; also opens HFA and\n"
+               "                 netCDF), and those it names, when each is a regular file in\n"
+               "                 the folder of FILE or below it, symbolic links resolved\n"
+               "  --allow-references-anywhere\n"
+               "                 the same, the files named lying anywhere, but never in /proc,\n"
+               "                 /sys or /dev\n"
+               "  --allow-network\n"
+               "                 let GDAL reach the network: a URL or /vsicurl/... path as FILE\n"
+               "                 or as a VRT's source, and its network formats; each request\n"
+               "                 gives up after %s s (%s s to connect) and is not retried\n"
                "  --force        replace the files DIR has already; without it the generated\n"
                "                 landscape writes only the files DIR lacks, and an import\n"
                "                 refuses to replace heightmap.raw or ba.jpg\n"
@@ -100,6 +126,17 @@ void Usage(std::FILE* to, const char* program) {
                "stops, DIR holds its old files or the new ones, and the next run removes what\n"
                "was left beside it. A second make_terrain writing DIR waits for the first.\n"
                "\n"
+               "What a raster may reach: FILE is opened by GDAL's drivers %s only;\n"
+               "VRT, HFA and netCDF, which can name other files, with --allow-references; and\n"
+               "PNG, JPEG, GIF, BMP and WEBP, as pictures (see --allow-picture). Whatever the\n"
+               "options, GDAL opens only regular files, none in /proc, /sys or /dev, and\n"
+               "without --allow-references-anywhere only in the folder of FILE (or --image's)\n"
+               "or below it, its side files (.aux.xml, world files, .ovr) too; it reads no\n"
+               "standard input and runs no program or code a file holds; without\n"
+               "--allow-network it reaches no network. The viewer runs the import with none\n"
+               "of the --allow options: a raster dropped on it or named to it gets these\n"
+               "defaults.\n"
+               "\n"
                "Exit status: 0 written; 2 bad usage or a bad input (a file GDAL cannot open or\n"
                "read, no band N, an area of one sample, no data at all, a complex band, blocks\n"
                "over 256 MB, an exaggeration that does not fit, existing files without\n"
@@ -108,7 +145,10 @@ void Usage(std::FILE* to, const char* program) {
                "\n"
                "Example: %s --dem N46E007.hgt --out terrain\n",
                program, program, static_cast<unsigned>(maketerrain::kDefaultSeed), maketerrain::kResamplingNames,
-               maketerrain::kEnlargingResampling, maketerrain::kShrinkingResampling, program);
+               maketerrain::kEnlargingResampling, maketerrain::kShrinkingResampling,
+               std::to_string(maketerrain::kHttpTimeoutSeconds).c_str(),
+               std::to_string(maketerrain::kHttpConnectTimeoutSeconds).c_str(),
+               Names(maketerrain::kElevationDrivers).c_str(), program);
 }
 
 // The name the package installs the tool under: as that, it writes where the
@@ -212,6 +252,18 @@ int main(int argc, char** argv) {
     } else if (arg == "--image") {
       dem.image = argv[++i];
       demOption = true;
+    } else if (arg == "--allow-picture") {
+      dem.allowPicture = true;
+      demOption = true;
+    } else if (arg == "--allow-references") {
+      dem.allowReferences = true;
+      demOption = true;
+    } else if (arg == "--allow-references-anywhere") {
+      dem.referencesAnywhere = true;
+      demOption = true;
+    } else if (arg == "--allow-network") {
+      dem.allowNetwork = true;
+      demOption = true;
     } else if (arg == "--force") {
       force = true;
     } else if (arg == "--progress-lines") {
@@ -225,8 +277,8 @@ int main(int argc, char** argv) {
   }
   if (demOption && !importing)
     return bad(
-        "--band, --fit, --crop, --resampling, --fill-all, --height-unit, --vertical-exaggeration, --image and "
-        "--progress-lines need --dem");
+        "--band, --fit, --crop, --resampling, --fill-all, --height-unit, --vertical-exaggeration, --image, "
+        "--allow-picture, --allow-references(-anywhere), --allow-network and --progress-lines need --dem");
 
   // Progress and notes go to standard error, the report to standard output.
   maketerrain::WriteHooks writing;

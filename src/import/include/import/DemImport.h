@@ -25,7 +25,29 @@ struct DemRequest {
   std::filesystem::path out = "terrain";
   bool force = false;
   std::uint32_t seed = kDefaultSeed;  // for the sky and the ground's texture
+  // What a raster may reach beyond its own bytes; all off, as the viewer runs
+  // the import (see the drivers below).
+  bool allowPicture = false;        // a picture imported as heights
+  bool allowReferences = false;     // a file that names others, read with those in its folder
+  bool referencesAnywhere = false;  // ... and those anywhere (never /proc, /sys or /dev)
+  bool allowNetwork = false;        // GDAL's network file systems and URLs, with timeouts
 };
+
+// The GDAL drivers a raster is opened with, by their short names: those of
+// elevation formats; of formats that can name other files to read, only with
+// allowReferences; and of pictures, whose files are refused as heights
+// without a georeference unless allowPicture. The ground's image is opened
+// alike, and is no heights.
+inline constexpr const char* kElevationDrivers[] = {"GTiff",   "SRTMHGT", "DTED", "AAIGrid", "GRASSASCIIGrid",
+                                                    "USGSDEM", "EHdr",    "ENVI", "XYZ",     "GSAG",
+                                                    "GSBG",    "GS7BG",   "BT",   "Terragen"};
+inline constexpr const char* kReferringDrivers[] = {"VRT", "HFA", "netCDF"};
+inline constexpr const char* kPictureDrivers[] = {"PNG", "JPEG", "GIF", "BMP", "WEBP"};
+
+// With the network allowed, a request of GDAL's gives up after this long,
+// and is not retried.
+inline constexpr int kHttpTimeoutSeconds = 30;
+inline constexpr int kHttpConnectTimeoutSeconds = 10;
 
 // The exit status: 0 written, 2 a bad input (nothing written), 1 the output
 // could not be made or written, and why. Each step of the import returns one.
