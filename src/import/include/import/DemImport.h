@@ -38,10 +38,13 @@ struct DemRequest {
 // allowReferences; and of pictures, whose files are refused as heights
 // without a georeference unless allowPicture. The ground's image is opened
 // alike, and is no heights.
-inline constexpr const char* kElevationDrivers[] = {"GTiff",   "SRTMHGT", "DTED", "AAIGrid", "GRASSASCIIGrid",
-                                                    "USGSDEM", "EHdr",    "ENVI", "XYZ",     "GSAG",
-                                                    "GSBG",    "GS7BG",   "BT",   "Terragen"};
-inline constexpr const char* kReferringDrivers[] = {"VRT", "HFA", "netCDF"};
+// netCDF and HFA are elevation formats in wide use (the desktop entry offers
+// the viewer for netCDF); the files they read beside their own go through
+// GDAL's guarded file layer, which keeps them in the raster's folder tree.
+inline constexpr const char* kElevationDrivers[] = {"GTiff", "SRTMHGT",  "DTED", "AAIGrid", "GRASSASCIIGrid", "USGSDEM",
+                                                    "EHdr",  "ENVI",     "XYZ",  "GSAG",    "GSBG",           "GS7BG",
+                                                    "BT",    "Terragen", "HFA",  "netCDF"};
+inline constexpr const char* kReferringDrivers[] = {"VRT"};
 inline constexpr const char* kPictureDrivers[] = {"PNG", "JPEG", "GIF", "BMP", "WEBP"};
 
 // With the network allowed, a request of GDAL's gives up after this long,
