@@ -9,7 +9,8 @@ set -euo pipefail
 # The plain build configures the tests and the benchmarks too (QUARVEL_TESTS
 # and QUARVEL_BENCH are on by default), so their frameworks' headers are
 # needed before the viewer is built: GoogleTest, Google Benchmark, xcb's
-# (found through pkg-config). The importer, make_terrain, builds with GDAL and
+# (found through pkg-config). The viewer watches its X connection through
+# Xlib and xcb, whose headers it needs too. The importer, make_terrain, builds with GDAL and
 # makes the viewer's default data; the status line's whereabouts need PROJ;
 # help2man makes the importer's man page.
 run_packages=(
@@ -17,7 +18,7 @@ run_packages=(
   qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libpng-dev
   libproj-dev libgdal-dev
-  libgtest-dev libbenchmark-dev libxcb1-dev
+  libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev
   help2man
 )
 test_packages=(

@@ -228,6 +228,40 @@ case_close() {
   pass "closing the window ends the viewer with status 0"
 }
 
+# --- the display lost -------------------------------------------------------------
+
+# The X server killed while the viewer flies, in RUNS runs (20 unless set),
+# each on a server of its own: the viewer ends within 5 s with status 1, not
+# a signal's, the one line saying the display was lost, and no core. Both
+# the window's thread and the render thread see the connection break; the
+# one that sees it first ends the run.
+case_display_lost() {
+  make_folder
+  ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"
+  local run display cores
+  for run in $(seq 1 "${RUNS:-20}"); do
+    [ "$run" -eq 1 ] || start_xvfb
+    display=$DISPLAY
+    start_viewer
+    wait_main_window
+    wait_scene
+    xdotool keydown Up
+    sleep "0.$((RANDOM % 10))"
+    kill -KILL "$XVFB_PID"
+    wait "$XVFB_PID" 2>/dev/null || true  # collected here, where bash's "Killed" goes unsaid
+    wait_exit 5 "the X server's end (run $run)"
+    stop_xvfb
+    [ "$EXIT_STATUS" -eq 1 ] ||
+      fail "run $run: expected exit status 1 once the X server was killed; it was $EXIT_STATUS (stderr: $(cat "$ART/stderr.txt"))"
+    expect_one_stderr_line "in run $run"
+    expect_stderr_line "quarvel: the connection to the display $display was lost \\(.+\\)"
+    cores=$(find "$WORK" -maxdepth 1 -name 'core*' | wc -l)
+    [ "$cores" -eq 0 ] || fail "run $run: expected no core file; there are $cores in $WORK"
+    expect_no_process_left
+  done
+  pass "the X server killed while flying, $run runs: each ended within 5 s, status 1, one line, no core"
+}
+
 # --- failure paths -------------------------------------------------------------------
 
 # expect_stderr_line PATTERN: an extended regular expression for one whole line.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/DisplayLost.h"
 #include "app/Platform.h"
 
 namespace Form1::Platform {
@@ -97,6 +98,7 @@ std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv) {
   auto app = std::make_unique<QApplication>(argc, argv);
   qInstallMessageHandler(Before);
   PassOnHeld();
+  EndWhenDisplayLost(*app);
   return app;
 }
 

@@ -45,8 +45,8 @@ void Usage(std::FILE* to) {
       "\n"
       "Exit status: 0 when the window is closed; 1 when the data cannot be used (a\n"
       "box and a line on standard error say why: a raster the import refuses, a\n"
-      "folder without the data, a broken data file) or there is no display; 2 bad\n"
-      "usage (an unknown option, more than one PATH).\n"
+      "folder without the data, a broken data file), there is no display, or the\n"
+      "connection to it is lost; 2 bad usage (an unknown option, more than one PATH).\n"
       "\n"
       "Example: quarvel N46E007.hgt\n",
       to);

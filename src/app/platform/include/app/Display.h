@@ -31,7 +31,8 @@ std::string NoDisplayLine(const std::string& reason);
 // The application object on `argc` and `argv` (which must outlive it). When
 // there is no display, or Qt cannot reach the one named, one line on standard
 // error and status 1; Qt's messages while it opens the display are held back
-// and, once it has, passed on as they came.
+// and, once it has, passed on as they came. On an X display, its loss from
+// then on ends the run too (DisplayLost.h).
 std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv);
 
 }  // namespace Form1::Platform
