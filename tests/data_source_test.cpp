@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -121,18 +122,26 @@ std::vector<pid_t> Children() {
   return children;
 }
 
-// Kills this process's children once `patience` has passed, unless it is
-// destroyed before: an import the code under test fails to end then ends,
-// and its test fails on its own clock.
-class ChildrenWatchdog {
+// A case's own time limit, well inside CTest's: once it has passed, the test
+// fails saying what outlived it, and this process's children are killed, so an
+// import the code under test fails to end then ends and the case goes on to
+// its own checks. Should the call still not return (held in this very
+// process), the test binary ends with that message instead of waiting for
+// CTest's timeout.
+class TimeLimit {
  public:
-  explicit ChildrenWatchdog(std::chrono::seconds patience)
-      : thread_([this, patience] {
+  TimeLimit(std::string what, std::chrono::seconds limit)
+      : thread_([this, what = std::move(what), limit] {
           std::unique_lock lock(mutex_);
-          if (ended_.wait_for(lock, patience, [this] { return done_; })) return;
+          if (ended_.wait_for(lock, limit, [this] { return done_; })) return;
+          ADD_FAILURE() << what << " did not end within " << limit.count() << " s; any import it runs is killed";
           for (const pid_t child : Children()) ::kill(child, SIGKILL);
+          if (ended_.wait_for(lock, StillHeldAfter, [this] { return done_; })) return;
+          std::cerr << "FAIL: " << what << " did not end within " << (limit + StillHeldAfter).count()
+                    << " s, nor once its imports were killed: it is held in the test's own process" << std::endl;
+          std::_Exit(EXIT_FAILURE);
         }) {}
-  ~ChildrenWatchdog() {
+  ~TimeLimit() {
     {
       const std::lock_guard lock(mutex_);
       done_ = true;
@@ -140,8 +149,11 @@ class ChildrenWatchdog {
     ended_.notify_one();
     thread_.join();
   }
+  TimeLimit(const TimeLimit&) = delete;
+  TimeLimit& operator=(const TimeLimit&) = delete;
 
  private:
+  static constexpr std::chrono::seconds StillHeldAfter{5};
   std::mutex mutex_;
   std::condition_variable ended_;
   bool done_ = false;
@@ -155,11 +167,12 @@ class ChildrenWatchdog {
 TEST_F(DataSourceTest, TheCloseEndsAnImportHeldByARead) {
   using namespace std::chrono_literals;
   constexpr std::chrono::milliseconds cancelAfter = 500ms, mostAfterCancel = 2s;
-  constexpr auto watchdogAfter = 10s;  // the test's own limit, should the cancel not end it
+  constexpr auto limit = 10s;  // the test's own, should the cancel not end the import
   const fs::path raster = temp.dir / "held.tif";
   test::WriteRaster(test::Cone(21, 0, 10), "GTiff", raster);
   // The importer's hidden stop point (src/make_terrain/StopPoints.h), which
-  // it inherits from the viewer's environment.
+  // it inherits from the viewer's environment: the import holds there as a
+  // read that never returns would hold it.
   ::setenv("MAKE_TERRAIN_TEST_STOP_AT", "locked", 1);
   std::size_t runningAtCancel = 0;
   QTimer::singleShot(cancelAfter, [&] {
@@ -169,7 +182,7 @@ TEST_F(DataSourceTest, TheCloseEndsAnImportHeldByARead) {
   const auto start = std::chrono::steady_clock::now();
   Form1::DataChoice choice;
   {
-    const ChildrenWatchdog watchdog(watchdogAfter);
+    const TimeLimit held("the import held at its stop point", limit);
     choice = Form1::OpenDataPath(raster.string(), nullptr);
   }
   const auto took = std::chrono::steady_clock::now() - start;
@@ -178,7 +191,7 @@ TEST_F(DataSourceTest, TheCloseEndsAnImportHeldByARead) {
   EXPECT_FALSE(choice.taken());
   EXPECT_EQ(choice.refusal.rfind(raster.string() + ": ", 0), 0u) << choice.refusal;
   EXPECT_LT(took, cancelAfter + mostAfterCancel)
-      << "the cancel did not end the import; the watchdog did after "
+      << "the cancel did not end the import; the time limit did after "
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   EXPECT_TRUE(Children().empty()) << "a process is left";
 }
@@ -211,7 +224,11 @@ TEST_F(DataSourceTest, APathIsResolvedAsTheSystemResolvesItLinksFirst) {
   }
 }
 
+// Each path is refused (or taken) well within the limit: a path handed to
+// GDAL that holds its open (a FIFO) fails here and says which, not at CTest's
+// timeout.
 TEST_F(DataSourceTest, APathThatCannotBeUsedIsRefusedWithItsReason) {
+  constexpr std::chrono::seconds limit{20};
   const fs::path dir = temp.dir;
   temp.WriteFile("notes.tif", {'n', 'o'});
   ASSERT_EQ(::mkfifo((dir / "pipe.tif").c_str(), 0600), 0);
@@ -229,7 +246,11 @@ TEST_F(DataSourceTest, APathThatCannotBeUsedIsRefusedWithItsReason) {
       {(dir / "land/").string(), ""},
   };
   for (const auto& c : cases) {
-    const Form1::DataChoice choice = Form1::OpenDataPath(c.path, nullptr);
+    Form1::DataChoice choice;
+    {
+      const TimeLimit refusal("opening " + c.path, limit);
+      choice = Form1::OpenDataPath(c.path, nullptr);
+    }
     if (c.refusal.empty()) {
       EXPECT_TRUE(choice.taken()) << c.path << ": " << choice.refusal;
       EXPECT_EQ(choice.folder, (dir / "land").string());

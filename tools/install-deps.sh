@@ -26,7 +26,6 @@ test_packages=(
   lintian dpkg-dev appstream man-db libglib2.0-bin
   xvfb xauth x11-utils xdotool imagemagick openbox
   fonts-dejavu-core time valgrind desktop-file-utils
-  tesseract-ocr tesseract-ocr-eng
   clang lld llvm libclang-rt-dev clang-format
   dbus-daemon at-spi2-core python3-pyatspi orca
 )

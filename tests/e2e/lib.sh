@@ -137,7 +137,7 @@ VIEWER_ARGS=()
 # APP_PID is the viewer itself: every command on the way execs the next.
 start_viewer() {
   VIEWER_ENV=("$@")
-  (cd "$WORK" && exec "${RUN_AS[@]}" env "$@" "$WORK/quarvel" "${VIEWER_ARGS[@]}" >"$ART/stdout.txt" \
+  (cd "$WORK" && exec "${RUN_AS[@]}" env "${VIEWER_ACCESSIBLE[@]}" "$@" "$WORK/quarvel" "${VIEWER_ARGS[@]}" >"$ART/stdout.txt" \
     2>"$ART/stderr.txt") &
   APP_PID=$!
 }
@@ -587,19 +587,75 @@ click_control() { click_in_window $(control_centre "$1") "${@:2}"; }
 
 # --- reading boxes -------------------------------------------------------------
 
-# box_text: the box's text by OCR, lower case, blanks squeezed.
+# A box's text is read through the accessibility tree, as a screen reader
+# reads it: a screenshot of the box may catch another window in its place,
+# and OCR misreads. pyatspi is a package of the system's Python, not of one on
+# the PATH.
+ATSPI_PYTHON=/usr/bin/python3
+BOX_TEXT=$here/box_text.py
+# How long one reading of the tree may take.
+BOX_READ_S=15
+# How long a box just mapped may take to be in the tree with its text.
+BOX_SAYS_S=30
+
+# The session bus, once started: its dbus-daemon's process.
+BUS_PID=
+
+# A private session bus, ended with the case: its address is exported for
+# the viewer and the readers. The accessibility bus and its registry, which
+# the session bus starts when first asked, are asked for here, so a viewer
+# started next finds them running; they end when the session bus does. The
+# bus runs as the viewer's user (RUN_AS): it lets in its own user alone.
+start_session_bus() {
+  [ -z "$BUS_PID" ] || return 0
+  command -v dbus-daemon >/dev/null || fail "expected dbus-daemon (package dbus-daemon); it is not installed"
+  [ -x /usr/libexec/at-spi-bus-launcher ] || fail "expected the accessibility bus (package at-spi2-core); it is not installed"
+  "$ATSPI_PYTHON" -c 'import pyatspi' 2>/dev/null || fail "expected pyatspi (package python3-pyatspi); $ATSPI_PYTHON cannot import it"
+  # run_as_other_user made it for the other user already.
+  [ -d "$WORK/runtime" ] || mkdir -m 700 "$WORK/runtime"
+  export XDG_RUNTIME_DIR=$WORK/runtime
+  unset AT_SPI_BUS_ADDRESS
+  local out
+  out=$("${RUN_AS[@]}" dbus-daemon --session --fork --print-address=1 --print-pid=1 2>>"$ART/bus.txt") ||
+    fail "expected a session bus; dbus-daemon said: $(cat "$ART/bus.txt")"
+  export DBUS_SESSION_BUS_ADDRESS=${out%%$'\n'*}
+  BUS_PID=${out##*$'\n'}
+  # The bus goes first, then the case's own clean-up stops the viewer and the server.
+  at_exit 'kill "$BUS_PID" 2>/dev/null'
+  timeout "$BOX_READ_S" "${RUN_AS[@]}" "$ATSPI_PYTHON" -c 'import pyatspi; pyatspi.Registry.getDesktop(0).childCount' \
+    2>>"$ART/bus.txt" || fail "expected the accessibility registry to answer within $BOX_READ_S s (bus.txt)"
+}
+
+# The viewer's environment for the accessibility tree: on whether or not a
+# screen reader has asked for it.
+VIEWER_ACCESSIBLE=()
+
+# reads_boxes: the case reads message boxes, so the viewer it starts next is
+# put on the accessibility bus. After run_as_other_user, where a case calls it.
+reads_boxes() {
+  start_session_bus
+  VIEWER_ACCESSIBLE=(QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
+}
+
+# box_text: the text of the box shown (BOX), its labels as the viewer's
+# accessibility tree gives them, lower case, blanks squeezed, the case's
+# folder written WORK; kept in box.txt.
 box_text() {
-  import -window "$BOX" "$ART/box.png"
-  convert "$ART/box.png" -resize 300% "$ART/box-large.png"
-  tesseract "$ART/box-large.png" - 2>/dev/null | tr '[:upper:]' '[:lower:]' | tr -s ' \n' '  ' |
-    tee "$ART/box.txt"
+  local title text
+  title=$(xdotool getwindowname "$BOX" 2>/dev/null) || title=
+  text=$(timeout "$BOX_READ_S" "${RUN_AS[@]}" "$ATSPI_PYTHON" - "$APP_PID" "$title" <"$BOX_TEXT" 2>>"$ART/box-read.txt") ||
+    return 1
+  # The paths the box names lie in the case's folder, whose name holds the
+  # case's ("heightmap_fifo"): the words looked for must be the message's own.
+  text=${text//"$WORK"/WORK}
+  printf '%s\n' "$text" | tr '[:upper:]' '[:lower:]' | tr -s '[:space:]' ' ' | tee "$ART/box.txt"
 }
 
 # box_says WORDS...: each word (lower case) somewhere in the box as read now;
 # the text in BOX_READ, the first word missing in BOX_MISSING.
 box_says() {
   local word
-  BOX_READ=$(box_text)
+  BOX_READ=$(box_text) || true
   BOX_MISSING=
   for word in "$@"; do
     case $BOX_READ in
@@ -610,8 +666,11 @@ box_says() {
 }
 
 # expect_box_says WORDS...: each word (lower case) somewhere in the box. A box
-# just mapped may not have painted yet: it is read again for up to 10 s.
+# just mapped may not be in the tree yet: it is read again until it is.
 expect_box_says() {
-  wait_until --every "$SHOT_INTERVAL" 10 box_says "$@" ||
-    fail "expected the box to say \"$BOX_MISSING\"; it reads \"$BOX_READ\" (box.png)"
+  [ -n "$BUS_PID" ] || fail "expect_box_says reads the box through the accessibility bus; the case calls reads_boxes before start_viewer"
+  wait_until --every "$SHOT_INTERVAL" "$BOX_SAYS_S" box_says "$@" || {
+    shot_root box-unread
+    fail "expected the box to say \"$BOX_MISSING\"; it reads \"$BOX_READ\" (box.txt; box-read.txt; box-unread.png)"
+  }
 }

@@ -42,8 +42,17 @@ start_orca() {
   command -v orca >/dev/null || fail "expected the screen reader orca (package orca); it is not installed"
   mkdir -m 700 "$WORK/orca-home"
   write_orca_prefs "$WORK/orca-home/orca"
+  # Orca will not start while another Orca of its user runs anywhere on the
+  # machine (it asks pgrep -u UID -x orca): the user's own screen reader, or
+  # this case in another run of the tests. Its pgrep here looks in the
+  # session Orca is started in, its own.
+  local real_pgrep
+  real_pgrep=$(command -v pgrep) || fail "expected pgrep (package procps); it is not installed"
+  mkdir "$WORK/orca-bin"
+  printf '#!/bin/sh\nexec %s --session 0 "$@"\n' "$real_pgrep" >"$WORK/orca-bin/pgrep"
+  chmod 755 "$WORK/orca-bin/pgrep"
   HOME=$WORK/orca-home XDG_CONFIG_HOME=$WORK/orca-home XDG_DATA_HOME=$WORK/orca-home GSETTINGS_BACKEND=memory \
-    orca -u "$WORK/orca-home/orca" -d braille \
+    PATH=$WORK/orca-bin:$PATH setsid orca -u "$WORK/orca-home/orca" -d braille \
     --debug-file "$ART/orca-debug.txt" >"$ART/orca-stdout.txt" 2>&1 &
   ORCA_PID=$!
   at_exit '[ -z "$ORCA_PID" ] || stop_orca'

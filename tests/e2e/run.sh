@@ -305,6 +305,7 @@ expect_no_data_report() {
 case_no_picture() {
   make_folder
   rm "$WORK/terrain/ba.jpg"
+  reads_boxes
   start_viewer
   # A viewer started from a desktop menu has no terminal: the box tells it.
   wait_dialog 60
@@ -318,6 +319,7 @@ case_no_picture() {
 case_no_sky() {
   make_folder
   rm "$WORK/terrain/sky.bmp"
+  reads_boxes
   start_viewer
   wait_box "Texture Load Error"
   expect_box_says "missing texture" "sky.bmp"
@@ -397,6 +399,7 @@ fatal_case() {
   file=${how%% *}
   make_folder
   spoil $how
+  reads_boxes
   start_viewer
   # Nothing may hang on the file: the box comes in the time a start-up takes.
   wait_dialog 60
@@ -447,6 +450,7 @@ folder_case() {
   IFS='|' read -r _ how word phrase <<<"$entry"
   make_folder
   spoil_folder "$how"
+  reads_boxes
   start_viewer
   wait_dialog 60
   expect_box_says "terrain" "$word" "no data folder"
@@ -527,6 +531,7 @@ SKY_REPORT_SECONDS=30
 sky_case() {
   make_folder
   spoil sky.bmp "$1"
+  reads_boxes
   start_viewer
   local started=$SECONDS
   wait_main_window
@@ -601,6 +606,7 @@ oversized_case() {
   make_folder
   cp "$QUARVEL_SOURCE_DIR/tests/data/pictures/$1" "$WORK/terrain/ba.jpg"
   local started peak waited
+  reads_boxes
   started=$(date +%s%N)
   start_viewer
   wait_dialog 60
@@ -625,6 +631,7 @@ case_picture_huge_frame() {
 
 case_no_gl() {
   make_folder
+  reads_boxes
   start_viewer QT_XCB_GL_INTEGRATION=none
   wait_box Quarvel
   expect_box_says "opengl window not created"
@@ -786,6 +793,7 @@ case_raster_refused() {
   make_folder  # data there too: a refused argument is not replaced by it
   echo "no raster" >"$WORK/notes.tif"
   VIEWER_ARGS=(notes.tif)
+  reads_boxes
   start_viewer
   wait_dialog 60
   expect_box_says "notes.tif" "gdal cannot open it"
@@ -905,6 +913,7 @@ case_drop() {
   mkdir "$WORK/empty" "$WORK/damaged"
   cp "$WORK/terrain/sky.bmp" "$WORK/terrain/heightmap.raw" "$WORK/damaged/"
   head -c 3000 "$WORK/terrain/ba.jpg" >"$WORK/damaged/ba.jpg"
+  reads_boxes
   local started
   started=$(date +%s.%N)
   start_viewer
