@@ -21,8 +21,10 @@ struct FreeOptions {
 
 }  // namespace
 
+[[gnu::noinline]] void RegisterGdalDrivers() { GDALAllRegister(); }
+
 GdalSession::GdalSession() {
-  GDALAllRegister();
+  RegisterGdalDrivers();
   CPLPushErrorHandler(CPLQuietErrorHandler);
   cacheBefore_ = GDALGetCacheMax64();
   GDALSetCacheMax64(kBlockCacheBytes);

@@ -74,4 +74,10 @@ Dataset Translate(GDALDatasetH source, const CPLStringList& args, SlowStep* step
 // else onto `into`; returns the warped dataset, empty when it fails.
 Dataset Warp(Dataset into, GDALDatasetH source, const CPLStringList& args, SlowStep& step);
 
+// GDALAllRegister, which registers the drivers GDAL_SKIP does not name and
+// unregisters those it does. Out of line, so that the sanitizers' reports
+// can tell it: it ends by releasing GDAL's lock in a tail call, so that
+// release seems to come from its caller.
+void RegisterGdalDrivers();
+
 }  // namespace maketerrain::dem

@@ -2,6 +2,8 @@
 // import runs (see Reach.h).
 #include "Reach.h"
 
+#include "Gdal.h"
+
 #include "import/DemImport.h"
 
 #include <cpl_conv.h>
@@ -232,7 +234,7 @@ std::vector<std::unique_ptr<GuardState>> guardStates;  // one per ReachGuard ali
 }  // namespace
 
 ReachGuard::ReachGuard(const ReachRules& rules, const std::vector<fs::path>& named) {
-  GDALAllRegister();  // MEM and the file systems, to install over
+  RegisterGdalDrivers();  // MEM and the file systems, to install over
   InstallHandlers();
   auto state = std::make_unique<GuardState>();
   state->policy.rules = rules;
@@ -261,7 +263,7 @@ ReachGuard::ReachGuard(const ReachRules& rules, const std::vector<fs::path>& nam
     options.push_back(std::make_unique<ConfigOption>("GDAL_SKIP", NetworkDriversPresent().c_str()));
     OSRSetPROJEnableNetwork(FALSE);
   }
-  GDALAllRegister();  // the network drivers left out, or back
+  RegisterGdalDrivers();  // the network drivers left out, or back
   const std::lock_guard lock(policyMutex);
   policies.push_back(&state->policy);
   guardStates.push_back(std::move(state));
@@ -276,7 +278,7 @@ ReachGuard::~ReachGuard() {
     guardStates.pop_back();
   }
   state.reset();  // the options as they were
-  GDALAllRegister();
+  RegisterGdalDrivers();
 }
 
 std::string FileProblem(const std::string& path) {
