@@ -23,6 +23,8 @@ struct FreeOptions {
 
 [[gnu::noinline]] void RegisterGdalDrivers() { GDALAllRegister(); }
 
+[[gnu::noinline]] void SetProjNetwork(bool on) { OSRSetPROJEnableNetwork(on ? TRUE : FALSE); }
+
 GdalSession::GdalSession() {
   RegisterGdalDrivers();
   CPLPushErrorHandler(CPLQuietErrorHandler);

@@ -75,9 +75,11 @@ Dataset Translate(GDALDatasetH source, const CPLStringList& args, SlowStep* step
 Dataset Warp(Dataset into, GDALDatasetH source, const CPLStringList& args, SlowStep& step);
 
 // GDALAllRegister, which registers the drivers GDAL_SKIP does not name and
-// unregisters those it does. Out of line, so that the sanitizers' reports
-// can tell it: it ends by releasing GDAL's lock in a tail call, so that
-// release seems to come from its caller.
+// unregisters those it does, and PROJ's network turned on or off for GDAL.
+// Out of line, so that the sanitizers' reports can tell them: each ends by
+// releasing a lock of GDAL's in a tail call, so that release seems to come
+// from its caller.
 void RegisterGdalDrivers();
+void SetProjNetwork(bool on);
 
 }  // namespace maketerrain::dem

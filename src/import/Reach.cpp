@@ -261,7 +261,7 @@ ReachGuard::ReachGuard(const ReachRules& rules, const std::vector<fs::path>& nam
     options.push_back(std::make_unique<ConfigOption>("GDAL_HTTP_MAX_RETRY", "0"));
   } else {
     options.push_back(std::make_unique<ConfigOption>("GDAL_SKIP", NetworkDriversPresent().c_str()));
-    OSRSetPROJEnableNetwork(FALSE);
+    SetProjNetwork(false);
   }
   RegisterGdalDrivers();  // the network drivers left out, or back
   const std::lock_guard lock(policyMutex);
