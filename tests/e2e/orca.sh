@@ -1,8 +1,8 @@
 # The viewer with a real screen reader: the case "orca", sourced by run.sh
-# after atspi.sh (whose session bus it shares). Orca runs with a private home
-# and no speech server, so nothing is heard; what it would say goes to its
-# debug log with the time of day, and the case reads each focus change's
-# speech from there.
+# after atspi.sh, on the case's session bus (lib.sh's start_session_bus).
+# Orca runs with a private home and no speech server, so nothing is heard;
+# what it would say goes to its debug log with the time of day, and the case
+# reads each focus change's speech from there.
 
 # The controls that Tab reaches from the view, in order, as Orca names them.
 ORCA_TABS=("Enlarge view" "Shrink view" "Fix height" "Diffuse light" "Ambient light" "Specular light")
