@@ -115,4 +115,49 @@ TEST_F(HeightMapTest, WhatCannotBeReadIsRefusedSayingWhy) {
   }
 }
 
+// A folder's heights come from heightmap16.raw when it is there, exactly
+// 8,388,608 bytes, low byte first; anything else in its place is refused,
+// naming it; without it heightmap.raw is read.
+TEST_F(HeightMapTest, TheSixteenBitFileIsReadInPlaceOfTheBytesWhenPresent) {
+  const std::string bytes = Write("heightmap.raw", std::vector<std::uint8_t>(Terrain::MapBytes, 100));
+  std::vector<std::uint8_t> wide(2 * Terrain::MapBytes, 0);
+  wide[0] = 0x34, wide[1] = 0x12;                    // sample 0 is 0x1234
+  wide[2 * 2048] = 0xFE, wide[2 * 2048 + 1] = 0xFF;  // (0, 1) is -2
+  wide[2 * Terrain::MapBytes - 1] = 0x80;            // the last is -32768
+  const std::string good = Write("good16.raw", wide);
+  const std::string fifo = (dir / "fifo16.raw").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  wide.pop_back();
+  const std::string cut = Write("cut16.raw", wide);
+  const struct {
+    std::string wide, used, problem;
+    std::int16_t first;
+  } cases[] = {
+      {good, good, "", 0x1234},
+      {cut, cut,
+       "is 8388607 bytes long; a 16-bit heightmap has exactly 8388608 bytes (2048 x 2048, two bytes a sample)", 0},
+      {fifo, fifo, "is not a regular file (it is a FIFO)", 0},
+      {(dir / "absent16.raw").string(), bytes, "", 2},
+  };
+  for (const auto& c : cases) {
+    std::string used, problem;
+    const std::optional<Terrain::HeightGrid> heights = Terrain::ReadFolderHeights(bytes, c.wide, used, problem);
+    EXPECT_EQ(used, c.used) << c.wide;
+    EXPECT_EQ(problem, c.problem) << c.wide;
+    EXPECT_EQ(heights.has_value(), c.problem.empty()) << c.wide;
+    if (!heights) continue;
+    EXPECT_EQ(heights->at(0, 0), c.first) << c.wide;
+    if (c.wide == good) {
+      EXPECT_EQ(heights->at(0, 1), -2);
+      EXPECT_EQ(heights->at(2047, 2047), -32768);
+      EXPECT_EQ(heights->at(5, 5), 0);
+    }
+  }
+  // heightmap.raw is needed beside it all the same.
+  std::string used, problem;
+  EXPECT_FALSE(Terrain::ReadFolderHeights((dir / "none.raw").string(), good, used, problem));
+  EXPECT_EQ(used, (dir / "none.raw").string());
+  EXPECT_EQ(problem, "does not exist");
+}
+
 }  // namespace

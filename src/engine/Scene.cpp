@@ -100,11 +100,12 @@ std::optional<SceneSource> ReadScene(const SceneFolders& folders, std::int32_t m
   source.folder = folders.data;
   source.groundFile = folders.data + "/ba.jpg";
   source.skyFile = SkyFile(folders);
-  source.heightFile = folders.data + "/heightmap.raw";
   if (!ReadGround(source, maxTexture, problem)) return std::nullopt;
   ReadSky(source, maxTexture);
   std::string error;
-  std::optional<Terrain::HeightGrid> heights = Terrain::ReadHeightMap(source.heightFile, error);
+  std::optional<Terrain::HeightGrid> heights = Terrain::ReadFolderHeights(
+      folders.data + "/" + Format::HeightmapFile, folders.data + "/" + Format::WideHeightmapFile, source.heightFile,
+      error);
   if (!heights) {
     problem = {source.heightFile, error};
     return std::nullopt;

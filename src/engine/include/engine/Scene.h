@@ -57,7 +57,7 @@ struct SceneSource {
   Image::Picture ground;
   std::string skyFile;
   std::optional<Image::Picture> sky;  // none: the sky is drawn untextured
-  std::string heightFile;
+  std::string heightFile;             // the one the heights came from
   Terrain::HeightGrid heights;
   std::optional<ScenePlacement> placement;  // none without placement.txt
   std::vector<LoadNotice> notices;          // in the order they arose
@@ -73,7 +73,8 @@ struct Scene {
 
 // Reads the data folder: the ground picture ba.jpg (at most `maxTexture`
 // pixels a side), the sky sky.bmp (or the one beside the executable), the
-// heights heightmap.raw and the placement placement.txt if it has one. A folder that cannot be used, a missing or
+// heights (heightmap16.raw where there is one, with heightmap.raw there all the same, else heightmap.raw) and the
+// placement placement.txt if it has one. A folder that cannot be used, a missing or
 // broken ground picture and a broken heightmap give nullopt and the problem; a sky that is missing or broken is only
 // noticed. No GL.
 std::optional<SceneSource> ReadScene(const SceneFolders& folders, std::int32_t maxTexture, LoadProblem& problem);

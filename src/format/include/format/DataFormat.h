@@ -11,6 +11,14 @@ namespace Format {
 inline constexpr int GridSide = 2048;
 inline constexpr std::size_t GridSamples = std::size_t{GridSide} * GridSide;
 
+// heightmap16.raw, beside heightmap.raw and read in its place when present:
+// the same grid in the same order, each sample a signed 16-bit number in
+// little-endian byte order (low byte first), 1/LevelsPerUnit world units a
+// level and 0 at height 0: byte b of heightmap.raw is sample b - ZeroByte.
+// heightmap.raw stays in the folder for the readers that know only it.
+inline constexpr std::size_t WideSampleBytes = 2;
+inline constexpr std::size_t WideHeightmapBytes = GridSamples * WideSampleBytes;  // 8,388,608
+
 // Byte b is (b - ZeroByte) / LevelsPerUnit world units high, and one sample
 // step is one world unit.
 inline constexpr int ZeroByte = 98;
@@ -30,6 +38,7 @@ inline constexpr int CentreSample = 1023;
 // The files of a data folder: the heights and the ground picture are needed,
 // the sky and the placement on the earth are not.
 inline constexpr char HeightmapFile[] = "heightmap.raw";
+inline constexpr char WideHeightmapFile[] = "heightmap16.raw";
 inline constexpr char GroundFile[] = "ba.jpg";
 inline constexpr char SkyFile[] = "sky.bmp";
 inline constexpr char PlacementFileName[] = "placement.txt";
