@@ -157,7 +157,7 @@ TEST_F(DemImport, GeoTiffConePeaksAtTheCentreOverTheWholeByteRange) {
   EXPECT_NE(run.output.find("one step is 3.26 m"), std::string::npos) << run.output;  // 201 x 30 m over 1847
   EXPECT_NE(run.output.find("columns 100..1946, rows 100..1946"), std::string::npos) << run.output;
   EXPECT_TRUE(fs::exists(out / Format::PlacementFileName));
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4) << "no leftovers";
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 5) << "no leftovers";
 }
 
 TEST_F(DemImport, ExaggerationOfOneGivesTrueByteLevelsAndTooMuchIsRefused) {
@@ -1003,7 +1003,7 @@ TEST_F(DemImport, ExistingFilesNeedForceAndAnExistingSkyIsKept) {
   EXPECT_NE(run.output.find("sky.bmp kept"), std::string::npos) << run.output;
   EXPECT_EQ(fs::file_size(out / "sky.bmp"), 14u);
   EXPECT_GT(fs::file_size(out / "ba.jpg"), 1000u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4) << "no leftovers";
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 5) << "no leftovers";
 }
 
 // placement.txt says where the heights lie, so it goes with them: written

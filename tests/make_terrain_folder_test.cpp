@@ -208,7 +208,7 @@ TEST_F(DataFolderWriting, KilledAtAnyStepLeavesTheOldSetOrTheNew) {
     const std::string what = std::string(c.importing ? "import" : "generated") + ", killed at " + c.point;
     const Contents old = MakeOld(c.importing ? oldImport : oldDefault);
     Contents replaced = old;
-    for (const char* name : {"heightmap.raw", "ba.jpg", "sky.bmp"}) {
+    for (const char* name : {"heightmap.raw", "heightmap16.raw", "ba.jpg", "sky.bmp"}) {
       if (!c.importing || std::string(name) != "sky.bmp")
         replaced[name] = (c.importing ? imported : generated).at(name);
     }
@@ -235,7 +235,8 @@ TEST_F(DataFolderWriting, KilledAtAnyInstantLeavesTheOldSetOrTheNew) {
   ASSERT_EQ(Run(Import("south.tif", dir / "imported", false)), 0) << said;
   const auto run = std::chrono::steady_clock::now() - began;
   Contents replaced = old;
-  for (const char* name : {"heightmap.raw", "ba.jpg"}) replaced[name] = Read(dir / "imported").at(name);
+  for (const char* name : {"heightmap.raw", "heightmap16.raw", "ba.jpg"})
+    replaced[name] = Read(dir / "imported").at(name);
   constexpr int kKills = 25;
   for (int k = 0; k < kKills; ++k) {
     Tool tool(Import("south.tif", out), {}, dir / "killed.log");
@@ -437,7 +438,7 @@ TEST_F(DataFolderWriting, FilesWrittenIntoTheFolderMeanwhileAreKept) {
   for (const char* point : {"written", "carried"}) {
     const std::string what = std::string("written into at ") + point;
     Contents want = MakeOld(Import("east.tif", out, false));
-    for (const char* name : {"heightmap.raw", "ba.jpg"}) want[name] = imported.at(name);
+    for (const char* name : {"heightmap.raw", "heightmap16.raw", "ba.jpg"}) want[name] = imported.at(name);
     Tool tool(Import("south.tif", out), {std::string(kStopAtVariable) + "=" + point}, dir / "stopped.log");
     ASSERT_TRUE(tool.WaitStopped()) << what << ": it did not stop there\n" << tool.Output();
     Put(out / "late.txt", "written while it imports");

@@ -349,7 +349,9 @@ class ToolFolder : public ::testing::Test {
   }
 };
 
-TEST_F(ToolFolder, WritesTheThreeFilesIntoANewFolder) {
+// The 16-bit heights are the bytes less 98, low byte first, so the default
+// landscape draws the same from either file.
+TEST_F(ToolFolder, WritesTheFourFilesIntoANewFolder) {
   const fs::path out = dir / "deep" / "terrain";
   const auto [status, output] = Run("--seed 7 --out '" + out.string() + "'");
   ASSERT_EQ(status, 0) << output;
@@ -359,7 +361,16 @@ TEST_F(ToolFolder, WritesTheThreeFilesIntoANewFolder) {
   std::ifstream raw(out / "heightmap.raw", std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(raw), {}};
   EXPECT_TRUE(bytes == MakeLandscape(7).bytes);
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3) << "no leftovers";
+  std::ifstream wideFile(out / "heightmap16.raw", std::ios::binary);
+  const std::vector<std::uint8_t> wide{std::istreambuf_iterator<char>(wideFile), {}};
+  ASSERT_EQ(wide.size(), 2 * kMapBytes);
+  std::size_t differ = 0;
+  for (std::size_t k = 0; k < kMapBytes; ++k) {
+    const auto sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(wide[2 * k] | wide[2 * k + 1] << 8));
+    differ += sample != bytes[k] - 98;
+  }
+  EXPECT_EQ(differ, 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4) << "no leftovers";
 }
 
 // Without --force only the files the folder lacks are written, in one go,
@@ -396,7 +407,7 @@ TEST_F(ToolFolder, WritesWhatTheFolderLacksUnlessForced) {
   EXPECT_NE(built.output.find("Wrote the default ba.jpg into"), std::string::npos) << built.output;
   EXPECT_GT(fs::file_size(out / "ba.jpg"), 100000u);
   EXPECT_EQ(fs::last_write_time(out / "heightmap.raw"), heightmapWritten);
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4) << "no leftovers";
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 5) << "no leftovers";
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "none beside it";
 }
 

@@ -34,6 +34,7 @@ EXPECTED_FILES=(
   /usr/bin/quarvel-make-terrain
   /usr/libexec/quarvel/quarvel
   /usr/share/quarvel/terrain/heightmap.raw
+  /usr/share/quarvel/terrain/heightmap16.raw
   /usr/share/quarvel/terrain/ba.jpg
   /usr/share/quarvel/terrain/sky.bmp
   /usr/share/applications/quarvel.desktop
@@ -47,7 +48,7 @@ EXPECTED_FILES=(
 # Libraries the viewer and the data tool link, so dpkg-shlibdeps must have
 # named their packages.
 EXPECTED_DEPENDS=(libc6 libqt6widgets6 libqt6gui6 libopengl0 libgdal32)
-DEFAULT_DATA=(heightmap.raw ba.jpg sky.bmp)
+DEFAULT_DATA=(heightmap.raw heightmap16.raw ba.jpg sky.bmp)
 # The rasters that the desktop entry offers to open; the first is GeoTIFF's.
 EXPECTED_MIME_TYPES=(image/tiff application/x-netcdf)
 # The installed viewer's landscape against another one: unlike (the dem case's
@@ -201,8 +202,8 @@ pass "lintian: no errors; $(grep -c '^[WI]:' "$ART/lintian.txt" || true) warning
 
 dpkg-deb -x "$deb" "$SCRATCH/root"
 shipped=$SCRATCH/root/usr/share/quarvel/terrain
-names=$(cd "$shipped" && ls -A | sort | tr '\n' ' ')
-[ "$names" = "ba.jpg heightmap.raw sky.bmp " ] || fail "expected the package's data folder to hold the three data files; it holds: $names"
+names=$(cd "$shipped" && ls -A | LC_ALL=C sort | tr '\n' ' ')
+[ "$names" = "ba.jpg heightmap.raw heightmap16.raw sky.bmp " ] || fail "expected the package's data folder to hold the four data files; it holds: $names"
 for f in "${DEFAULT_DATA[@]}"; do
   cmp -s "$shipped/$f" "$WORK/default/terrain/$f" ||
     fail "expected the package's $f to be make_terrain's default one, made $covered; it differs (the shipped one is $(stat -c %s "$shipped/$f") bytes)"

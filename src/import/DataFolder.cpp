@@ -53,6 +53,7 @@ DataFiles MakeDataFiles(std::uint32_t seed) {
 
   const Landscape land = MakeLandscape(seed);
   files.heightmap = land.bytes;
+  files.wide = WideHeightmap(land);
 
   files.ground = EncodeGroundJpeg(PaintGround(land, seed), files.error);
   files.sky = sky.get();
@@ -77,11 +78,16 @@ WriteOutcome WriteDataFolder(const fs::path& folder, std::uint32_t seed, bool fo
   std::vector<SetFile> set{{names[0], there, [&] { return files.heightmap; }},
                            {names[1], there, [&] { return files.ground; }},
                            {names[2], there, [&] { return files.sky; }}};
+  // The 16-bit heights are read in place of the 8-bit ones: beside a
+  // heightmap.raw kept they would draw another landscape than it holds.
+  if (force || !fs::is_regular_file(folder / names[0], ignored)) {
+    set.push_back({Format::WideHeightmapFile, there, [&] { return files.wide; }});
+  }
   // A generated landscape lies nowhere on the earth: an imported one's
   // placement goes with the heights it replaces.
   if (force) set.push_back({Format::PlacementFileName, IfPresent::kReplace, {}});
   WriteOutcome written = WriteFilesTogether(folder, set, hooks);
-  return written.ok() && written.kept.size() == names.size() ? AllThere(folder) : written;
+  return written.ok() && written.kept.size() == set.size() ? AllThere(folder) : written;
 }
 
 }  // namespace maketerrain

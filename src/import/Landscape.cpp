@@ -154,4 +154,17 @@ Landscape LandscapeFromHeights(std::vector<float> height, int size) {
   return land;
 }
 
+std::vector<std::uint8_t> WideHeightmap(const Landscape& land) {
+  constexpr float lowest = Format::ZeroByte - 32768.0f, highest = Format::ZeroByte + 32767.0f;
+  std::vector<std::uint8_t> wide(land.height.size() * Format::WideSampleBytes);
+  for (std::size_t i = 0; i < land.height.size(); ++i) {
+    // Rounded before the zero is taken off, as the byte is: the same sample for the same byte.
+    const auto sample = static_cast<std::uint16_t>(std::lround(std::clamp(land.height[i], lowest, highest)) -
+                                                   Format::ZeroByte);
+    wide[2 * i] = static_cast<std::uint8_t>(sample & 0xFF);
+    wide[2 * i + 1] = static_cast<std::uint8_t>(sample >> 8);
+  }
+  return wide;
+}
+
 }  // namespace maketerrain

@@ -117,7 +117,7 @@ ReachRules RulesOf(const DemRequest& request) {
 
 DemOutcome RefuseOverwriting(const DemRequest& request) {
   if (request.force) return {};
-  for (const char* name : {Format::HeightmapFile, Format::GroundFile}) {
+  for (const char* name : {Format::HeightmapFile, Format::WideHeightmapFile, Format::GroundFile}) {
     std::error_code ignored;
     if (fs::exists(request.out / name, ignored)) {
       return Refusal((request.out / name).string() + " already exists; --force replaces it");

@@ -1,5 +1,5 @@
-// Writing.cpp - the folder written: heightmap.raw, ba.jpg, sky.bmp and
-// placement.txt as one set.
+// Writing.cpp - the folder written: heightmap.raw, heightmap16.raw, ba.jpg,
+// sky.bmp and placement.txt as one set.
 #include "ImportSteps.h"
 
 #include <cpl_conv.h>
@@ -62,7 +62,7 @@ std::string PlacementOf(const Working& w, const Placement& p, const HeightMappin
   return Format::PlacementText(r);
 }
 
-// heightmap.raw and ba.jpg, and sky.bmp unless the folder has one, written
+// heightmap.raw, heightmap16.raw and ba.jpg, and sky.bmp unless the folder has one, written
 // as one set with placement.txt (or without it, an earlier one removed);
 // what is there is decided once the folder is ours to write.
 DemOutcome WriteFolder(const DemRequest& request, const Landscape& land, const QImage& ground,
@@ -74,6 +74,7 @@ DemOutcome WriteFolder(const DemRequest& request, const Landscape& land, const Q
   const WriteOutcome written = WriteFilesTogether(
       request.out,
       {{Format::HeightmapFile, there, [&] { return land.bytes; }},
+       {Format::WideHeightmapFile, there, [&] { return WideHeightmap(land); }},
        {Format::GroundFile, there, [&] { return jpeg; }},
        {Format::SkyFile, IfPresent::kKeep, [&] { return EncodeBmp24(PaintSky(request.seed)); }},
        {Format::PlacementFileName, IfPresent::kReplace,

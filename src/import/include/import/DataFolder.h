@@ -18,6 +18,7 @@ inline constexpr int kGroundQuality = 90;
 
 struct DataFiles {
   std::vector<std::uint8_t> heightmap;  // heightmap.raw
+  std::vector<std::uint8_t> wide;       // heightmap16.raw, the same heights
   std::vector<std::uint8_t> ground;     // ba.jpg
   std::vector<std::uint8_t> sky;        // sky.bmp
   std::string error;                    // set when a file could not be encoded
@@ -28,6 +29,7 @@ DataFiles MakeDataFiles(std::uint32_t seed);
 // Writes heightmap.raw, ba.jpg and sky.bmp into the folder (made if
 // missing) as one set: those it has already are kept unless `force`, and
 // when it has all three nothing is written and `refused` is set.
+// heightmap16.raw goes with a heightmap.raw written, never beside one kept.
 WriteOutcome WriteDataFolder(const std::filesystem::path& folder, std::uint32_t seed, bool force,
                              const WriteHooks& hooks = {});
 

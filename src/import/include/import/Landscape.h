@@ -29,4 +29,9 @@ Landscape MakeLandscape(std::uint32_t seed);
 // A landscape of given heights (0..255) on a square grid, bytes rounded from them.
 Landscape LandscapeFromHeights(std::vector<float> height, int size);
 
+// heightmap16.raw's contents: each height rounded as its byte is, less
+// ZeroByte, clamped to the 16-bit range only, two bytes a sample low byte
+// first; where a byte is not clamped, its sample is exactly byte - ZeroByte.
+std::vector<std::uint8_t> WideHeightmap(const Landscape& land);
+
 }  // namespace maketerrain
