@@ -171,6 +171,9 @@ TEST_F(DemImport, ExaggerationOfOneGivesTrueByteLevelsAndTooMuchIsRefused) {
   EXPECT_EQ(peak, 255);  // sea level cannot stay at 98, so the top goes to 255
   EXPECT_NEAR(peak - base, 122.5, 1.0);
   EXPECT_NE(run.output.find("exaggeration 1.000"), std::string::npos) << run.output;
+  std::ifstream placement(out / Format::PlacementFileName);
+  const std::string placed{std::istreambuf_iterator<char>(placement), {}};
+  EXPECT_NE(placed.find("\nexaggeration = 1\n"), std::string::npos) << placed;
 
   fs::remove_all(out);
   run = Import(dem, "--vertical-exaggeration 3");

@@ -22,6 +22,7 @@ PlacementRecord Utm() {
   r.metresPerStep = 0.9745533297238765;
   r.metresPerByte = 0.04872766648619382;
   r.seaLevelByte = -1797.2222222222226;
+  r.exaggeration = 0.5;
   return r;
 }
 
@@ -43,7 +44,23 @@ TEST(PlacementFile, ReadsBackWhatWasWritten) {
     EXPECT_EQ(read->metresPerStep, written.metresPerStep);
     EXPECT_EQ(read->metresPerByte, written.metresPerByte);
     EXPECT_EQ(read->seaLevelByte, written.seaLevelByte);
+    EXPECT_EQ(read->exaggeration, written.exaggeration);
   }
+}
+
+// A file written before the exaggeration was recorded is read with the one
+// its scales give: a level of metres_per_step / 20 / exaggeration metres.
+TEST(PlacementFile, AFileWithoutTheExaggerationHasTheOneItsScalesGive) {
+  PlacementRecord written = Utm();
+  written.metresPerStep = 10;
+  written.metresPerByte = 2;
+  const std::string older = std::regex_replace(Format::PlacementText(written), std::regex("exaggeration = [^\n]*\n"),
+                                               "");
+  ASSERT_EQ(older.find("exaggeration"), std::string::npos);
+  std::string problem;
+  const auto read = Format::ReadPlacementText(older, problem);
+  ASSERT_TRUE(read) << problem;
+  EXPECT_DOUBLE_EQ(read->exaggeration, 0.25);
 }
 
 // A damaged file is refused, and the problem names what is wrong with it.
@@ -72,6 +89,8 @@ TEST(PlacementFile, DamageIsRefusedSayingWhat) {
       {"code not whole", "epsg = 32632", "epsg = 32632.5", "epsg is"},
       {"no area", "row_step = [^\n]*", "row_step = 0.9745533297238765 0.1", "span no area"},
       {"no height scale", "metres_per_byte = [^\n]*", "metres_per_byte = 0", "above 0"},
+      {"no exaggeration", "exaggeration = [^\n]*", "exaggeration = 0", "exaggeration must be"},
+      {"exaggeration not a number", "exaggeration = [^\n]*", "exaggeration = big", "exaggeration is"},
       {"no equals", "epsg = ", "epsg ", "no '='"},
   };
   const std::string good = Format::PlacementText(Utm());

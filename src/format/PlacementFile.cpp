@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "format/DataFormat.h"
+
 namespace Format {
 namespace {
 
@@ -61,7 +63,8 @@ std::string PlacementText(const PlacementRecord& r) {
       << "row_step = " << Number(r.rowStep[0]) << ' ' << Number(r.rowStep[1]) << '\n'
       << "metres_per_step = " << Number(r.metresPerStep) << '\n'
       << "metres_per_byte = " << Number(r.metresPerByte) << '\n'
-      << "sea_level_byte = " << Number(r.seaLevelByte) << '\n';
+      << "sea_level_byte = " << Number(r.seaLevelByte) << '\n'
+      << "exaggeration = " << Number(r.exaggeration) << '\n';
   return out.str();
 }
 
@@ -137,6 +140,18 @@ std::optional<PlacementRecord> ReadPlacementText(const std::string& text, std::s
   }
   if (!(r.metresPerStep > 0) || !(r.metresPerByte > 0)) {
     problem = "metres_per_step and metres_per_byte must be above 0";
+    return std::nullopt;
+  }
+  // Files written before the key held it only in the scales: a level is
+  // metres_per_step / LevelsPerUnit / exaggeration metres high.
+  r.exaggeration = r.metresPerStep / (LevelsPerUnit * r.metresPerByte);
+  if (values.count("exaggeration")) {
+    const auto given = take("exaggeration", 1);
+    if (!given) return std::nullopt;
+    r.exaggeration = (*given)[0];
+  }
+  if (!std::isfinite(r.exaggeration) || !(r.exaggeration > 0)) {
+    problem = "exaggeration must be a finite number above 0";
     return std::nullopt;
   }
   return r;

@@ -59,6 +59,7 @@ std::string PlacementOf(const Working& w, const Placement& p, const HeightMappin
   r.metresPerStep = p.step;
   r.metresPerByte = 1 / mapping.scale;
   r.seaLevelByte = mapping.offset;
+  r.exaggeration = mapping.exaggeration;
   return Format::PlacementText(r);
 }
 

@@ -24,6 +24,9 @@ struct PlacementRecord {
   double metresPerStep = 0;
   double metresPerByte = 0;  // of height, one byte level of heightmap.raw
   double seaLevelByte = 0;   // may lie outside 0..255
+  // Of the heights written: a level against a sample step's ground, 1 at
+  // true scale. A file without it has the one its two scales give.
+  double exaggeration = 1;
 };
 
 // The file's text.
