@@ -22,6 +22,7 @@
 #include "app/DataSource.h"
 #include "app/Form1.h"
 #include "app/KeyState.h"
+#include "app/Layout.h"
 #include "app/NumberText.h"
 #include "app/Platform.h"
 #include "app/ReadOut.h"
@@ -130,10 +131,6 @@ void ResumeTicks(Window& w, std::chrono::steady_clock::time_point tickStart) {
     QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(left), Qt::PreciseTimer, timer, fire);
   }
 }
-
-// The loading bar's full width, in twips: an import fills it first, the
-// mesh's build then again.
-constexpr float LoadingBarTwips = 8175.0f;
 
 // The data folder, chosen before anything is read: the argument, else the
 // first folder looked in that holds the data. A refusal ends start-up, in a

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/Layout.h"
 #include "app/Platform.h"
 #include "app/StatusLine.h"
 #include "app/Whereabouts.h"
@@ -20,9 +21,6 @@ namespace Form1 {
 ReloadHooks TestReloadHooks;
 
 namespace {
-
-// The loading bar's full width, in twips.
-constexpr float LoadingBarTwips = 8175.0f;
 
 struct ReadResult {
   std::optional<Motor::SceneSource> source;

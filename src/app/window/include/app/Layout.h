@@ -6,6 +6,10 @@ namespace Form1 {
 
 class Window;
 
+// The loading bar's full width, in twips (Shape1 in the table): an import
+// fills it first, the mesh's build then again.
+constexpr float LoadingBarTwips = 8175.0f;
+
 // Makes every control of the window, the view first, as the member of `w` of
 // its name, and connects the few that raise an event to their handlers.
 void BuildControls(Window& w);
