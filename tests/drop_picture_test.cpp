@@ -158,7 +158,10 @@ bool CopyDefaultData(const QString& folder, const std::function<bool(const QDir&
 // The heightmap mirrored east to west: each row's samples in reverse order.
 // The 16-bit heights go, so the folder's are heightmap.raw's alone.
 bool MirrorHeights(const QDir& folder) {
-  if (!QFile::remove(folder.filePath(QStringLiteral("heightmap16.raw")))) return false;
+  // The 16-bit heights would be drawn in its place; a default folder made
+  // before make_terrain wrote them has none.
+  const QString wide = folder.filePath(QStringLiteral("heightmap16.raw"));
+  if (QFile::exists(wide) && !QFile::remove(wide)) return false;
   QFile file(folder.filePath(QStringLiteral("heightmap.raw")));
   if (!file.open(QIODevice::ReadWrite)) return false;
   QByteArray samples = file.readAll();
