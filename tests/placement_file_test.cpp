@@ -23,6 +23,8 @@ PlacementRecord Utm() {
   r.metresPerByte = 0.04872766648619382;
   r.seaLevelByte = -1797.2222222222226;
   r.exaggeration = 0.5;
+  r.seaLevelSample = -1895.25;
+  r.area = {140, 512, 1769, 1024};
   return r;
 }
 
@@ -45,22 +47,30 @@ TEST(PlacementFile, ReadsBackWhatWasWritten) {
     EXPECT_EQ(read->metresPerByte, written.metresPerByte);
     EXPECT_EQ(read->seaLevelByte, written.seaLevelByte);
     EXPECT_EQ(read->exaggeration, written.exaggeration);
+    EXPECT_EQ(read->seaLevelSample, written.seaLevelSample);
+    EXPECT_EQ(read->area, written.area);
   }
 }
 
-// A file written before the exaggeration was recorded is read with the one
-// its scales give: a level of metres_per_step / 20 / exaggeration metres.
-TEST(PlacementFile, AFileWithoutTheExaggerationHasTheOneItsScalesGive) {
+// A file written before the exaggeration, the 16-bit sea level and the area
+// were recorded is read as those files were meant: a level of
+// metres_per_step / 20 / exaggeration metres, a 16-bit file of heightmap.raw's
+// bytes less 98, and the area the whole drawn square.
+TEST(PlacementFile, AnOlderFileHasWhatItsScalesGive) {
   PlacementRecord written = Utm();
   written.metresPerStep = 10;
   written.metresPerByte = 2;
-  const std::string older = std::regex_replace(Format::PlacementText(written), std::regex("exaggeration = [^\n]*\n"),
-                                               "");
+  const std::string older = std::regex_replace(
+      Format::PlacementText(written), std::regex("(exaggeration|sea_level_sample|area_samples) = [^\n]*\n"), "");
   ASSERT_EQ(older.find("exaggeration"), std::string::npos);
+  ASSERT_EQ(older.find("_sample"), std::string::npos);
   std::string problem;
   const auto read = Format::ReadPlacementText(older, problem);
   ASSERT_TRUE(read) << problem;
   EXPECT_DOUBLE_EQ(read->exaggeration, 0.25);
+  EXPECT_DOUBLE_EQ(read->MetresPerSample(), written.metresPerByte);
+  EXPECT_EQ(read->seaLevelSample, written.seaLevelByte - 98);
+  EXPECT_EQ(read->area, (Format::SampleArea{100, 100, 1847, 1847}));
 }
 
 // A damaged file is refused, and the problem names what is wrong with it.
@@ -92,6 +102,12 @@ TEST(PlacementFile, DamageIsRefusedSayingWhat) {
       {"no exaggeration", "exaggeration = [^\n]*", "exaggeration = 0", "exaggeration must be"},
       {"exaggeration not a number", "exaggeration = [^\n]*", "exaggeration = big", "exaggeration is"},
       {"no equals", "epsg = ", "epsg ", "no '='"},
+      {"sea sample not a number", "sea_level_sample = [^\n]*", "sea_level_sample = low", "sea_level_sample is"},
+      {"area of three", "area_samples = [^\n]*", "area_samples = 1 2 3", "area_samples is"},
+      {"area past the grid", "area_samples = [^\n]*", "area_samples = 140 512 1909 1024", "inside the 2048"},
+      {"area of no width", "area_samples = [^\n]*", "area_samples = 140 512 0 1024", "area_samples is"},
+      {"area not whole", "area_samples = [^\n]*", "area_samples = 140.5 512 10 10", "area_samples is"},
+      {"area before the grid", "area_samples = [^\n]*", "area_samples = -1 512 10 10", "area_samples is"},
   };
   const std::string good = Format::PlacementText(Utm());
   for (const Case& c : cases) {

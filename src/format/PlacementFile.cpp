@@ -64,7 +64,9 @@ std::string PlacementText(const PlacementRecord& r) {
       << "metres_per_step = " << Number(r.metresPerStep) << '\n'
       << "metres_per_byte = " << Number(r.metresPerByte) << '\n'
       << "sea_level_byte = " << Number(r.seaLevelByte) << '\n'
-      << "exaggeration = " << Number(r.exaggeration) << '\n';
+      << "exaggeration = " << Number(r.exaggeration) << '\n'
+      << "sea_level_sample = " << Number(r.seaLevelSample) << '\n'
+      << "area_samples = " << r.area.column << ' ' << r.area.row << ' ' << r.area.width << ' ' << r.area.height << '\n';
   return out.str();
 }
 
@@ -153,6 +155,27 @@ std::optional<PlacementRecord> ReadPlacementText(const std::string& text, std::s
   if (!std::isfinite(r.exaggeration) || !(r.exaggeration > 0)) {
     problem = "exaggeration must be a finite number above 0";
     return std::nullopt;
+  }
+  // Before the key, a 16-bit file held heightmap.raw's bytes less 98.
+  r.seaLevelSample = r.seaLevelByte - ZeroByte;
+  if (values.count("sea_level_sample")) {
+    const auto given = take("sea_level_sample", 1);
+    if (!given) return std::nullopt;
+    r.seaLevelSample = (*given)[0];
+  }
+  if (values.count("area_samples")) {
+    const auto given = take("area_samples", 4);
+    if (!given) return std::nullopt;
+    const auto& a = *given;
+    // Whole samples inside the grid, at least one each way.
+    const auto whole = [](double v) { return v == std::floor(v) && v >= 0 && v <= GridSide; };
+    if (!whole(a[0]) || !whole(a[1]) || !whole(a[2]) || !whole(a[3]) || a[2] < 1 || a[3] < 1 ||
+        a[0] + a[2] > GridSide || a[1] + a[3] > GridSide) {
+      problem = "area_samples is \"" + values["area_samples"] + "\", not a column, a row, a width and a height " +
+                "of samples inside the " + std::to_string(GridSide) + "-sample grid";
+      return std::nullopt;
+    }
+    r.area = {static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]), static_cast<int>(a[3])};
   }
   return r;
 }

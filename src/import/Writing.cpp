@@ -60,6 +60,8 @@ std::string PlacementOf(const Working& w, const Placement& p, const HeightMappin
   r.metresPerByte = 1 / mapping.scale;
   r.seaLevelByte = mapping.offset;
   r.exaggeration = mapping.exaggeration;
+  r.seaLevelSample = mapping.offset - Format::ZeroByte;  // heightmap16.raw holds the bytes' heights less 98
+  r.area = {p.column, p.row, p.width, p.height};
   return Format::PlacementText(r);
 }
 

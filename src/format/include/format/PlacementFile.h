@@ -10,7 +10,14 @@
 #include <optional>
 #include <string>
 
+#include "format/DataFormat.h"
+
 namespace Format {
+
+struct SampleArea {
+  int column = DrawnFirst, row = DrawnFirst, width = DrawnSide, height = DrawnSide;
+  bool operator==(const SampleArea&) const = default;
+};
 
 // The file is DataFormat.h's PlacementFileName; its first line says which
 // version of the format follows.
@@ -24,9 +31,20 @@ struct PlacementRecord {
   double metresPerStep = 0;
   double metresPerByte = 0;  // of height, one byte level of heightmap.raw
   double seaLevelByte = 0;   // may lie outside 0..255
-  // Of the heights written: a level against a sample step's ground, 1 at
-  // true scale. A file without it has the one its two scales give.
+  // Of heightmap16.raw's heights: a level against a sample step's ground, 1
+  // at true scale. A file without it has the one heightmap.raw's two scales
+  // give (its heightmap16.raw, if any, is heightmap.raw's bytes less 98).
   double exaggeration = 1;
+  // The heightmap16.raw sample at sea level, which may lie outside the
+  // 16-bit range. A file without it has sea_level_byte - 98.
+  double seaLevelSample = 0;
+  // The samples that hold the area, column and row of the first and how many
+  // of each; the rest of the grid is padding. A file without it has the
+  // drawn square.
+  SampleArea area;
+
+  // Metres of height in one level of heightmap16.raw.
+  double MetresPerSample() const { return metresPerStep / (LevelsPerUnit * exaggeration); }
 };
 
 // The file's text.
