@@ -57,7 +57,7 @@ constexpr std::uint64_t MaxPlacementBytes = 1 << 20;
 // The placement, when the folder has one: read with a limit, so that no
 // file in its place costs more than that.
 std::optional<ScenePlacement> ReadPlacement(const std::string& folder) {
-  ScenePlacement placement{folder + "/" + Format::PlacementFileName, std::nullopt, {}};
+  ScenePlacement placement{folder + "/" + Format::PlacementFileName, std::nullopt, {}, {}};
   if (Files::NotARegularFile(placement.file) == "does not exist") return std::nullopt;
   // One byte more than is taken tells a file that is too long.
   const std::optional<std::vector<std::uint8_t>> bytes = Files::ReadFileBytes(placement.file, MaxPlacementBytes + 1,
@@ -112,6 +112,13 @@ std::optional<SceneSource> ReadScene(const SceneFolders& folders, std::int32_t m
   }
   source.heights = std::move(*heights);
   source.placement = ReadPlacement(folders.data);
+  if (source.placement && source.placement->record) {
+    // Each file has its own scale: the bytes' of heightmap.raw, the samples' of heightmap16.raw.
+    const Format::PlacementRecord& r = *source.placement->record;
+    const bool wide = source.heightFile.ends_with(std::string("/") + Format::WideHeightmapFile);
+    source.placement->scale = wide ? HeightScale{r.MetresPerSample(), r.seaLevelSample}
+                                   : HeightScale{r.metresPerByte, r.seaLevelByte - Format::ZeroByte};
+  }
   return source;
 }
 

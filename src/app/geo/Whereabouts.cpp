@@ -167,6 +167,7 @@ Pj MapSystem(PJ_CONTEXT* context, const std::string& wkt, std::string& problem) 
 
 struct Placed {
   Format::PlacementRecord record;
+  Motor::HeightScale scale;              // of the heights drawn
   std::unique_ptr<ProjFolders> folders;  // before the context, which reads through it
   Context context;                       // before the transform, which lives in it
   Pj toEarth;                            // map coordinates to longitude, latitude
@@ -177,7 +178,7 @@ struct Placed {
 std::optional<Placed> Place;
 
 std::optional<Placed> MakePlaced(const Format::PlacementRecord& record, std::string& problem) {
-  Placed p{record, std::make_unique<ProjFolders>(), nullptr, nullptr, {}, {}};
+  Placed p{record, {}, std::make_unique<ProjFolders>(), nullptr, nullptr, {}, {}};
   p.context = MakeContext(*p.folders);
   if (!p.context) {
     problem = "PROJ cannot be started";
@@ -215,11 +216,6 @@ std::array<double, 2> MapAt(const Format::PlacementRecord& r, double column, dou
           r.origin[1] + column * r.columnStep[1] + row * r.rowStep[1]};
 }
 
-// Metres above sea level of a world height.
-double Metres(const Format::PlacementRecord& r, double worldHeight) {
-  return (worldHeight * LevelsPerUnit + ZeroByte - r.seaLevelByte) * r.metresPerByte;
-}
-
 // The bearing from the first place to the second, 0..360 clockwise from true
 // north (longitude, latitude in degrees).
 double Bearing(double lon1, double lat1, double lon2, double lat2) {
@@ -239,6 +235,7 @@ void LoadWhereabouts(const std::optional<Motor::ScenePlacement>& placement) {
   if (!placement) return;
   std::string problem = placement->problem;
   if (placement->record) Place = MakePlaced(*placement->record, problem);
+  if (Place) Place->scale = placement->scale;
   if (!Place) {
     std::fprintf(stderr, "quarvel: %s: %s; no position is shown\n", placement->file.c_str(), problem.c_str());
   }
@@ -274,7 +271,7 @@ QString WhereaboutsText(const Motor::ObjState& viewer, const Terrain::HeightGrid
       .arg(Degrees(std::abs(lat[0]), 5), lat[0] < 0 ? QStringLiteral("S") : QStringLiteral("N"),
            Degrees(std::abs(lon[0]), 5), lon[0] < 0 ? QStringLiteral("W") : QStringLiteral("E"),
            Degrees(at[0], mapDecimals), Place->unit, Degrees(at[1], mapDecimals), code)
-      .arg(Degrees(Metres(r, eye), 0), Degrees((eye - ground) * LevelsPerUnit * r.metresPerByte, 0),
+      .arg(Degrees(Place->scale.Metres(eye), 0), Degrees((eye - ground) * Place->scale.MetresPerUnit(), 0),
            QString::number(degrees), QString::fromLatin1(CompassPoints[point]));
 }
 

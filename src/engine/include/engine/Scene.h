@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/HeightMap.h"
+#include "format/DataFormat.h"
 #include "format/PlacementFile.h"
 #include "gl/OGL1.h"
 #include "image/Picture.h"
@@ -42,12 +43,26 @@ struct SceneFolders {
   std::string programFolder;  // the executable's folder: its terrain/sky.bmp stands in for a missing one
 };
 
+// How the scene's heights as drawn stand for metres: a sample s (a world
+// height of s / 20 units) is (s - seaLevelSample) * metresPerSample metres
+// above sea level.
+struct HeightScale {
+  double metresPerSample = 1, seaLevelSample = 0;
+
+  double Metres(double worldHeight) const {
+    return (worldHeight * Format::LevelsPerUnit - seaLevelSample) * metresPerSample;
+  }
+  // Metres of height in one world unit.
+  double MetresPerUnit() const { return Format::LevelsPerUnit * metresPerSample; }
+};
+
 // Where a data folder's heightmap lies on the earth, from its placement.txt:
 // the record, or why the file cannot be used (the scene is drawn all the same).
 struct ScenePlacement {
   std::string file;
   std::optional<Format::PlacementRecord> record;
   std::string problem;  // when there is no record
+  HeightScale scale;    // of the heights read, with a record
 };
 
 // A data folder read and decoded, ready to be built. No GL.
