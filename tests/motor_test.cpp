@@ -1,12 +1,15 @@
-// The object table, the movement commands and the arcsine.
+// The object table, the movement commands (a step a frame, and by time over
+// imported data) and the arcsine.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <stdexcept>
 
+#include "engine/AreaFlight.h"
 #include "engine/Motor.h"
 #include "engine/Movement.h"
 #include "math3d/ArcSin.h"
@@ -184,6 +187,119 @@ TEST_F(MoveObjectTest, IndexOutsideTheTableFailsAndChangesNothing) {
   Move(50, Motor::MoveNorth);  // the last entry is a real one
   EXPECT_EQ(Obj[50].z, 10);
 }
+
+// --- flying by time --------------------------------------------------------------
+
+// A flight over an area 1800 units across: 30 units a second, 45 held.
+Motor::AreaFlight TestFlight() {
+  Motor::AreaFit fit;
+  fit.width = 1800;
+  fit.depth = 1200;
+  fit.metresAcross = fit.metresUp = 20;
+  return {fit, Motor::SpeedOver(fit), Motor::FixedHeightOver(fit)};
+}
+
+// One second held at `fps` ticks a second, each tick's time measured as the tick does.
+Motor::ObjState FlownForASecond(Motor::AreaFlight& flight, Motor::ObjState eye, std::int16_t command, int fps,
+                                bool fast, bool heightFixed = false) {
+  const auto tick = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(1)) / fps;
+  for (int i = 0; i < fps; ++i) Motor::FlyFor(flight, eye, command, Motor::TickSeconds(tick), fast, heightFixed);
+  return eye;
+}
+
+// The same ground at 10 and at 60 frames a second, speed * 1 s far (five
+// times with right Shift), along the direction of MoveObject's step.
+TEST(FlyingByTime, OneSecondCoversTheSameGroundAtAnyFrameRate) {
+  const Motor::ObjState start = {100, -300, -50, 25, -130, 0, 0.05f};
+  struct Case {
+    std::int16_t command;
+    bool fast;
+  } cases[] = {{Motor::MoveForward, false},
+               {Motor::MoveForward, true},
+               {Motor::MoveLeft, false},
+               {Motor::MoveUp, false},
+               {Motor::MoveSouth, true}};
+  for (const Case& c : cases) {
+    Motor::AreaFlight flight = TestFlight();
+    const float metres = flight.speed * (c.fast ? Motor::FastFactor : 1);
+    std::array<Motor::ObjState, Motor::ObjCount> table{};
+    table[0] = start;
+    Motor::MoveObject(table, 0, c.command, [] { return false; });  // one step of 0.5 along the same line
+    for (int fps : {10, 60}) {
+      const Motor::ObjState end = FlownForASecond(flight, start, c.command, fps, c.fast);
+      const float dx = end.x - start.x, dy = end.y - start.y, dz = end.z - start.z;
+      const float rounding = 1e-4f * metres;
+      EXPECT_NEAR(std::hypot(dx, dy, dz), metres, rounding) << "command " << c.command << " at " << fps;
+      EXPECT_NEAR(dx, (table[0].x - start.x) / 0.5f * metres, rounding) << "command " << c.command << " at " << fps;
+      EXPECT_NEAR(dy, (table[0].y - start.y) / 0.5f * metres, rounding) << "command " << c.command << " at " << fps;
+      EXPECT_NEAR(dz, (table[0].z - start.z) / 0.5f * metres, rounding) << "command " << c.command << " at " << fps;
+    }
+  }
+}
+
+// A stalled tick moves no further than the longest tick; a clock that went
+// back moves nothing.
+TEST(FlyingByTime, ATickMovesForItsTimeClampedToTheLongest) {
+  using std::chrono::milliseconds;
+  EXPECT_FLOAT_EQ(Motor::TickSeconds(milliseconds(40)), 0.04f);
+  EXPECT_EQ(Motor::TickSeconds(milliseconds(5000)), Motor::LongestTickSeconds);
+  EXPECT_EQ(Motor::TickSeconds(milliseconds(-3)), 0.0f);
+  Motor::AreaFlight flight = TestFlight();
+  Motor::ObjState eye = {0, -100, 0, 0, 0, 0, 0.05f};
+  Motor::FlyFor(flight, eye, Motor::MoveNorth, Motor::TickSeconds(std::chrono::seconds(3)), false, false);
+  EXPECT_FLOAT_EQ(eye.z, flight.speed * Motor::LongestTickSeconds);
+}
+
+// While Fix height holds the eye, Page Up and Page Down change the held
+// height by a factor a second and leave the eye to the hold; it never sinks
+// below the near plane.
+TEST(FlyingByTime, RisingAndSinkingChangeTheHeldHeight) {
+  Motor::AreaFlight flight = TestFlight();
+  const Motor::ObjState start = {10, -100, 20, 30, 40, 0, 0.05f};
+  const float held = flight.heldHeight;
+  Motor::ObjState eye = FlownForASecond(flight, start, Motor::MoveUp, 60, false, true);
+  EXPECT_NEAR(flight.heldHeight, 2 * held, 1e-3f * held);
+  EXPECT_TRUE(eye.x == start.x && eye.y == start.y && eye.z == start.z);
+  FlownForASecond(flight, start, Motor::MoveDown, 10, true, true);  // five halvings
+  EXPECT_NEAR(flight.heldHeight, 2 * held / 32, 1e-3f * held);
+  for (int i = 0; i < 20; ++i) FlownForASecond(flight, start, Motor::MoveDown, 10, true, true);
+  EXPECT_EQ(flight.heldHeight, 1.0f);
+  // Forward still flies meanwhile.
+  eye = FlownForASecond(flight, start, Motor::MoveNorth, 10, false, true);
+  EXPECT_NEAR(eye.z - start.z, flight.speed, 1e-3f);
+}
+
+TEST(FlyingByTime, SpeedKeysHalveAndDoubleWithinTheirRange) {
+  Motor::AreaFlight flight = TestFlight();
+  const float first = flight.speed;
+  Motor::ChangeSpeed(flight, false);
+  EXPECT_EQ(flight.speed, first / 2);
+  Motor::ChangeSpeed(flight, true);
+  Motor::ChangeSpeed(flight, true);
+  EXPECT_EQ(flight.speed, first * 2);
+  for (int i = 0; i < 30; ++i) Motor::ChangeSpeed(flight, true);
+  EXPECT_EQ(flight.speed, first * 256);
+  for (int i = 0; i < 60; ++i) Motor::ChangeSpeed(flight, false);
+  EXPECT_EQ(flight.speed, first / 256);
+  EXPECT_DOUBLE_EQ(flight.MetresASecond(), first / 256 * 20.0);
+}
+
+// The held height is over the ground under the eye: column 1023 - x, row
+// 1023 - z of the stored, negated position.
+TEST(FlyingByTime, TheHeightIsHeldOverTheGroundUnderTheEye) {
+  Terrain::HeightGrid heights;
+  for (int row = 0; row < Terrain::MapSize; ++row) {
+    for (int column = 0; column < Terrain::MapSize; ++column) {
+      heights.at(column, row) = static_cast<std::int16_t>(column + 2 * row);  // a ramp each way
+    }
+  }
+  const Motor::AreaFlight flight = TestFlight();
+  const Motor::ObjState eye = {-200, 0, 300, 0, 0, 0, 0.05f};  // over column 1223, row 723
+  EXPECT_FLOAT_EQ(Motor::HeldY(flight, eye, heights), -(1223 + 2 * 723) / 20.0f - flight.heldHeight);
+}
+
+// The default landscape, without placement.txt, has no flight by time.
+TEST(FlyingByTime, NoneWithoutAPlacement) { EXPECT_FALSE(Motor::FlightOver(Motor::Scene{})); }
 
 TEST(ArcSin, InsideTheOpenIntervalIsTheArcsine) {
   EXPECT_EQ(Motor::ArcSin(0), 0.0f);

@@ -24,17 +24,7 @@ float ToRadians(float degrees) { return Single(degrees / 57.2); }
 
 }  // namespace
 
-void MoveObject(std::array<ObjState, ObjCount>& table, std::int16_t index, std::int16_t command,
-                const std::function<bool()>& rightShift) {
-  // Shift is sampled on every call, so each command of a tick sees it anew.
-  const float factor = rightShift() ? 50.0f : 10.0f;
-  if (index < 0 || index >= ObjCount) {
-    throw std::out_of_range("MoveObject: object index " + std::to_string(index) + " outside 0.." +
-                            std::to_string(ObjCount - 1));
-  }
-  ObjState& o = table[static_cast<std::size_t>(index)];
-  const float s = o.speed * factor;
-
+void MoveBy(ObjState& o, std::int16_t command, float s) {
   float dx = 0.0f, dz = 0.0f;
   switch (command) {
     // Along the world axes, whatever the angles.
@@ -68,6 +58,18 @@ void MoveObject(std::array<ObjState, ObjCount>& table, std::int16_t index, std::
   o.x = o.x + x3;
   o.y = o.y - y2;  // the stored y is the eye's height negated
   o.z = o.z + z3;
+}
+
+void MoveObject(std::array<ObjState, ObjCount>& table, std::int16_t index, std::int16_t command,
+                const std::function<bool()>& rightShift) {
+  // Shift is sampled on every call, so each command of a tick sees it anew.
+  const float factor = rightShift() ? 50.0f : 10.0f;
+  if (index < 0 || index >= ObjCount) {
+    throw std::out_of_range("MoveObject: object index " + std::to_string(index) + " outside 0.." +
+                            std::to_string(ObjCount - 1));
+  }
+  ObjState& o = table[static_cast<std::size_t>(index)];
+  MoveBy(o, command, o.speed * factor);
 }
 
 }  // namespace Motor

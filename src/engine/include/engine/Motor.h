@@ -3,9 +3,12 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "base/ObjectTable.h"
+#include "engine/AreaFlight.h"
 #include "gl/OGL1.h"
 
 namespace Motor {
@@ -18,12 +21,15 @@ constexpr ObjState ViewerStart = {0.0f, -172.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.05f};
 inline float DayClockFromSlider(int value) { return static_cast<float>(value / 1000.0 * 86400.0); }
 
 // What a flight keeps from tick to tick: the object table (entry 0 is the
-// viewer), whether the keys steer, the time of day and the frame counters.
+// viewer), whether the keys steer, the time of day, the frame counters, and
+// over imported data the flight by time.
 struct Flight {
   std::array<ObjState, ObjCount> Obj{};
   std::int16_t KeysActive = 0;  // set by the view's first focus, never cleared
   float DayClock = 0.0f;        // time of day in seconds; no wrap
   OGL1::FrameCounters counters;
+  std::optional<AreaFlight> area;  // none: one step a frame
+  std::optional<std::chrono::steady_clock::time_point> lastTick;
 };
 
 // What start-up reads of the window.

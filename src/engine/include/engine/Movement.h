@@ -22,6 +22,10 @@ enum MoveCommand : std::int16_t {
   MoveEast = 13,
 };
 
+// Moves `o` by `distance` world units with `command`: along the world axes,
+// or along the view, turned by its angles. Unknown commands change nothing.
+void MoveBy(ObjState& o, std::int16_t command, float distance);
+
 // Applies one movement command to entry `index` of the table. Samples right
 // Shift on every call (factor 50, else 10). Throws std::out_of_range for an
 // index outside 0..50, before anything is read or changed; unknown commands
