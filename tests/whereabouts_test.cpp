@@ -240,7 +240,7 @@ struct Read {
 
 Read Parse(const QString& text) {
   static const QRegularExpression form(QStringLiteral(
-      R"(^([\d.]+)\x{b0} ([NS]), ([\d.]+)\x{b0} ([EW]) \| (-?[\d.]+) m, (-?[\d.]+) m(?: \(([^)]*)\))? \| (-?[\d.]+) m above sea level, (-?[\d.]+) m above ground \| heading (\d+)\x{b0} ([NESW]+)$)"));
+      R"(^([\d.]+)\x{b0} ([NS]), ([\d.]+)\x{b0} ([EW]) \| (-?[\d.]+) m, (-?[\d.]+) m(?: \(([^)]*)\))? \| (-?[\d.]+) m above sea level, (-?[\d.]+) m above ground \| heading (\d+)\x{b0} ([NESW]+)(?: \| .* m/s)?$)"));
   const QRegularExpressionMatch m = form.match(text);
   Read r;
   if (!m.hasMatch()) return r;

@@ -151,6 +151,7 @@ class WindowTest : public QObject {
   void heldKeys();
   void tapActsOnceOnTheNextTick();
   void keysAreNotPolledWhileInactive();
+  void speedKeysLeaveTheDefaultLandscapeAlone();
   void rightShiftIsTheFastKey_data();
   void rightShiftIsTheFastKey();
   void focusedScrollBarStillGetsTheKey();
@@ -648,6 +649,22 @@ void WindowTest::keysAreNotPolledWhileInactive() {
   w->state.flight.KeysActive = 1;
   Timer1_Timer();  // the tap was never queried, so it still reports
   QCOMPARE(w->state.flight.Obj[0].y, -172.5f);
+}
+
+// The default landscape keeps its step a frame: the speed keys change
+// nothing, and Up still moves one step in a tick, however long it was.
+void WindowTest::speedKeysLeaveTheDefaultLandscapeAlone() {
+  QVERIFY(!w->state.flight.area);
+  for (const Qt::Key key : {Qt::Key_Plus, Qt::Key_Minus, Qt::Key_Equal}) QTest::keyClick(w->Pic1, key);
+  QTest::keyClick(w->Pic1, Qt::Key_Plus, Qt::KeypadModifier);
+  Timer1_Timer();
+  QVERIFY(SamePosition(w->state.flight.Obj[0], Motor::ViewerStart));
+  QCOMPARE(w->state.flight.Obj[0].speed, Motor::ViewerStart.speed);
+  press(Qt::Key_Up);
+  QThread::msleep(100);
+  Timer1_Timer();
+  release(Qt::Key_Up);
+  QCOMPARE(w->state.flight.Obj[0].z, 0.5f);
 }
 
 void WindowTest::rightShiftIsTheFastKey_data() {

@@ -275,6 +275,14 @@ QString WhereaboutsText(const Motor::ObjState& viewer, const Terrain::HeightGrid
            QString::number(degrees), QString::fromLatin1(CompassPoints[point]));
 }
 
+QString FlightText(const FlightShown& flight) {
+  QString text;
+  if (flight.heldMetres) text = QStringLiteral("held %1 m, ").arg(Degrees(*flight.heldMetres, 0));
+  // Slow flight keeps a decimal, so each halving still shows.
+  constexpr double Slow = 10;
+  return text + QStringLiteral("%1 m/s").arg(Degrees(flight.metresASecond, flight.metresASecond < Slow ? 1 : 0));
+}
+
 QString WhereaboutsSystem() { return Place ? Place->system : QString(); }
 
 }  // namespace Form1

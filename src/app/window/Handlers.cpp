@@ -33,6 +33,7 @@
 #include "app/Whereabouts.h"
 #include "app/Window.h"
 #include "app/Zoom.h"
+#include "engine/AreaFlight.h"
 #include "engine/Motor.h"
 #include "engine/Movement.h"
 #include "engine/Scene.h"
@@ -77,11 +78,35 @@ constexpr SteeringKey KeyTable[] = {
 constexpr float DayClockStep = 0.015625f;  // simulated seconds per tick, not measured time
 constexpr float FixedEyeHeight = 98.0f;    // above the ground found at the map position
 
-void PollSteeringKeys(Motor::Flight& flight) {
+// Over imported data the keys move for the time since the last tick, and
+// Page Up and Page Down change the height Fix height holds while it is on;
+// elsewhere each key moves one step a tick.
+void PollSteeringKeys(Motor::Flight& flight, float seconds, bool heightFixed) {
   const auto rightShift = [] { return AsyncKeyState(VK_RSHIFT) != 0; };
   for (const SteeringKey& key : KeyTable) {
-    if (AsyncKeyState(key.vk) != 0) Motor::MoveObject(flight.Obj, 0, key.command, rightShift);
+    if (AsyncKeyState(key.vk) == 0) continue;
+    if (flight.area) {
+      Motor::FlyFor(*flight.area, flight.Obj[0], key.command, seconds, rightShift(), heightFixed);
+    } else {
+      Motor::MoveObject(flight.Obj, 0, key.command, rightShift);
+    }
   }
+}
+
+// The time the keys move for in this tick; none on the first.
+float SecondsSinceLastTick(Motor::Flight& flight, std::chrono::steady_clock::time_point now) {
+  const float seconds = flight.lastTick ? Motor::TickSeconds(now - *flight.lastTick) : 0.0f;
+  flight.lastTick = now;
+  return seconds;
+}
+
+// The flight's part of the status line, over imported data.
+QString FlightStatus(const Motor::Flight& flight, bool heightFixed) {
+  if (!flight.area) return {};
+  FlightShown shown;
+  if (heightFixed) shown.heldMetres = flight.area->HeldMetres();
+  shown.metresASecond = flight.area->MetresASecond();
+  return FlightText(shown);
 }
 
 void ShowAttitudeAndPosition(Window& w) {
@@ -230,6 +255,7 @@ void StartUp(Window& w) {
   }
   v.scene = build.Take();
   v.viewport.ApplyHeld();  // a resize during the build acts now
+  v.flight.area = Motor::FlightOver(*v.scene);
   LoadWhereabouts(v.scene->placement);
   ForgetWhereaboutsShown();
 }
@@ -283,11 +309,16 @@ void Timer1_Timer() {
   RenderThread::FrameJob job;
   ReloadBetweenFrames(w, job.before, job.after);
   Motor::Flight& flight = v.flight;
-  if (flight.KeysActive != 0) PollSteeringKeys(flight);
+  const bool heightFixed = FixHeightSwitch(w)->isChecked();
+  const float seconds = SecondsSinceLastTick(flight, tickStart);
+  if (flight.KeysActive != 0) PollSteeringKeys(flight, seconds, heightFixed);
   ShowAttitudeAndPosition(w);
   const float ground = GroundAtShownMapPosition(w);
-  if (FixHeightSwitch(w)->isChecked()) flight.Obj[0].y = ground - FixedEyeHeight;
-  ShowWhereabouts(flight.Obj[0], v.scene->heights);
+  if (heightFixed) {
+    flight.Obj[0].y = flight.area ? Motor::HeldY(*flight.area, flight.Obj[0], v.scene->heights)
+                                  : ground - FixedEyeHeight;
+  }
+  ShowWhereabouts(flight.Obj[0], v.scene->heights, FlightStatus(flight, heightFixed));
   const OGL1::SteppedFrame stepped = OGL1::StepFrame(flight.counters, LightBarsOf(w));
   w.SetText16(stepped.lightAngle);
   // A minimised window shows nothing: the frame is not drawn, at no cost,
@@ -436,6 +467,11 @@ void Command3_Click() {
   viewer.z = 0.0f;
   viewer.angleX = 90.0f;
   viewer.angleY = 0.0f;
+}
+
+void SpeedKey(bool faster) {
+  std::optional<Motor::AreaFlight>& area = Form().state.flight.area;
+  if (area) Motor::ChangeSpeed(*area, faster);
 }
 
 void HScroll4_Scroll() { Form().state.flight.DayClock = Motor::DayClockFromSlider(ClockStartBar(Form())->value()); }

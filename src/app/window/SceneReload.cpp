@@ -14,6 +14,7 @@
 #include "app/StatusLine.h"
 #include "app/Whereabouts.h"
 #include "app/Window.h"
+#include "engine/AreaFlight.h"
 #include "engine/Motor.h"
 
 namespace Form1 {
@@ -78,6 +79,7 @@ void SwapIn(Window& w, std::function<void()>& before) {
   L.build.reset();
   before = [old] { Motor::ReleaseScene(*old); };
   w.state.flight.Obj[0] = Motor::ViewerStart;
+  w.state.flight.area = Motor::FlightOver(*w.state.scene);
   LoadWhereabouts(w.state.scene->placement);
   ForgetWhereaboutsShown();
   w.SetShape2Width(LoadingBarTwips);

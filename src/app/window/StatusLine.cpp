@@ -44,9 +44,11 @@ namespace {
 QString LastWhereabouts;
 }  // namespace
 
-void ShowWhereabouts(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights) {
-  const QString text = WhereaboutsText(viewer, heights);
-  if (text.isEmpty() || text == LastWhereabouts) return;
+void ShowWhereabouts(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights, const QString& flight) {
+  const QString where = WhereaboutsText(viewer, heights);
+  if (where.isEmpty()) return;  // no place on the earth: no line
+  const QString text = flight.isEmpty() ? where : where + QStringLiteral(" | ") + flight;
+  if (text == LastWhereabouts) return;
   LastWhereabouts = text;
   // The line has room for the system's code alone; its whole name is the
   // line's tool tip and, for a screen reader, its description.

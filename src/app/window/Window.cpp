@@ -9,6 +9,8 @@
 #include <QShortcut>
 #include <QShowEvent>
 
+#include <tuple>
+
 #include "app/Accessibility.h"
 #include "app/Controls.h"
 #include "app/Drop.h"
@@ -58,6 +60,15 @@ Window::Window(Timers timers) : timers_(timers) {
   auto* savePicture = new QShortcut(QKeySequence::Save, this);
   savePicture->setObjectName(QStringLiteral("SavePicture"));
   connect(savePicture, &QShortcut::activated, this, [] { SaveViewPicture(); });
+  // "+" (or "=", unshifted on many layouts) and "-", on the keypad too,
+  // whose digits steer: a shortcut without the keypad's modifier takes it as well.
+  for (const auto& [name, keys, faster] : {std::tuple{"Faster", QList<QKeySequence>{Qt::Key_Plus, Qt::Key_Equal}, true},
+                                           std::tuple{"Slower", QList<QKeySequence>{Qt::Key_Minus}, false}}) {
+    auto* speed = new QShortcut(this);
+    speed->setObjectName(QString::fromLatin1(name));
+    speed->setKeys(keys);
+    connect(speed, &QShortcut::activated, this, [faster] { SpeedKey(faster); });
+  }
 
   scrollBars_ = {nullptr,  HScroll1, HScroll2, HScroll3, HScroll4, HScroll5,
                  HScroll6, HScroll7, HScroll8, HScroll9, HScroll10};

@@ -23,6 +23,16 @@ void LoadWhereabouts(const std::optional<Motor::ScenePlacement>& placement);
 // the heading. Empty when the folder has no usable placement.
 QString WhereaboutsText(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights);
 
+// How the flight over imported data stands, for the status line: the height
+// Fix height holds (none when it is off) and the speed, in metres.
+struct FlightShown {
+  std::optional<double> heldMetres;
+  double metresASecond = 0;
+};
+
+// The flight's part of the status line: "held 120 m, 85 m/s".
+QString FlightText(const FlightShown& flight);
+
 // The map coordinates' system in full, as its EPSG code and name; empty
 // without a usable placement.
 QString WhereaboutsSystem();

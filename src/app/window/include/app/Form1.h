@@ -36,6 +36,9 @@ void pic1_Resize();
 void Command1_Click();  // "+"
 void Command2_Click();  // "-"
 void Command3_Click();  // "move0"
+// "+" doubles the speed of a flight over imported data, "-" halves it;
+// elsewhere they do nothing.
+void SpeedKey(bool faster);
 void HScroll4_Scroll();
 void Form_Unload(std::int16_t& cancel);
 

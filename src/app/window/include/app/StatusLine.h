@@ -20,10 +20,11 @@ namespace Form1 {
 // (none when both are empty). On the window's thread.
 void ShowStatus(const QString& text, const QString& detail = {});
 
-// Where the eye `viewer` is on the earth, over `heights`, in the status line
-// when it changed since it was last shown (Whereabouts.h); a message shown
-// in between stays until it does. On the frame tick.
-void ShowWhereabouts(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights);
+// Where the eye `viewer` is on the earth, over `heights`, followed by
+// `flight` (FlightText), in the status line when either changed since it was
+// last shown (Whereabouts.h); a message shown in between stays until one
+// does. Nothing without a place on the earth. On the frame tick.
+void ShowWhereabouts(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights, const QString& flight);
 // Forgets what was shown, for the placement of a new data folder.
 void ForgetWhereaboutsShown();
 
