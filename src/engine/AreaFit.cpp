@@ -10,8 +10,11 @@
 namespace Motor {
 namespace {
 
+// Fix height first holds the eye as high as the first speed flies in a
+// second: the ground passes one held height a second, and the fogged horizon
+// stays a small part of the view (a tenth of it at 1/40 of the span).
 constexpr float CrossingSeconds = 60;          // the area crossed at the first speed
-constexpr float HeldHeightOfSpan = 1 / 40.0f;  // Fix height's first height against the area's span
+constexpr float HeldHeightOfSpan = 1 / 60.0f;  // Fix height's first height against the area's span
 constexpr float StartPitch = 35;               // degrees down from the horizon
 constexpr float HalfFieldOfView = 27.5f;       // degrees, half the projection's 55
 
