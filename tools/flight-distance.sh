@@ -3,7 +3,8 @@
 # covers holding Up for SECONDS (5) over the data folder FOLDER, under a
 # private Xvfb, read from the position read-outs (Position X and Z) through
 # the accessibility bus as a screen reader reads them. PIN, if given, is put
-# before the viewer (e.g. taskset -c 0,1) to run it on fewer cores.
+# before the viewer (e.g. taskset -c 0,1) to run it on fewer cores. Keys
+# named in PRESS (xdotool's names, e.g. PRESS="plus minus") are tapped first.
 # Prints the frame rate seen, the distance in world units and, where the
 # folder has placement.txt, in metres. Needs xvfb, xdotool, dbus-daemon,
 # at-spi2-core and python3-pyatspi. Run from the repository's folder after a
@@ -31,11 +32,11 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$@" "$viewer" "$folder" >"$work/viewer.txt" 
 pid=$!
 at_exit 'kill "$pid" 2>/dev/null'
 
-/usr/bin/python3 - "$pid" "$seconds" "$folder" <<'PY'
+/usr/bin/python3 - "$pid" "$seconds" "$folder" ${PRESS:-} <<'PY'
 import math, re, subprocess, sys, time
 import pyatspi
 
-pid, seconds, folder = int(sys.argv[1]), float(sys.argv[2]), sys.argv[3]
+pid, seconds, folder, press = int(sys.argv[1]), float(sys.argv[2]), sys.argv[3], sys.argv[4:]
 
 def find(acc, names, found):
     if acc.name in names:
@@ -71,6 +72,9 @@ time.sleep(3)  # the scene built and the frames going
 subprocess.run(["xdotool", "mousemove", "--window", window, str(192 + 553 // 2), str(8 + 417 // 2), "click", "1"],
                check=True)
 time.sleep(1)
+for key in press:
+    subprocess.run(["xdotool", "key", key], check=True)
+    time.sleep(0.2)
 x0, z0 = read("Position X"), read("Position Z")
 subprocess.run(["xdotool", "keydown", "Up"], check=True)
 time.sleep(seconds)
