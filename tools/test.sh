@@ -30,7 +30,7 @@ cmake -S "$root" -B "$build" -G Ninja -DQUARVEL_STRICT=ON >/dev/null
 cmake --build "$build"
 cmake -S "$root" -B "$asan" -G Ninja -DQUARVEL_SANITIZE=ON -DQUARVEL_BENCH=OFF >/dev/null
 sanitized=(logic_tests image_tests app_logic_tests gl_tests window_test view_test accessibility_test drop_picture_test data_source_tests
-  whereabouts_test)
+  whereabouts_test flight_test)
 cmake --build "$asan" --target "${sanitized[@]}" terrain_data
 c++ -shared -fPIC -O2 -o "$asan/keep_loaded.so" "$root/tests/support/keep_loaded.cpp"
 
@@ -77,7 +77,8 @@ done
 # worker, the picture writer, Mesa's) again, built with ThreadSanitizer, all
 # at once. The system's libraries are not instrumented: their reports are
 # ignored by library name (tests/support/tsan.supp), never one with a frame of ours.
-threaded=(logic_tests gl_tests window_test view_test drop_picture_test data_source_tests accessibility_test whereabouts_test)
+threaded=(logic_tests gl_tests window_test view_test drop_picture_test data_source_tests accessibility_test whereabouts_test
+  flight_test)
 cmake -S "$root" -B "$tsan" -G Ninja -DQUARVEL_TSAN=ON -DQUARVEL_BENCH=OFF >/dev/null
 cmake --build "$tsan" --target "${threaded[@]}" terrain_data
 c++ -shared -fPIC -O2 -o "$tsan/keep_loaded.so" "$root/tests/support/keep_loaded.cpp"
