@@ -618,12 +618,17 @@ TEST_F(ImportedSceneTest, AStepStretchesTheHeightsAboutTheLowestGroundWithTheirM
 }
 
 // The rebuilt scene draws with the textures and sky list of the one it
-// replaces, which releasing that one leaves alone (its terrain goes); a
-// rebuild given up half way leaves them too. Back at x1, the picture is the
-// first one, byte for byte.
+// replaces, which releasing that one leaves alone (its terrain goes), also
+// where the sky list lies among its terrain's lists, as a reloaded scene's
+// does; a rebuild given up half way leaves them too. Back at x1, the
+// picture is the first one, byte for byte.
 TEST_F(ImportedSceneTest, ARebuiltSceneTakesOverTheTexturesAndSkyAndX1DrawsAsAtFirst) {
-  test::Loaded l = Load();
-  ASSERT_TRUE(l.scene) << l.problem.file << ": " << l.problem.problem;
+  test::Loaded start = Load();
+  ASSERT_TRUE(start.scene) << start.problem.file << ": " << start.problem.problem;
+  test::Loaded l = Load();  // in place of the first, as a reload
+  ASSERT_TRUE(l.scene);
+  Motor::ReleaseScene(*start.scene);
+  ASSERT_GE(l.scene->lists.skyList, l.scene->lists.runFirst);
   FrameOverThePeak(*l.scene);
   const std::vector<std::uint8_t> first = view.frame;
   const test::HeldNames kept = test::NamesHeldBy(l.scene->lists);

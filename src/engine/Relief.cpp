@@ -99,6 +99,7 @@ bool ReliefBuild::Step(Terrain::LoadProgress& progress) {
 std::unique_ptr<Scene> ReliefBuild::Take(Scene& flown) {
   if (stage_ < 2 || !scene_) return nullptr;
   flown.lists.TexSlot = {};
+  flown.lists.handedOn = flown.lists.skyList;  // it may lie in the run of flown's terrain
   flown.lists.skyList = 0;
   return std::move(scene_);
 }
