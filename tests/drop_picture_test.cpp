@@ -54,7 +54,9 @@
 #include "app/Window.h"
 #include "base/HeightMap.h"
 #include "engine/Motor.h"
+#include "engine/Relief.h"
 #include "engine/Scene.h"
+#include "format/PlacementFile.h"
 
 using namespace Form1;
 
@@ -172,6 +174,25 @@ bool MirrorHeights(const QDir& folder) {
   return file.seek(0) && file.write(samples) == samples.size();
 }
 
+// The default data as imported data: placed on the earth by a placement.txt.
+bool PlaceOnTheEarth(const QDir& folder) {
+  Format::PlacementRecord r;
+  r.crsWkt = R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],)"
+             R"(PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])";
+  r.crsName = "WGS 84";
+  r.epsg = 4326;
+  r.origin = {6.0, 49.9};
+  r.columnStep = {0.0004, 0};
+  r.rowStep = {0, -0.0003};
+  r.metresPerStep = 30;
+  r.metresPerByte = 10;
+  r.seaLevelByte = 0;
+  r.seaLevelSample = -98;
+  QFile file(folder.filePath(QStringLiteral("placement.txt")));
+  const QByteArray text = QByteArray::fromStdString(Format::PlacementText(r));
+  return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
 // A child run: a fresh window started on `folder`; its first frame, read back
 // just before it was shown, is written to `out`.
 int FirstFrameChild(int argc, char** argv) {
@@ -247,6 +268,10 @@ class DropPictureTest : public QObject {
   void cutPictureKeepsTheLandscapeFlying();
   void droppedLandscapeIsDrawnAsAStartOnIt();
 
+  // The vertical exaggeration keys.
+  void exaggerationKeysLeaveTheDefaultLandscape();
+  void exaggerationKeysRebuildImportedDataInPlace();
+
   // The picture key and the status line.
   void statusLineUnderTheLoadingBar();
   void statusLineFitsItsText_data();
@@ -259,6 +284,9 @@ class DropPictureTest : public QObject {
   void fullDiskIsToldWithItsReason();
 
  private:
+  // The folder at `path` loaded in place of the landscape flown over.
+  bool LoadInPlace(const QString& path);
+
   std::unique_ptr<ProbedWindow> w;
   std::vector<std::string> boxes;
   // What the loads told: the folders read (with their problem, if any) and swapped in.
@@ -492,6 +520,79 @@ void DropPictureTest::droppedLandscapeIsDrawnAsAStartOnIt() {
   qsizetype differ = 0;
   for (qsizetype i = 0; i < dropped.size(); ++i) differ += dropped[i] != started[i];
   QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 bytes of the two frames differ").arg(differ)));
+}
+
+// --- the vertical exaggeration keys ------------------------------------------------
+
+bool DropPictureTest::LoadInPlace(const QString& path) {
+  swapped.clear();
+  const auto data = Urls({QUrl::fromLocalFile(path)});
+  if (!EnterAccepted(w.get(), data.get())) return false;
+  Drop(w.get(), data.get());
+  return TickUntil([&] { return !swapped.empty(); });
+}
+
+// Over the default landscape E and Shift+E do nothing: no rebuild, the same
+// scene at x1, and the frame drawn as before.
+void DropPictureTest::exaggerationKeysLeaveTheDefaultLandscape() {
+  if (w->state.scene->placement) QVERIFY(LoadInPlace(DefaultData()));
+  w->probed = w->Pic1->size();
+  w->probing = true;
+  const auto unprobe = qScopeGuard([&] { w->probing = false; });
+  Timer1_Timer();
+  WaitForFrame();
+  const QByteArray before = w->frame;
+  const Motor::Scene* flown = w->state.scene.get();
+  for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier, Qt::NoModifier}) {
+    QTest::keyClick(w->Pic1, Qt::Key_E, modifiers);
+    QVERIFY(!Reloading());
+  }
+  const int frames = w->frames;
+  QVERIFY(TickUntil([&] { return w->frames >= frames + 3; }));
+  QCOMPARE(w->state.scene.get(), flown);
+  QCOMPARE(w->state.scene->exaggeration, 1.0);
+  QVERIFY(w->frame == before);
+}
+
+// Over imported data E rebuilds the landscape at x2 in place: the eye stays
+// where it is, the status line says so, and the frame changes. Keys pressed
+// during a rebuild leave only the last step standing, and x1 draws the
+// first frame again, byte for byte.
+void DropPictureTest::exaggerationKeysRebuildImportedDataInPlace() {
+  const QTemporaryDir imported;
+  QVERIFY(CopyDefaultData(imported.path(), PlaceOnTheEarth));
+  QVERIFY(LoadInPlace(imported.path()));
+  const Motor::ObjState eye{0.0f, -150.0f, -200.0f, 30.0f, 20.0f, 0.0f, 0.05f};
+  w->state.flight.Obj[0] = eye;
+  w->probed = w->Pic1->size();
+  w->probing = true;
+  const auto unprobe = qScopeGuard([&] { w->probing = false; });
+  Timer1_Timer();
+  WaitForFrame();
+  const QByteArray first = w->frame;
+
+  QTest::keyClick(w->Pic1, Qt::Key_E);
+  QVERIFY(Reloading());
+  QVERIFY(TickUntil([&] { return !Reloading(); }));
+  QCOMPARE(w->state.scene->exaggeration, 2.0);
+  QCOMPARE(w->StatusLine->text(), QStringLiteral("Vertical exaggeration x2"));
+  const Motor::ObjState now = w->state.flight.Obj[0];
+  QVERIFY(now.x == eye.x && now.y == eye.y && now.z == eye.z && now.angleX == eye.angleX);
+  QVERIFY(w->frame != first);
+
+  QTest::keyClick(w->Pic1, Qt::Key_E);                     // x3
+  QTest::keyClick(w->Pic1, Qt::Key_E, Qt::ShiftModifier);  // x2
+  Timer1_Timer();                                          // a step of that one, then given up
+  WaitForFrame();
+  QTest::keyClick(w->Pic1, Qt::Key_E, Qt::ShiftModifier);  // x1
+  std::vector<double> swappedIn;
+  QVERIFY(TickUntil([&] {
+    if (w->state.scene->exaggeration != 2 && swappedIn.empty()) swappedIn.push_back(w->state.scene->exaggeration);
+    return !Reloading();
+  }));
+  QCOMPARE(swappedIn, std::vector<double>{1});
+  QCOMPARE(w->StatusLine->text(), QStringLiteral("Vertical exaggeration x1"));
+  QVERIFY2(w->frame == first, "x1 after x2 draws otherwise than the first frame");
 }
 
 // --- the picture key and the status line ------------------------------------------

@@ -28,11 +28,14 @@
 #include "TerrainCameras.h"
 #include "base/HeightMap.h"
 #include "engine/Motor.h"
+#include "engine/Relief.h"
 #include "engine/Scene.h"
+#include "format/PlacementFile.h"
 #include "gl/OGL1.h"
 #include "gl/TerrainChunks.h"
 #include "image/BitmapFile.h"
 #include "image/PictureDecoder.h"
+#include "math3d/Math3D.h"
 #include "terrain/Mesh.h"
 
 namespace {
@@ -537,6 +540,130 @@ TEST(DefaultData, AFrameShowsSkyAboveAndGroundBelow) {
 }
 
 // --- the scene as a value ---
+
+// Imported data in the test's folder: a plain 300 levels up in the area,
+// padding at 0 around it, and one cone whose top stands 2000 levels above
+// the plain; placement.txt says where it lies.
+class ImportedSceneTest : public SceneTest {
+ protected:
+  static constexpr int Peak = 1000, Plain = 300, Rise = 2000;
+  static constexpr Format::SampleArea Area{200, 200, 1600, 1600};
+
+  void SetUp() override {
+    SceneTest::SetUp();
+    std::vector<std::uint8_t> wide(2 * Terrain::MapBytes, 0);
+    for (int row = Area.row; row < Area.row + Area.height; ++row) {
+      for (int column = Area.column; column < Area.column + Area.width; ++column) {
+        const double off = std::hypot(column - Peak, row - Peak);
+        const int sample = Plain + static_cast<int>(std::max(0.0, Rise - 10 * off));
+        const std::size_t at = 2 * (static_cast<std::size_t>(row) * Terrain::MapSize + column);
+        wide[at] = static_cast<std::uint8_t>(sample & 0xff);
+        wide[at + 1] = static_cast<std::uint8_t>(sample >> 8);
+      }
+    }
+    WriteBytes(data / "heightmap16.raw", wide);
+    Format::PlacementRecord r;
+    r.crsWkt = R"(LOCAL_CS["test"])";
+    r.crsName = "test";
+    r.columnStep = {30, 0};
+    r.rowStep = {0, -30};
+    r.metresPerStep = 30;
+    r.metresPerByte = 1;
+    r.seaLevelSample = -500;
+    r.area = Area;
+    const std::string text = Format::PlacementText(r);
+    WriteBytes(data / "placement.txt", {text.begin(), text.end()});
+  }
+
+  // The scene `flown` rebuilt at `factor`, whole.
+  std::unique_ptr<Motor::Scene> Rebuilt(Motor::Scene& flown, double factor) {
+    Motor::ReliefBuild build(flown, Motor::ImportedReliefOf(flown), factor);
+    while (build.Step(progress)) {
+    }
+    return build.Take(flown);
+  }
+  // A frame over the cone from the south-east, looking down at it.
+  void FrameOverThePeak(const Motor::Scene& scene) {
+    view.flight.Obj[0] = {-60.0f, -260.0f, -300.0f, 35.0f, -30.0f, 0.0f, 0.05f};
+    view.flight.counters = {};
+    view.Frame(scene.lists);
+  }
+};
+
+// A step stretches every height about the area's lowest ground: the cone
+// stands twice as high above the plain at x2 and half as high at x0.5, the
+// plain stays where it was, and the same ground is the same metres above
+// sea level at every exaggeration.
+TEST_F(ImportedSceneTest, AStepStretchesTheHeightsAboutTheLowestGroundWithTheirMetres) {
+  test::Loaded l = Load();
+  ASSERT_TRUE(l.scene) << l.problem.file << ": " << l.problem.problem;
+  ASSERT_TRUE(Motor::CanExaggerate(*l.scene));
+  const auto above = [](const Motor::Scene& s, int column, int row) {
+    return -Math3D::GroundHeight(s.heights, static_cast<float>(column), static_cast<float>(row));
+  };
+  const float plain = above(*l.scene, Area.column + 5, Area.row + 5);
+  const float rise = above(*l.scene, Peak, Peak) - plain;
+  ASSERT_FLOAT_EQ(rise, Rise / 20.0f);
+  const double peakMetres = l.scene->placement->scale.Metres(above(*l.scene, Peak, Peak));
+  for (const double factor : {2.0, 0.5, 10.0}) {
+    const std::unique_ptr<Motor::Scene> s = Rebuilt(*l.scene, factor);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->exaggeration, factor);
+    EXPECT_FLOAT_EQ(above(*s, Area.column + 5, Area.row + 5), plain) << "x" << factor;
+    EXPECT_FLOAT_EQ(above(*s, Peak, Peak) - plain, static_cast<float>(rise * factor)) << "x" << factor;
+    EXPECT_NEAR(s->placement->scale.Metres(above(*s, Peak, Peak)), peakMetres, 1e-6) << "x" << factor;
+    EXPECT_NEAR(s->placement->scale.MetresPerUnit() * factor, l.scene->placement->scale.MetresPerUnit(), 1e-9);
+    Motor::ReleaseScene(*s);
+  }
+}
+
+// The rebuilt scene draws with the textures and sky list of the one it
+// replaces, which releasing that one leaves alone (its terrain goes), also
+// where the sky list lies among its terrain's lists, as a reloaded scene's
+// does; a rebuild given up half way leaves them too. Back at x1, the
+// picture is the first one, byte for byte.
+TEST_F(ImportedSceneTest, ARebuiltSceneTakesOverTheTexturesAndSkyAndX1DrawsAsAtFirst) {
+  test::Loaded start = Load();
+  ASSERT_TRUE(start.scene) << start.problem.file << ": " << start.problem.problem;
+  test::Loaded l = Load();  // in place of the first, as a reload
+  ASSERT_TRUE(l.scene);
+  Motor::ReleaseScene(*start.scene);
+  ASSERT_GE(l.scene->lists.skyList, l.scene->lists.runFirst);
+  FrameOverThePeak(*l.scene);
+  const std::vector<std::uint8_t> first = view.frame;
+  const test::HeldNames kept = test::NamesHeldBy(l.scene->lists);
+  const unsigned sky = l.scene->lists.skyList;
+  const auto keptAlive = [&](const char* when) {
+    for (const GLuint name : kept.textures) EXPECT_TRUE(glIsTexture(name)) << when << ": texture " << name << " gone";
+    EXPECT_TRUE(glIsList(sky)) << when << ": the sky list is gone";
+  };
+
+  std::unique_ptr<Motor::Scene> doubled = Rebuilt(*l.scene, 2);
+  ASSERT_TRUE(doubled);
+  Motor::ReleaseScene(*l.scene);
+  keptAlive("the first scene released");
+  for (const GLuint list : kept.lists) {
+    if (list == sky) continue;
+    EXPECT_FALSE(glIsList(list)) << "the first scene's list " << list << " was left";
+  }
+  FrameOverThePeak(*doubled);
+  EXPECT_FALSE(view.frame == first) << "x2 draws as x1";
+
+  {
+    Motor::ReliefBuild givenUp(*doubled, Motor::ImportedReliefOf(*doubled), 5);
+    for (int step = 0; step < 4; ++step) ASSERT_TRUE(givenUp.Step(progress));
+    givenUp.Abandon();
+  }
+  keptAlive("a rebuild given up");
+
+  std::unique_ptr<Motor::Scene> back = Rebuilt(*doubled, 1);
+  ASSERT_TRUE(back);
+  Motor::ReleaseScene(*doubled);
+  keptAlive("the x2 scene released");
+  FrameOverThePeak(*back);
+  EXPECT_TRUE(view.frame == first) << "x1 after x2 differs from the first frame";
+  Motor::ReleaseScene(*back);
+}
 
 // A second landscape beside the default one: its heights the default's
 // shifted 300 columns east and 200 rows south (wrapping round), its ground

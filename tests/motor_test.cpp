@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
 #include "engine/AreaFlight.h"
 #include "engine/Motor.h"
 #include "engine/Movement.h"
+#include "engine/Relief.h"
 #include "math3d/ArcSin.h"
 
 namespace {
@@ -298,6 +300,23 @@ TEST(FlyingByTime, TheHeightIsHeldOverTheGroundUnderTheEye) {
   EXPECT_FLOAT_EQ(Motor::HeldY(flight, eye, heights), -(1223 + 2 * 723) / 20.0f - flight.heldHeight);
 }
 
+// Heights drawn at another exaggeration keep the speed and the held height
+// in metres: at twice the exaggeration a metre up is half the world units.
+TEST(FlyingByTime, ARefitKeepsTheSpeedAndTheHeldMetres) {
+  Motor::Scene scene;
+  Format::PlacementRecord record;
+  record.metresPerStep = 20;
+  scene.placement = Motor::ScenePlacement{"placement.txt", record, {}, {0.5, 0}};  // 10 m a world unit up
+  Motor::AreaFlight flight = TestFlight();
+  flight.speed = 7;
+  const double held = flight.HeldMetres();
+  Motor::Refit(flight, scene);
+  EXPECT_EQ(flight.speed, 7);
+  EXPECT_DOUBLE_EQ(flight.fit.metresUp, 10);
+  EXPECT_NEAR(flight.HeldMetres(), held, 1e-4 * held);
+  EXPECT_NEAR(flight.heldHeight, 2 * Motor::FixedHeightOver(TestFlight().fit), 1e-3);
+}
+
 // The default landscape, without placement.txt, has no flight by time.
 TEST(FlyingByTime, NoneWithoutAPlacement) { EXPECT_FALSE(Motor::FlightOver(Motor::Scene{})); }
 
@@ -315,6 +334,39 @@ TEST(ArcSin, OutsideItIsTheErrorValue) {
   for (float x : {1.0f, -1.0f, 1.5f, -2.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN()}) {
     EXPECT_EQ(Motor::ArcSin(x), 9999999.0f) << x;
   }
+}
+
+// The exaggeration steps from x0.5 to x10 and stops at both ends, from a
+// step or from between two.
+TEST(Exaggeration, StepsUpAndDownAndStopsAtTheEnds) {
+  struct Case {
+    double from;
+    bool up;
+    std::optional<double> next;
+  };
+  const Case cases[] = {{1, true, 2},     {1, false, 0.5}, {3, true, 5},   {5, false, 3},  {10, true, {}},
+                        {0.5, false, {}}, {0.5, true, 1},  {10, false, 5}, {1.5, true, 2}, {1.5, false, 1}};
+  for (const Case& c : cases) EXPECT_EQ(Motor::NextExaggeration(c.from, c.up), c.next) << c.from << " " << c.up;
+}
+
+// A step fits when the heights stretched about the lowest ground stay within
+// a sample, upwards and downwards, to the last level.
+TEST(Exaggeration, FitsWhileTheStretchedHeightsStayWithinASample) {
+  Motor::ImportedRelief r;
+  r.lowest = 300;
+  r.least = 0;
+  r.most = 300 + 6493;  // x5: 32765
+  EXPECT_TRUE(Motor::ExaggerationFits(r, 5));
+  r.most = 300 + 6494;  // x5: 32770
+  EXPECT_FALSE(Motor::ExaggerationFits(r, 5));
+  EXPECT_TRUE(Motor::ExaggerationFits(r, 3));
+  r = {};
+  r.lowest = 0;
+  r.least = -16384;  // x2: -32768, the last sample down
+  EXPECT_TRUE(Motor::ExaggerationFits(r, 2));
+  r.least = -16385;
+  EXPECT_FALSE(Motor::ExaggerationFits(r, 2));
+  EXPECT_TRUE(Motor::ExaggerationFits(r, 0.5));
 }
 
 }  // namespace

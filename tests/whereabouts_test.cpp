@@ -236,11 +236,12 @@ struct Read {
   QString system;
   double aboveSea = NAN, aboveGround = NAN, heading = NAN;
   QString point;
+  QStringList after;  // what the line shows after the whereabouts
 };
 
 Read Parse(const QString& text) {
   static const QRegularExpression form(QStringLiteral(
-      R"(^([\d.]+)\x{b0} ([NS]), ([\d.]+)\x{b0} ([EW]) \| (-?[\d.]+) m, (-?[\d.]+) m(?: \(([^)]*)\))? \| (-?[\d.]+) m above sea level, (-?[\d.]+) m above ground \| heading (\d+)\x{b0} ([NESW]+)(?: \| .* m/s)?$)"));
+      R"(^([\d.]+)\x{b0} ([NS]), ([\d.]+)\x{b0} ([EW]) \| (-?[\d.]+) m, (-?[\d.]+) m(?: \(([^)]*)\))? \| (-?[\d.]+) m above sea level, (-?[\d.]+) m above ground \| heading (\d+)\x{b0} ([NESW]+)((?: \| [^|]+)*)$)"));
   const QRegularExpressionMatch m = form.match(text);
   Read r;
   if (!m.hasMatch()) return r;
@@ -253,6 +254,7 @@ Read Parse(const QString& text) {
   r.aboveGround = m.captured(9).toDouble();
   r.heading = m.captured(10).toDouble();
   r.point = m.captured(11);
+  r.after = m.captured(12).split(QStringLiteral(" | "), Qt::SkipEmptyParts);
   return r;
 }
 
@@ -328,6 +330,7 @@ void WhereaboutsTest::statusLineAgreesWithGdal() {
   QVERIFY2(shown.visible, qPrintable(shown.errors));
   const Read read = Parse(shown.text);
   QVERIFY2(!std::isnan(read.lat), qPrintable(shown.text));
+  QVERIFY2(read.after.contains(QStringLiteral("x1")), qPrintable(shown.text));  // the exaggeration as imported
 
   // The peak's own coordinates, at the centre of its sample of the raster.
   const double peakX = hill.gt[0] + (hill.peakColumn + 0.5) * hill.gt[1];

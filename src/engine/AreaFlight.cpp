@@ -23,6 +23,14 @@ std::optional<AreaFlight> FlightOver(const Scene& scene) {
   return AreaFlight{*fit, SpeedOver(*fit), std::max(FixedHeightOver(*fit), LowestHeldHeight)};
 }
 
+void Refit(AreaFlight& flight, const Scene& scene) {
+  const std::optional<AreaFit> fit = FitToArea(scene);
+  if (!fit) return;
+  const double held = flight.HeldMetres();
+  flight.fit = *fit;
+  flight.heldHeight = static_cast<float>(held / fit->metresUp);
+}
+
 float TickSeconds(std::chrono::steady_clock::duration elapsed) {
   const float seconds = std::chrono::duration<float>(elapsed).count();
   return std::clamp(seconds, 0.0f, LongestTickSeconds);

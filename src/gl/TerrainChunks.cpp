@@ -189,7 +189,11 @@ void ReleaseSceneLists(SceneLists& scene) {
   }
   if (scene.terrainList != 0) glDeleteLists(scene.terrainList, 1);
   if (scene.skyList != 0) glDeleteLists(scene.skyList, 1);
-  if (scene.runCount != 0) glDeleteLists(scene.runFirst, static_cast<GLsizei>(scene.runCount));
+  const unsigned end = scene.runFirst + scene.runCount;
+  const bool handedOn = scene.handedOn >= scene.runFirst && scene.handedOn < end;
+  const unsigned cut = handedOn ? scene.handedOn : end;
+  if (cut > scene.runFirst) glDeleteLists(scene.runFirst, static_cast<GLsizei>(cut - scene.runFirst));
+  if (handedOn && end > cut + 1) glDeleteLists(cut + 1, static_cast<GLsizei>(end - cut - 1));
   scene = SceneLists{};
 }
 

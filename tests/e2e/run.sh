@@ -718,6 +718,40 @@ case_dem() {
   pass "imported cone drawn with relief (ground $cone; plain $plain; RMSE $r), the viewer ended with 0"
 }
 
+# --- the vertical exaggeration of imported data -------------------------------
+
+# E over the imported cone rebuilds it higher in place, and Shift+E gives the
+# first picture back; REBUILDS (default 3) times, each timed from the key to
+# the changed view (exaggeration.txt): the rebuild's time in the real viewer,
+# give or take a screenshot.
+case_exaggeration() {
+  copy_viewer
+  "$DEM_CONE" "$WORK/cone.tif" || fail "expected dem_cone to write cone.tif"
+  "$MAKE_TERRAIN" --dem "$WORK/cone.tif" --out "$WORK/terrain" >"$ART/import.txt" 2>&1 ||
+    fail "expected the import to succeed: $(cat "$ART/import.txt")"
+  start_viewer
+  wait_main_window
+  wait_scene
+  local g=$(view_crop) h k from took
+  h=${g#*x}
+  point_at_view 0 $((${h%%+*} / 2 - 1)) # the bottom edge: looking down
+  shot_settled x1
+  : >"$ART/exaggeration.txt"
+  for k in $(seq 1 "${REBUILDS:-3}"); do
+    from=$(date +%s.%N)
+    xdotool windowfocus --sync "$MAIN" key e
+    wait_until --every 0.05 60 view_differs x1 x2-$k || fail "rebuild $k: E did not change the view within 60 s (x2-$k.png)"
+    took=$(awk -v a="$from" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+    echo "x1 to x2, rebuild $k: $took s" | tee -a "$ART/exaggeration.txt"
+    xdotool windowfocus --sync "$MAIN" key shift+e
+    wait_until --every 0.05 60 view_like back-$k x1 ||
+      fail "rebuild $k: Shift+E did not give the first picture back within 60 s (RMSE $(rmse x1 back-$k), back-$k.png)"
+  done
+  viewer_running || fail "expected the viewer to fly on; it ended (stderr: $(cat "$ART/stderr.txt"))"
+  close_viewer
+  pass "E and Shift+E rebuilt the imported cone in place: $(tr '\n' ';' <"$ART/exaggeration.txt")"
+}
+
 # --- a path handed to the viewer, and the folders it looks in ---------------
 
 # start_and_close NAME: the viewer started, its settled view kept as NAME.png,

@@ -4,10 +4,12 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/Layout.h"
 #include "app/Platform.h"
@@ -16,6 +18,7 @@
 #include "app/Window.h"
 #include "engine/AreaFlight.h"
 #include "engine/Motor.h"
+#include "engine/Relief.h"
 
 namespace Form1 {
 
@@ -39,6 +42,18 @@ struct Load {
   std::shared_ptr<std::atomic<float>> bar;  // twips
 };
 Load L;
+
+// A rebuild of the scene flown over at another exaggeration, stepped on the
+// drawing thread as a load's build is. A newer one takes its place at once;
+// the ones given up are released before the next frame, ahead of any step
+// of the newer one, whose lists may then take their numbers.
+struct Rebuild {
+  std::shared_ptr<Motor::ReliefBuild> build;
+  std::shared_ptr<std::atomic<bool>> whole;
+  std::shared_ptr<std::atomic<float>> bar;  // twips
+  std::vector<std::shared_ptr<Motor::ReliefBuild>> givenUp;
+};
+Rebuild R;
 
 // The build's progress, heard on the drawing thread: the bar is shown by the
 // tick, and nothing waits between strips.
@@ -87,6 +102,35 @@ void SwapIn(Window& w, std::function<void()>& before) {
   if (TestReloadHooks.swapped) TestReloadHooks.swapped(L.folder);
 }
 
+// Between two frames, while a rebuild goes on: the builds given up
+// released, then the new scene swapped in once whole, the eye where it was;
+// else a step of the build after the frame.
+void RebuildBetweenFrames(Window& w, std::function<void()>& before, std::function<void()>& after) {
+  std::shared_ptr<Motor::Scene> old;
+  if (R.build && R.whole->load()) {
+    old = std::shared_ptr<Motor::Scene>(std::move(w.state.scene));
+    w.state.scene = R.build->Take(*old);
+    R.build.reset();
+    if (w.state.flight.area) Motor::Refit(*w.state.flight.area, *w.state.scene);
+    LoadWhereabouts(w.state.scene->placement);
+    w.SetShape2Width(LoadingBarTwips);
+    AnnounceExaggeration(w.state.flight.Obj[0], *w.state.scene);
+  }
+  if (old || !R.givenUp.empty()) {
+    before = [givenUp = std::move(R.givenUp), old] {
+      for (const std::shared_ptr<Motor::ReliefBuild>& build : givenUp) build->Abandon();
+      if (old) Motor::ReleaseScene(*old);
+    };
+    R.givenUp.clear();
+  }
+  if (!R.build) return;
+  w.SetShape2Width(R.bar->load());
+  after = [build = R.build, whole = R.whole, bar = R.bar] {
+    BuildProgress progress(*bar);
+    if (!build->Step(progress)) whole->store(true);
+  };
+}
+
 }  // namespace
 
 void ShowNotices(const std::vector<Motor::LoadNotice>& notices) {
@@ -99,13 +143,14 @@ void ShowNotices(const std::vector<Motor::LoadNotice>& notices) {
   }
 }
 
-bool Reloading() { return L.stage != Load::Stage::Idle; }
+bool Reloading() { return L.stage != Load::Stage::Idle || R.build; }
 
 void ForgetReload() {
   // A read is bounded (every file has a limit and none can block), so the
   // wait for it is short; its result then finds no window and is dropped.
   if (L.reader.joinable()) L.reader.join();
   L = Load{};
+  R = Rebuild{};
 }
 
 bool ReloadScene(Window& w, const std::string& folder) {
@@ -125,8 +170,29 @@ bool ReloadScene(Window& w, const std::string& folder) {
   return true;
 }
 
+bool ExaggerateScene(Window& w, bool up) {
+  Motor::Scene* scene = w.state.scene.get();
+  if (scene == nullptr || !Motor::CanExaggerate(*scene) || L.stage != Load::Stage::Idle) return false;
+  const double from = R.build ? R.build->Factor() : scene->exaggeration;
+  const std::optional<double> next = Motor::NextExaggeration(from, up);
+  if (!next) return false;
+  const std::shared_ptr<const Motor::ImportedRelief> relief = Motor::ImportedReliefOf(*scene);
+  if (!Motor::ExaggerationFits(*relief, *next)) {
+    RefuseExaggeration(*next, from);
+    return false;
+  }
+  if (R.build) R.givenUp.push_back(std::move(R.build));
+  R.build = std::make_shared<Motor::ReliefBuild>(*scene, relief, *next);
+  R.whole = std::make_shared<std::atomic<bool>>(false);
+  R.bar = std::make_shared<std::atomic<float>>(0.0f);
+  return true;
+}
+
 void ReloadBetweenFrames(Window& w, std::function<void()>& before, std::function<void()>& after) {
-  if (L.stage != Load::Stage::Building) return;
+  if (L.stage != Load::Stage::Building) {
+    RebuildBetweenFrames(w, before, after);
+    return;
+  }
   if (L.whole->load()) {
     SwapIn(w, before);
     return;

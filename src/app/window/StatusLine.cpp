@@ -7,6 +7,7 @@
 
 #include "app/Whereabouts.h"
 #include "app/Window.h"
+#include "engine/Relief.h"
 
 namespace Form1 {
 namespace {
@@ -42,10 +43,22 @@ void ShowStatus(const QString& text, const QString& detail) {
 
 namespace {
 QString LastWhereabouts;
+
+// What the line has no room for after an exaggeration's message.
+const QString ExaggerationKeys = QStringLiteral(
+    "The heights as imported, stretched about the area's lowest ground: E a step higher, Shift+E a step lower");
+
+// The exaggeration of imported data drawn, after the whereabouts.
+QString WithExaggeration(const QString& whereabouts) {
+  const Motor::Scene* scene = Form().state.scene.get();
+  if (whereabouts.isEmpty() || scene == nullptr || !Motor::CanExaggerate(*scene)) return whereabouts;
+  return whereabouts + QStringLiteral(" | ") + ExaggerationText(scene->exaggeration);
+}
+
 }  // namespace
 
 void ShowWhereabouts(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights, const QString& flight) {
-  const QString where = WhereaboutsText(viewer, heights);
+  const QString where = WithExaggeration(WhereaboutsText(viewer, heights));
   if (where.isEmpty()) return;  // no place on the earth: no line
   const QString text = flight.isEmpty() ? where : where + QStringLiteral(" | ") + flight;
   if (text == LastWhereabouts) return;
@@ -56,5 +69,20 @@ void ShowWhereabouts(const Motor::ObjState& viewer, const Terrain::HeightGrid& h
 }
 
 void ForgetWhereaboutsShown() { LastWhereabouts.clear(); }
+
+QString ExaggerationText(double factor) { return QStringLiteral("x") + QString::number(factor); }
+
+void AnnounceExaggeration(const Motor::ObjState& viewer, const Motor::Scene& scene) {
+  // The whereabouts over the new heights count as shown, so the message
+  // stays until the eye's place changes, as any message does.
+  LastWhereabouts = WithExaggeration(WhereaboutsText(viewer, scene.heights));
+  ShowStatus(QStringLiteral("Vertical exaggeration ") + ExaggerationText(scene.exaggeration), ExaggerationKeys);
+}
+
+void RefuseExaggeration(double factor, double kept) {
+  ShowStatus(QStringLiteral("Vertical exaggeration %1 would not fit these heights; they stay at %2")
+                 .arg(ExaggerationText(factor), ExaggerationText(kept)),
+             ExaggerationKeys);
+}
 
 }  // namespace Form1

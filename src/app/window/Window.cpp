@@ -69,6 +69,12 @@ Window::Window(Timers timers) : timers_(timers) {
     speed->setKeys(keys);
     connect(speed, &QShortcut::activated, this, [faster] { SpeedKey(faster); });
   }
+  // The vertical exaggeration of imported data, a step up or down.
+  for (const bool up : {true, false}) {
+    auto* step = new QShortcut(up ? QKeySequence(Qt::Key_E) : QKeySequence(Qt::SHIFT | Qt::Key_E), this);
+    step->setObjectName(up ? QStringLiteral("ExaggerateMore") : QStringLiteral("ExaggerateLess"));
+    connect(step, &QShortcut::activated, this, [this, up] { ExaggerateScene(*this, up); });
+  }
 
   scrollBars_ = {nullptr,  HScroll1, HScroll2, HScroll3, HScroll4, HScroll5,
                  HScroll6, HScroll7, HScroll8, HScroll9, HScroll10};

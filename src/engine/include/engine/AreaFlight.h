@@ -33,6 +33,10 @@ struct AreaFlight {
 // has a fit; none otherwise.
 std::optional<AreaFlight> FlightOver(const Scene& scene);
 
+// The same flight over `scene`, its heights drawn anew (another exaggeration):
+// the fit taken again, the speed kept, and the held height kept in metres.
+void Refit(AreaFlight& flight, const Scene& scene);
+
 // The time one tick moves for, in seconds: `elapsed` since the last tick,
 // clamped to 0..LongestTickSeconds.
 float TickSeconds(std::chrono::steady_clock::duration elapsed);

@@ -78,12 +78,19 @@ struct SceneSource {
   std::vector<LoadNotice> notices;          // in the order they arose
 };
 
+struct ImportedRelief;  // engine/Relief.h
+
 // A scene in the view's context: its heights, its placement and its GL objects.
 struct Scene {
   std::string folder;
   Terrain::HeightGrid heights;
   std::optional<ScenePlacement> placement;
   OGL1::SceneLists lists;
+  // The heights are those read stretched by this much about the area's
+  // lowest ground (1 as read); a scene rebuilt at another exaggeration
+  // shares the heights as read with the scene it was rebuilt from.
+  double exaggeration = 1;
+  std::shared_ptr<const ImportedRelief> imported;  // null until the first rebuild
 };
 
 // Reads the data folder: the ground picture ba.jpg (at most `maxTexture`

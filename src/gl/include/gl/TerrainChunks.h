@@ -83,6 +83,8 @@ struct SceneLists {
   std::vector<TerrainBand> bands;
   // Lists numbered from ChunkListStep that the scene holds, as [first, first + count).
   unsigned runFirst = 0, runCount = 0;
+  // A list of that run handed on to another scene, which deletes it (0: none).
+  unsigned handedOn = 0;
 };
 
 // The slots the scene uses: the ground picture (the terrain binds it), the
@@ -92,7 +94,7 @@ constexpr std::int16_t SkyTextureSlot = 5;
 constexpr std::int16_t AnimatedTextureSlot = 20;
 
 // Deletes every texture and list the scene owns, with its context current,
-// and leaves it empty. GL.
+// and leaves it empty: its run but the list handed on. GL.
 void ReleaseSceneLists(SceneLists& scene);
 
 // Chunk lists are numbered from a multiple of this, far above the layer

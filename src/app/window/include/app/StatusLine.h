@@ -8,6 +8,7 @@
 
 #include "base/HeightMap.h"
 #include "base/ObjectTable.h"
+#include "engine/Scene.h"
 
 namespace Form1 {
 
@@ -27,5 +28,15 @@ void ShowStatus(const QString& text, const QString& detail = {});
 void ShowWhereabouts(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights, const QString& flight);
 // Forgets what was shown, for the placement of a new data folder.
 void ForgetWhereaboutsShown();
+
+// The vertical exaggeration of the heights drawn, as the status line shows
+// it: "x2", "x0.5".
+QString ExaggerationText(double factor);
+// Says, once, that the heights of `scene`, just swapped in, are drawn at
+// its exaggeration, with the eye `viewer` over them; the whereabouts come
+// back when the eye's place changes.
+void AnnounceExaggeration(const Motor::ObjState& viewer, const Motor::Scene& scene);
+// Says `factor` would not fit the heights, which stay at `kept`.
+void RefuseExaggeration(double factor, double kept);
 
 }  // namespace Form1
