@@ -43,6 +43,7 @@ void ShowStatus(const QString& text, const QString& detail) {
 
 namespace {
 QString LastWhereabouts;
+QString LastFlight;  // the flight's part of it
 
 // What the line has no room for after an exaggeration's message.
 const QString ExaggerationKeys = QStringLiteral(
@@ -55,12 +56,19 @@ QString WithExaggeration(const QString& whereabouts) {
   return whereabouts + QStringLiteral(" | ") + ExaggerationText(scene->exaggeration);
 }
 
+// The whereabouts, the exaggeration, then the flight's part; empty without a place on the earth.
+QString WhereaboutsLine(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights, const QString& flight) {
+  const QString where = WithExaggeration(WhereaboutsText(viewer, heights));
+  if (where.isEmpty() || flight.isEmpty()) return where;
+  return where + QStringLiteral(" | ") + flight;
+}
+
 }  // namespace
 
 void ShowWhereabouts(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights, const QString& flight) {
-  const QString where = WithExaggeration(WhereaboutsText(viewer, heights));
-  if (where.isEmpty()) return;  // no place on the earth: no line
-  const QString text = flight.isEmpty() ? where : where + QStringLiteral(" | ") + flight;
+  LastFlight = flight;
+  const QString text = WhereaboutsLine(viewer, heights, flight);
+  if (text.isEmpty()) return;  // no place on the earth: no line
   if (text == LastWhereabouts) return;
   LastWhereabouts = text;
   // The line has room for the system's code alone; its whole name is the
@@ -75,7 +83,7 @@ QString ExaggerationText(double factor) { return QStringLiteral("x") + QString::
 void AnnounceExaggeration(const Motor::ObjState& viewer, const Motor::Scene& scene) {
   // The whereabouts over the new heights count as shown, so the message
   // stays until the eye's place changes, as any message does.
-  LastWhereabouts = WithExaggeration(WhereaboutsText(viewer, scene.heights));
+  LastWhereabouts = WhereaboutsLine(viewer, scene.heights, LastFlight);
   ShowStatus(QStringLiteral("Vertical exaggeration ") + ExaggerationText(scene.exaggeration), ExaggerationKeys);
 }
 
