@@ -252,13 +252,14 @@ TEST_F(DemImport, TrueScaleByDefaultAnExaggerationWhereAskedAndTooMuchIsRefused)
 // A relief the bytes cannot hold at true scale: heightmap16.raw holds it, its
 // samples the raster's own heights within half a level.
 TEST_F(DemImport, WideHeightsReadBackTheRastersOwnAtTrueScale) {
-  // 1847 samples of 20 m, one to each of the map's: no resampling blurs them.
-  // 1,000 m over steps of 20 m is 1,000 levels of 1 m.
+  // 1847 x 1200 samples of 20 m, one to each of the map's: no resampling
+  // blurs them. 1,000 m over steps of 20 m is 1,000 levels of 1 m.
   test::Raster hills;
-  hills.width = hills.height = Format::DrawnSide;
+  hills.width = Format::DrawnSide;
+  hills.height = 1200;
   hills.transform = std::array<double, 6>{400000, 20, 0, 5200000, 0, -20};
   hills.epsg = 32632;
-  const auto metres = [](int c, int r) { return 500 + 500 * std::sin(c / 60.0) * std::cos(r / 45.0); };
+  const auto metres = [](int c, int r) { return 800 + 500 * std::sin(c / 60.0) * std::cos(r / 45.0); };
   hills.value = [&](int, int c, int r) { return metres(c, r); };
   const fs::path dem = dir / "hills.tif";
   test::WriteRaster(hills, "GTiff", dem);
@@ -269,22 +270,23 @@ TEST_F(DemImport, WideHeightsReadBackTheRastersOwnAtTrueScale) {
   const auto placed = Placed();
   ASSERT_TRUE(placed);
   EXPECT_EQ(placed->exaggeration, 1);
-  EXPECT_EQ(placed->area, (Format::SampleArea{100, 100, Format::DrawnSide, Format::DrawnSide}));
+  const Format::SampleArea area = placed->area;
+  EXPECT_EQ(area.width, hills.width);
+  EXPECT_EQ(area.height, hills.height);
   std::string problem;
   const auto grid = Terrain::ReadWideHeightMap((out / Format::WideHeightmapFile).string(), problem);
   ASSERT_TRUE(grid) << problem;
   const double level = placed->MetresPerSample();
   EXPECT_NEAR(level, 1, 1e-3);
+  const auto read = [&](int column, int row) { return (grid->at(column, row) - placed->seaLevelSample) * level; };
   double worst = 0;
-  for (int r = 0; r < Format::DrawnSide; r += 7) {
-    for (int c = 0; c < Format::DrawnSide; c += 7) {
-      const double read = (grid->at(100 + c, 100 + r) - placed->seaLevelSample) * level;
-      worst = std::max(worst, std::abs(read - metres(c, r)));
-    }
+  for (int r = 0; r < area.height; r += 7) {
+    for (int c = 0; c < area.width; c += 7)
+      worst = std::max(worst, std::abs(read(area.column + c, area.row + r) - metres(c, r)));
   }
   EXPECT_LE(worst, level / 2 + 1e-3);
-  // The padding lies at the lowest height.
-  EXPECT_EQ(grid->at(5, 5), *std::min_element(grid->samples.begin(), grid->samples.end()));
+  // The padding lies at the lowest height, 300 m.
+  EXPECT_NEAR(read(5, 5), 300, level);
 }
 
 // Every exaggeration refused names one that is then accepted, and nothing
