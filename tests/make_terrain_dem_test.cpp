@@ -37,6 +37,7 @@
 #include "import/GroundPicture.h"
 #include "import/Heights.h"
 #include "import/Landscape.h"
+#include "terrain/HeightMapStore.h"
 
 namespace {
 
@@ -81,6 +82,54 @@ TEST(HeightMapping, TooMuchReliefIsRefusedNamingTheLargestExaggeration) {
   EXPECT_NE(refused.error.find("at most 1 fits"), std::string::npos) << refused.error;
 }
 
+// An import's two height files: heightmap16.raw at true scale wherever its
+// range allows, heightmap.raw at the same scale where its bytes do.
+TEST(HeightMapping, ImportsAreAtTrueScaleWhereTheWideRangeAllows) {
+  const struct {
+    const char* what;
+    double lowest, highest, step;
+    std::optional<double> x;
+    std::string refusal;      // empty: accepted
+    double wideX, seaSample;  // of heightmap16.raw
+    bool fallback;            // heightmap16.raw not at the scale asked for
+    bool spread;              // heightmap.raw not at heightmap16.raw's scale
+  } cases[] = {
+      {"true scale fits", 0, 1000, 20, {}, "", 1, 0, false, true},
+      {"both files fit", -2, 3, 10, {}, "", 1, 0, false, false},
+      {"flat", 200, 200, 10, {}, "", 1, 0, false, false},
+      {"too tall at true scale", 0, 5000, 1, {}, "", 0.6553, 32767 - 65530, true, true},
+      {"asked too tall", 0, 5000, 1, 1.0, "into 65535; at most 0.6553 fits", 0, 0, false, false},
+      {"asked, bytes too few", 0, 100, 10, 3.0, "", 3, 0, false, true},
+      {"sea level moved down", 5000, 6000, 1, {}, "", 1, 32767 - 120000, false, true},
+      {"sea level moved up", -3000, -2000, 1, {}, "", 1, -32768 + 60000, false, true},
+      {"rounds to nothing at true scale: kept flat", 0, 0.01, 30, {}, "", 1, 0, false, true},
+  };
+  for (const auto& c : cases) {
+    const ImportHeights h = MapImportHeights(c.lowest, c.highest, c.step, c.x);
+    if (!c.refusal.empty()) {
+      EXPECT_NE(h.error.find(c.refusal), std::string::npos) << c.what << ": " << h.error;
+      continue;
+    }
+    ASSERT_TRUE(h.error.empty()) << c.what << ": " << h.error;
+    EXPECT_DOUBLE_EQ(h.wide.exaggeration, c.wideX) << c.what;
+    EXPECT_DOUBLE_EQ(h.wide.scale, 20 * c.wideX / c.step) << c.what;
+    EXPECT_NEAR(h.wide.offset, c.seaSample, 1e-6) << c.what;
+    EXPECT_EQ(!h.wideFallback.empty(), c.fallback) << c.what << ": " << h.wideFallback;
+    EXPECT_EQ(!h.bytesSpread.empty(), c.spread) << c.what << ": " << h.bytesSpread;
+    for (const auto& [m, range] : {std::pair{h.wide, kWideLevels}, {h.bytes, kByteLevels}}) {
+      EXPECT_GE(m.Level(c.lowest), range.lowest - 1e-6) << c.what;
+      EXPECT_LE(m.Level(c.highest), range.highest + 1e-6) << c.what;
+    }
+    if (c.spread && c.highest - c.lowest > 0) {
+      EXPECT_NEAR(h.bytes.Level(c.highest) - h.bytes.Level(c.lowest), 255, 1e-6) << c.what;
+    } else {
+      EXPECT_DOUBLE_EQ(h.bytes.scale, h.wide.scale) << c.what;
+      EXPECT_NEAR(h.bytes.offset, std::clamp(98.0, -h.bytes.scale * c.lowest, 255 - h.bytes.scale * c.highest), 1e-6)
+          << c.what;
+    }
+  }
+}
+
 TEST(HeightMapping, NumbersArePrintedShortAndZeroWithoutASign) {
   const struct {
     double value;
@@ -121,6 +170,15 @@ class DemImport : public ::testing::Test {
     std::ifstream raw(out / "heightmap.raw", std::ios::binary);
     return {std::istreambuf_iterator<char>(raw), {}};
   }
+  // placement.txt's record; none when there is no file, a failure when it does not read.
+  std::optional<Format::PlacementRecord> Placed() const {
+    std::ifstream file(out / Format::PlacementFileName);
+    if (!file) return std::nullopt;
+    std::string problem;
+    auto read = Format::ReadPlacementText({std::istreambuf_iterator<char>(file), {}}, problem);
+    EXPECT_TRUE(read) << problem;
+    return read;
+  }
   // The report and nothing else: none of GDAL's words, no progress where
   // standard error is no terminal.
   static void ExpectReportOnly(const ToolRun& run, const fs::path& dem) {
@@ -160,35 +218,85 @@ TEST_F(DemImport, GeoTiffConePeaksAtTheCentreOverTheWholeByteRange) {
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 5) << "no leftovers";
 }
 
-TEST_F(DemImport, ExaggerationOfOneGivesTrueByteLevelsAndTooMuchIsRefused) {
+TEST_F(DemImport, TrueScaleByDefaultAnExaggerationWhereAskedAndTooMuchIsRefused) {
   // 201 x 30 m over 1847 steps: 3.265 m a step, a level 0.163 m, 20 m of relief 122.5 levels.
   const fs::path dem = dir / "low-cone.tif";
   test::WriteRaster(test::Cone(201, 100, 120), "GTiff", dem);
-  ToolRun run = Import(dem, "--vertical-exaggeration 1");
+  const auto exaggeration = [&] { return Placed().value_or(Format::PlacementRecord{}).exaggeration; };
+  ToolRun run = Import(dem);
   ASSERT_EQ(run.status, 0) << run.output;
-  const auto bytes = Heights();
-  const int peak = At(bytes, kCentre, kCentre), base = At(bytes, 105, 105);  // a corner, beyond the rim
+  auto bytes = Heights();
+  int peak = At(bytes, kCentre, kCentre), base = At(bytes, 105, 105);  // a corner, beyond the rim
   EXPECT_EQ(peak, 255);  // sea level cannot stay at 98, so the top goes to 255
   EXPECT_NEAR(peak - base, 122.5, 1.0);
-  EXPECT_NE(run.output.find("exaggeration 1.000"), std::string::npos) << run.output;
-  std::ifstream placement(out / Format::PlacementFileName);
-  const std::string placed{std::istreambuf_iterator<char>(placement), {}};
-  EXPECT_NE(placed.find("\nexaggeration = 1\n"), std::string::npos) << placed;
+  EXPECT_NE(run.output.find("heightmap16.raw at true scale (exaggeration 1)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("heightmap.raw at the same scale"), std::string::npos) << run.output;
+  EXPECT_EQ(exaggeration(), 1);
+
+  // Three times the relief is too tall for the bytes, which spread it.
+  run = Import(dem, "--vertical-exaggeration 3 --force");
+  ASSERT_EQ(run.status, 0) << run.output;
+  bytes = Heights();
+  peak = At(bytes, kCentre, kCentre), base = At(bytes, 105, 105);
+  EXPECT_EQ(peak - base, 255);
+  EXPECT_NE(run.output.find("heightmap16.raw at exaggeration 3: "), std::string::npos) << run.output;
+  EXPECT_EQ(exaggeration(), 3);
 
   fs::remove_all(out);
-  run = Import(dem, "--vertical-exaggeration 3");
+  run = Import(dem, "--vertical-exaggeration 1000");
   EXPECT_EQ(run.status, 2) << run.output;
-  EXPECT_NE(run.output.find("at most 2.093"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("at most 538.1 fits"), std::string::npos) << run.output;
   EXPECT_FALSE(fs::exists(out));
+}
+
+// A relief the bytes cannot hold at true scale: heightmap16.raw holds it, its
+// samples the raster's own heights within half a level.
+TEST_F(DemImport, WideHeightsReadBackTheRastersOwnAtTrueScale) {
+  // 1847 x 1200 samples of 20 m, one to each of the map's: no resampling
+  // blurs them. 1,000 m over steps of 20 m is 1,000 levels of 1 m.
+  test::Raster hills;
+  hills.width = Format::DrawnSide;
+  hills.height = 1200;
+  hills.transform = std::array<double, 6>{400000, 20, 0, 5200000, 0, -20};
+  hills.epsg = 32632;
+  const auto metres = [](int c, int r) { return 800 + 500 * std::sin(c / 60.0) * std::cos(r / 45.0); };
+  hills.value = [&](int, int c, int r) { return metres(c, r); };
+  const fs::path dem = dir / "hills.tif";
+  test::WriteRaster(hills, "GTiff", dem);
+  const ToolRun run = Import(dem);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("heightmap16.raw at true scale"), std::string::npos) << run.output;
+
+  const auto placed = Placed();
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(placed->exaggeration, 1);
+  const Format::SampleArea area = placed->area;
+  EXPECT_EQ(area.width, hills.width);
+  EXPECT_EQ(area.height, hills.height);
+  std::string problem;
+  const auto grid = Terrain::ReadWideHeightMap((out / Format::WideHeightmapFile).string(), problem);
+  ASSERT_TRUE(grid) << problem;
+  const double level = placed->MetresPerSample();
+  EXPECT_NEAR(level, 1, 1e-3);
+  const auto read = [&](int column, int row) { return (grid->at(column, row) - placed->seaLevelSample) * level; };
+  double worst = 0;
+  for (int r = 0; r < area.height; r += 7) {
+    for (int c = 0; c < area.width; c += 7)
+      worst = std::max(worst, std::abs(read(area.column + c, area.row + r) - metres(c, r)));
+  }
+  EXPECT_LE(worst, level / 2 + 1e-3);
+  // The padding lies at the lowest height, 300 m.
+  EXPECT_NEAR(read(5, 5), 300, level);
 }
 
 // Every exaggeration refused names one that is then accepted, and nothing
 // printed holds a number that is not finite or has hundreds of digits.
 TEST_F(DemImport, ExaggerationMessagesNameValuesThatAreAccepted) {
-  // 201 x 30 m over 1847 steps: 3.2648 m a step. A single sample 0.0337132 m
-  // high fits at most 12.75 * 3.2648 / 0.0337132 = 1234.7 (nearest resampling
-  // keeps it whole); a cliff of 1000 km at most 4.16e-5; the cone of 100 m,
-  // its point rounded to 99.4 m by the smooth resampling, 0.4187.
+  // 201 x 30 m over 1847 steps: 3.2648 m a step. In 65535 levels a single
+  // sample 0.0337132 m high fits at most 3276.75 * 3.2648 / 0.0337132 =
+  // 317,327 (nearest resampling keeps it whole); a cliff of 1000 km at most
+  // 0.0107; the cone of 100 m, its point rounded to 99.4 m by the smooth
+  // resampling, 107.6.
   test::Raster almostFlat = test::Cone(201, 0, 0), cliff = test::Cone(201, 0, 0), plain = test::Cone(201, 0, 0);
   almostFlat.value = [](int, int c, int r) { return c == 100 && r == 100 ? 0.0337132 : 0; };
   cliff.value = [](int, int c, int) { return c > 100 ? 1e6 : 0; };
@@ -206,18 +314,26 @@ TEST_F(DemImport, ExaggerationMessagesNameValuesThatAreAccepted) {
     std::string says;
     int everyByte;  // -1: not all the same
   } cases[] = {
-      {"almost-flat.tif", "--resampling nearest --vertical-exaggeration 5000", 2, "; at most 1234 fits", -1},
-      {"cliff.tif", "--vertical-exaggeration 1", 2, "; at most 0.00004162 fits", -1},
+      {"almost-flat.tif", "--resampling nearest --vertical-exaggeration 400000", 2, "; at most 317300 fits", -1},
+      {"cliff.tif", "--vertical-exaggeration 1", 2, "; at most 0.01069 fits", -1},
+      {"cliff.tif", "", 0,  // too tall for true scale: the largest that fits
+       "heightmap16.raw at exaggeration 0.01069, the largest that fits (an exaggeration of 1 puts ", -1},
       {"cone.tif", "--vertical-exaggeration 1e300", 2,
-       "puts 6.09e+302 byte levels of relief into 255; at most 0.4187 fits", -1},
+       "puts 6.09e+302 16-bit levels of relief into 65535; at most 107.6 fits", -1},
       {"cone.tif", "--vertical-exaggeration 1e-308", 2, "which round to nothing; at least 0.00", -1},
       {"cone.tif", "--vertical-exaggeration 4.9e-324", 2, "which round to nothing; at least 0.00", -1},
-      {"plain-200.tif", "--vertical-exaggeration 1e308", 2, "makes byte levels too thin to compute with", -1},
-      {"plain.tif", "--vertical-exaggeration 1e308", 2, "makes byte levels too thin to compute with", -1},
-      {"plain.tif", "--vertical-exaggeration 1e6", 0, "sea level lies at the ground (byte 98.0); byte = 98.0 + ", 98},
+      {"plain-200.tif", "--vertical-exaggeration 1e308", 2, "makes 16-bit levels too thin to compute with", -1},
+      {"plain.tif", "--vertical-exaggeration 1e308", 2, "makes 16-bit levels too thin to compute with", -1},
+      {"plain.tif", "--vertical-exaggeration 1e6", 0,
+       "heightmap.raw at the same scale: one level is 1.63e-07 m; byte = 98.0 + ", 98},
       {"plain-200.tif", "", 0,  // a flat area: true proportion
-       "exaggeration 1.000)\n  sea level lies below the lowest ground (byte -970.2, below the byte range)", 255},
-      {"cone.tif", "", 0, "sea level lies at the lowest ground (byte 0.0); byte = 0.0 + ", -1},
+       "heightmap.raw at the same scale: one level is 0.163 m; byte = -970.2 + height / 0.163 m, sea level below the "
+       "range",
+       255},
+      {"cone.tif", "", 0,
+       "heightmap.raw at exaggeration 0.4188, spread over the bytes (an exaggeration of 1 puts 608.9 byte levels of "
+       "relief into 255): one level is 0.390 m, the relief 255 levels; byte = 0.0 + ",
+       -1},
   };
   const auto checkText = [](const std::string& output, const std::string& what) {
     for (const char* word : {"inf", "nan", "-0.0"}) EXPECT_EQ(output.find(word), std::string::npos) << what << output;
@@ -309,15 +425,17 @@ TEST_F(DemImport, HugeSparseRasterIsReadThinnedInBoundedMemory) {
   EXPECT_NE(run.output.find("read at 4096 x 4096 samples, thinned from 40000 x 40000 (average)"), std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("one step is 649.70 m"), std::string::npos) << run.output;  // 1200 km over 1847
-  // The cone is 24 of the map's samples across, at its middle.
+  // The cone is 24 of the map's samples across, at its middle, at true
+  // scale (a level of 32.5 m) less the averaging of its point away.
   const auto bytes = Heights();
   const auto peak = static_cast<int>(std::max_element(bytes.begin(), bytes.end()) - bytes.begin());
-  EXPECT_EQ(bytes[static_cast<std::size_t>(peak)], 255);
+  const int ground = At(bytes, 5, 5);  // the padding, at the lowest height
+  EXPECT_NEAR(bytes[static_cast<std::size_t>(peak)] - ground, 1000 / 32.485, 4);
   EXPECT_NEAR(peak % Format::GridSide, kCentre, 1);
   EXPECT_NEAR(peak / Format::GridSide, kCentre, 1);
   for (int off : {-20, 20}) {
-    EXPECT_EQ(At(bytes, kCentre + off, kCentre), 0) << off;
-    EXPECT_EQ(At(bytes, kCentre, kCentre + off), 0) << off;
+    EXPECT_EQ(At(bytes, kCentre + off, kCentre), ground) << off;
+    EXPECT_EQ(At(bytes, kCentre, kCentre + off), ground) << off;
   }
 }
 
@@ -417,9 +535,10 @@ TEST_F(DemImport, NonSquareAsciiGridIsFittedOrCroppedNorthUp) {
   const int rows = 1108, top = 100 + (1847 - rows) / 2;  // 1847 * 30 / 50 rows
   EXPECT_NE(run.output.find("1847 x 1108 samples at columns 100..1946, rows " + std::to_string(top)), std::string::npos)
       << run.output;
+  const int lowest = *std::min_element(bytes.begin(), bytes.end());
   EXPECT_GT(At(bytes, 500, top + 5), At(bytes, 500, top + rows - 5));  // north up
-  EXPECT_EQ(At(bytes, 500, top - 2), 0);                               // padding above and below
-  EXPECT_EQ(At(bytes, 500, top + rows + 1), 0);
+  EXPECT_EQ(At(bytes, 500, top - 2), lowest);                          // padding above and below
+  EXPECT_EQ(At(bytes, 500, top + rows + 1), lowest);
   EXPECT_GT(At(bytes, 1940, kCentre), At(bytes, 1700, kCentre) + 30);  // the eastern bump is kept whole
 
   run = Import(dem, "--crop --force");
@@ -441,9 +560,10 @@ TEST_F(DemImport, NonSquareAsciiGridIsFittedOrCroppedNorthUp) {
   EXPECT_NE(run.output.find("fitted whole: 1847 x 2 samples at columns 100..1946, rows 1022..1023"), std::string::npos)
       << run.output;
   bytes = Heights();
+  const auto [low, high] = std::minmax_element(bytes.begin(), bytes.end());
   for (int row : {1022, 1023}) {
-    EXPECT_EQ(At(bytes, 100, row), 0) << row;  // the ramp's west end, and its east
-    EXPECT_EQ(At(bytes, 1946, row), 255) << row;
+    EXPECT_EQ(At(bytes, 100, row), *low) << row;  // the ramp's west end, and its east
+    EXPECT_EQ(At(bytes, 1946, row), *high) << row;
   }
 }
 
@@ -881,10 +1001,13 @@ TEST_F(DemImport, ReportNamesTheSystemTheSharesAndTheHeightsInWordsFirst) {
         " % in holes enclosed by data, filled by interpolation; the other 16.",
         " % reaching its edge: left as no data, grey, at the lowest height\n",
         "  heights resampled cubicspline: the area has more samples than the raster read\n",
-        "  one step is 1.95 m of ground; one byte level is 1.551 m of height; the relief, 396 m from 544 m to 940 m, "
-        "spans 255 levels (exaggeration 0.063)\n",
-        "  sea level lies below the lowest ground (byte -350.8, below the byte range); byte = -350.8 + height / 1.551 "
-        "m\n"}},
+        "  one step is 1.95 m of ground; the relief is 396 m, from 544 m to 940 m; sea level lies below the lowest "
+        "ground\n",
+        "  heightmap16.raw at true scale (exaggeration 1): one level is 0.097 m, the relief 4,059 levels; sample = 0.0 "
+        "+ height / 0.097 m\n",
+        "  heightmap.raw at exaggeration 0.06282, spread over the bytes (an exaggeration of 1 puts 4059.4 byte levels "
+        "of relief into 255): one level is 1.551 m, the relief 255 levels; byte = -350.8 + height / 1.551 m, sea level "
+        "below the range\n"}},
       {"survey.tif",
        "--fill-all",
        {"  no data: 17.", " % of the area's samples, all (--fill-all) filled by interpolation\n"}},
@@ -898,9 +1021,15 @@ TEST_F(DemImport, ReportNamesTheSystemTheSharesAndTheHeightsInWordsFirst) {
       {"plain.tif",
        "--resampling nearest",  // the cone's point kept whole
        {"  no georeference: one sample of the raster is taken as one metre of ground\n",
-        "one byte level is 4.722 m of height; the relief, 1,204 m from 312 m to 1,516 m, spans 255 levels",
-        "  sea level lies below the lowest ground (byte -66.1, below the byte range); byte = -66.1 + height / 4.722 "
-        "m\n"}},
+        "  one step is 0.05 m of ground; the relief is 1,204 m, from 312 m to 1,516 m; sea level lies below the lowest "
+        "ground\n",
+        // far too tall for true scale: the largest exaggeration that fits
+        "  heightmap16.raw at exaggeration 0.1488, the largest that fits (an exaggeration of 1 puts 440354.1 16-bit "
+        "levels of relief into 65535): one level is 0.018 m, the relief 65,525 levels; sample = -49737.5 + height / "
+        "0.018 m, sea level below the range\n",
+        "  heightmap.raw at exaggeration 0.0005791, spread over the bytes (an exaggeration of 0.1488 puts 65524.7 byte "
+        "levels of relief into 255): one level is 4.722 m, the relief 255 levels; byte = -66.1 + height / 4.722 m, "
+        "sea level below the range\n"}},
   };
   for (const auto& c : cases) {
     fs::remove_all(out);
@@ -1019,14 +1148,7 @@ TEST_F(DemImport, PlacementGoesWithTheHeightsItDescribes) {
   unplaced.transform.reset();
   unplaced.epsg = 0;
   test::WriteRaster(unplaced, "GTiff", plain);
-  const auto placement = [&]() -> std::optional<Format::PlacementRecord> {
-    std::ifstream file(out / Format::PlacementFileName);
-    if (!file) return std::nullopt;
-    std::string problem;
-    auto read = Format::ReadPlacementText({std::istreambuf_iterator<char>(file), {}}, problem);
-    EXPECT_TRUE(read) << problem;
-    return read;
-  };
+  const auto placement = [&] { return Placed(); };
   // Bilinear keeps the cone's own 0..10 m, which the byte scale below spans.
   ASSERT_EQ(Import(cone, "--resampling bilinear").status, 0);
   const auto placed = placement();
@@ -1041,6 +1163,11 @@ TEST_F(DemImport, PlacementGoesWithTheHeightsItDescribes) {
   const double tenthOfAStep = placed->metresPerStep / 10;
   EXPECT_NEAR(placed->origin[0] + 1023 * placed->columnStep[0], 400000 + 10.5 * 30, tenthOfAStep);
   EXPECT_NEAR(placed->origin[1] + 1023 * placed->rowStep[1], 5200000 - 10.5 * 30, tenthOfAStep);
+  // 10 m over steps of 0.34 m: heightmap16.raw at true scale, sea level at
+  // its sample 0; the bytes spread over 0..255.
+  EXPECT_EQ(placed->exaggeration, 1);
+  EXPECT_EQ(placed->seaLevelSample, 0);
+  EXPECT_EQ(placed->area, (Format::SampleArea{100, 100, Format::DrawnSide, Format::DrawnSide}));
   EXPECT_NEAR(placed->metresPerByte, 10.0 / 255, 1e-9);
   EXPECT_NEAR(placed->seaLevelByte, 0, 1e-9);
 

@@ -353,8 +353,10 @@ void WhereaboutsTest::statusLineAgreesWithGdal() {
            QString::fromStdString(placed->crsName).prepend(hill.epsg != 4326 ? own + ' ' : QString()));
   QCOMPARE(read.system, hill.epsg != 4326 ? own : QString());
 
-  // The peak is 800 m high, and a world unit of height is 20 byte levels.
-  const double above = Above * 20 * MetresPerLevel;
+  // The peak is 800 m high, and a world unit of height is 20 levels of the
+  // heights drawn, at the scale placement.txt gives them; the ground under
+  // the eye is the peak's within a byte level.
+  const double above = Above * Format::LevelsPerUnit * placed->MetresPerSample();
   QVERIFY2(std::abs(read.aboveGround - above) < MetresPerLevel, qPrintable(shown.text));
   QVERIFY2(std::abs(read.aboveSea - (Peak + above)) < 2 * MetresPerLevel, qPrintable(shown.text));
   QVERIFY2(std::abs(read.heading - heading) < 2, qPrintable(shown.text));

@@ -21,7 +21,7 @@ constexpr std::array<const char*, 7> kResamplings{"nearest", "bilinear", "cubic"
 
 // What the steps found and did, for the report.
 ImportReport Describe(const DemRequest& request, const Source& s, const Frame& f, const Reading& r, const Working& w,
-                      const Heights& h, const Placement& p, const HeightMapping& mapping, const Ground& ground) {
+                      const Heights& h, const Placement& p, const ImportHeights& mapping, const Ground& ground) {
   ImportReport report;
   report.raster = s.name;
   report.width = s.width;
@@ -47,9 +47,7 @@ ImportReport Describe(const DemRequest& request, const Source& s, const Frame& f
   report.stepMetres = p.step;
   report.resampling = w.resampling;
   report.resamplingChosen = w.chosen;
-  report.levelsPerMetre = mapping.scale;
-  report.seaLevelByte = mapping.offset;
-  report.exaggeration = mapping.exaggeration;
+  report.heights = mapping;
   report.ground = ground.how;
   report.out = request.out;
   return report;
@@ -71,10 +69,13 @@ DemOutcome Import(const DemRequest& request, const ImportProgress& progress, Imp
   if (DemOutcome o = WarpOntoArea(request, source, frame, placement, reading, progress, working); !o.ok()) return o;
   Heights heights;
   if (DemOutcome o = FillHoles(request, source, working, placement, progress, heights); !o.ok()) return o;
-  const HeightMapping mapping = MapHeights(heights.lowest, heights.highest, placement.step, request.exaggeration);
+  const ImportHeights mapping = MapImportHeights(heights.lowest, heights.highest, placement.step, request.exaggeration);
   if (!mapping.error.empty()) return Refusal(source.name + ": " + mapping.error);
   Map map = LayOnMap(heights, placement, mapping);
-  if (source.unit.known) map.style.trueHeights = TrueHeights{mapping.offset, mapping.scale, placement.step};
+  // The picture is painted from the byte scale's heights, so it reads them back to metres by that scale.
+  if (source.unit.known) {
+    map.style.trueHeights = TrueHeights{mapping.bytes.offset, mapping.bytes.scale, placement.step};
+  }
   Ground ground;
   if (DemOutcome o = PaintGroundPicture(request, source, working, placement, map, progress, ground); !o.ok()) return o;
   if (progress.done) progress.done(kPaintedShare);

@@ -1,9 +1,10 @@
-// Heights.cpp - the height mapping, free of GDAL so it is tested alone.
+// Heights.cpp - the height mappings, free of GDAL so they are tested alone.
 //
 // Any double may come in: heights scaled by a raster's own scale and offset,
 // a step from its geotransform, an exaggeration from the command line. Every
-// mapping is checked for what the bytes will be before it is given back, and
+// mapping is checked for what the levels will be before it is given back, and
 // an exaggeration is named in a refusal only once it has been tried as printed.
+// The bytes and the 16-bit samples differ only in their range of levels.
 #include "import/Heights.h"
 
 #include <algorithm>
@@ -19,10 +20,10 @@
 namespace maketerrain {
 namespace {
 
-// How far rounding may put the bytes of the lowest and highest heights past
-// the range, or their difference off the relief: far from changing a byte.
-constexpr double kByteSlack = 0.01;
-// A rounding's worth of slack, so a relief of exactly 255 levels fits.
+// How far rounding may put the levels of the lowest and highest heights past
+// the range, or their difference off the relief: far from changing a level.
+constexpr double kLevelSlack = 0.01;
+// A rounding's worth of slack, so a relief of exactly the range's levels fits.
 constexpr double kFitSlack = 1e-9;
 // A named exaggeration has four significant digits; if one is refused as
 // printed, the next of them further in is tried, this many times in all.
@@ -37,21 +38,29 @@ std::string General(double value) {
   return text;
 }
 
-// A byte level of this many bytes per metre can be computed with: its
-// height, 1 / scale, is finite too.
+// A level of this many levels per metre can be computed with: its height,
+// 1 / scale, is finite too.
 bool Computable(double scale) { return std::isfinite(scale) && scale >= std::numeric_limits<double>::min(); }
 
 // Why `m` cannot be used for lowest..highest, or empty: it must be finite,
-// put both heights inside the byte range and keep the relief between them
-// (a large offset and a small relief lose it to rounding).
-std::string Unsound(const HeightMapping& m, double lowest, double highest) {
-  const double levels = (highest - lowest) * m.scale, low = m.Byte(lowest), high = m.Byte(highest);
-  if (std::isfinite(m.offset) && std::isfinite(low) && std::isfinite(high) && low >= -kByteSlack &&
-      high <= kHighestByte + kByteSlack && std::abs((high - low) - levels) <= kByteSlack) {
+// put both heights inside the range and keep the relief between them (a
+// large offset and a small relief lose it to rounding).
+std::string Unsound(const HeightMapping& m, double lowest, double highest, const LevelRange& range) {
+  const double levels = (highest - lowest) * m.scale, low = m.Level(lowest), high = m.Level(highest);
+  if (std::isfinite(m.offset) && std::isfinite(low) && std::isfinite(high) && low >= range.lowest - kLevelSlack &&
+      high <= range.highest + kLevelSlack && std::abs((high - low) - levels) <= kLevelSlack) {
     return {};
   }
   return "the heights, " + ShownNumber(lowest, 1) + " to " + ShownNumber(highest, 1) +
-         " m, lie too far from sea level to be told apart in byte levels of " + ShownNumber(1 / m.scale, 3) + " m";
+         " m, lie too far from sea level to be told apart in " + range.name + " levels of " +
+         ShownNumber(1 / m.scale, 3) + " m";
+}
+
+// Sea level as close to the range's own level as the range allows.
+void Seat(HeightMapping& m, double lowest, double highest, const LevelRange& range) {
+  const double lowestOffset = range.lowest - lowest * m.scale, highestOffset = range.highest - highest * m.scale;
+  m.offset = std::clamp(range.seaLevel, lowestOffset, std::max(lowestOffset, highestOffset));
+  m.error = Unsound(m, lowest, highest, range);
 }
 
 enum class Misfit { kNone, kTooTall, kToNothing, kOther };
@@ -61,30 +70,33 @@ struct Fitted {
   Misfit misfit = Misfit::kNone;
 };
 
+// How many levels the relief spans at `scale`, in words.
+std::string LevelsOfRelief(double levels, const LevelRange& range) {
+  return (std::isfinite(levels) ? ShownNumber(levels, 1) : "more than " + General(kManyLevels)) + " " + range.name +
+         " levels of relief";
+}
+
 // The mapping with exaggeration x, or why it does not fit; names nothing.
-Fitted Fit(double lowest, double highest, double stepMetres, double x) {
+Fitted Fit(double lowest, double highest, double stepMetres, double x, const LevelRange& range) {
   Fitted f;
   HeightMapping& m = f.mapping;
   m.exaggeration = x;
   m.scale = Format::LevelsPerUnit * (x / stepMetres);
   const double relief = highest - lowest, levels = relief * m.scale;
-  if (relief > 0 && !(levels <= kHighestByte * (1 + kFitSlack))) {
-    const std::string many = std::isfinite(levels) ? ShownNumber(levels, 1) : "more than " + General(kManyLevels);
-    m.error = "an exaggeration of " + General(x) + " puts " + many + " byte levels of relief into 255";
+  if (relief > 0 && !(levels <= range.Levels() * (1 + kFitSlack))) {
+    m.error = "an exaggeration of " + General(x) + " puts " + LevelsOfRelief(levels, range) + " into " +
+              General(range.Levels());
     f.misfit = Misfit::kTooTall;
   } else if (relief > 0 && levels < kLeastLevels) {
-    m.error = "an exaggeration of " + General(x) + " leaves " + General(levels) +
-              " byte levels of relief, which round to nothing";
+    m.error = "an exaggeration of " + General(x) + " leaves " + General(levels) + " " + range.name +
+              " levels of relief, which round to nothing";
     f.misfit = Misfit::kToNothing;
   } else if (!Computable(m.scale)) {
-    m.error = "an exaggeration of " + General(x) + " over steps of " + ShownNumber(stepMetres, 2) +
-              " m makes byte levels too " + (m.scale > 1 ? "thin" : "thick") + " to compute with";
+    m.error = "an exaggeration of " + General(x) + " over steps of " + ShownNumber(stepMetres, 2) + " m makes " +
+              range.name + " levels too " + (m.scale > 1 ? "thin" : "thick") + " to compute with";
     f.misfit = Misfit::kOther;
   } else {
-    // Sea level as close to byte 98 as the byte range allows.
-    const double lowestOffset = -lowest * m.scale, highestOffset = kHighestByte - highest * m.scale;
-    m.offset = std::clamp(static_cast<double>(Format::ZeroByte), lowestOffset, std::max(lowestOffset, highestOffset));
-    m.error = Unsound(m, lowest, highest);
+    Seat(m, lowest, highest, range);
     if (!m.error.empty()) f.misfit = Misfit::kOther;
   }
   return f;
@@ -92,19 +104,19 @@ Fitted Fit(double lowest, double highest, double stepMetres, double x) {
 
 // Without an exaggeration: the heights spread over all levels, and a flat
 // area (nothing to spread) in true proportion.
-HeightMapping Spread(double lowest, double highest, double stepMetres) {
+HeightMapping Spread(double lowest, double highest, double stepMetres, const LevelRange& range) {
   const double relief = highest - lowest;
-  if (relief == 0) return Fit(lowest, highest, stepMetres, 1).mapping;
+  if (relief == 0) return Fit(lowest, highest, stepMetres, 1, range).mapping;
   HeightMapping m;
-  m.scale = kHighestByte / relief;
-  m.offset = -lowest * m.scale;
+  m.scale = range.Levels() / relief;
+  m.offset = range.lowest - lowest * m.scale;
   m.exaggeration = m.scale * stepMetres / Format::LevelsPerUnit;
   if (!Computable(m.scale) || !std::isfinite(m.exaggeration) || !(m.exaggeration > 0)) {
     m.error = "a relief of " + ShownNumber(relief, 1) + " m over steps of " + ShownNumber(stepMetres, 2) +
               " m is beyond the numbers the heights are computed with";
     return m;
   }
-  m.error = Unsound(m, lowest, highest);
+  m.error = Unsound(m, lowest, highest, range);
   return m;
 }
 
@@ -143,54 +155,109 @@ std::string FourDigits(double limit, bool down, int further) {
 // The exaggeration next to `limit` on its `down` side, of four significant
 // digits, that fits as printed (read the way the command line reads it);
 // empty when none does.
-std::string Named(double lowest, double highest, double stepMetres, double limit, bool down) {
+std::string Named(double lowest, double highest, double stepMetres, double limit, bool down, const LevelRange& range) {
   if (!std::isfinite(limit) || !(limit > 0)) return {};
   for (int further = 0; further < kNamingTries; ++further) {
     const std::string text = FourDigits(limit, down, further);
     double x = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), x);
     if (error == std::errc() && end == text.data() + text.size() && std::isfinite(x) && x > 0 &&
-        Fit(lowest, highest, stepMetres, x).misfit == Misfit::kNone) {
+        Fit(lowest, highest, stepMetres, x, range).misfit == Misfit::kNone) {
       return text;
     }
   }
   return {};
 }
 
-}  // namespace
-
-double LargestExaggeration(double lowest, double highest, double stepMetres) {
-  const double relief = highest - lowest;
-  if (relief <= 0) return std::numeric_limits<double>::infinity();
-  return kHighestByte / Format::LevelsPerUnit * (stepMetres / relief);
-}
-
-HeightMapping MapHeights(double lowest, double highest, double stepMetres, std::optional<double> exaggeration) {
-  HeightMapping m;
+// Why no mapping can be made of heights lowest..highest over steps of
+// stepMetres, or empty.
+std::string Unmappable(double lowest, double highest, double stepMetres) {
   if (!std::isfinite(lowest) || !std::isfinite(highest) || !(lowest <= highest) || !std::isfinite(highest - lowest)) {
-    m.error = "its heights are not finite numbers, or span more than they can be computed with";
-    return m;
+    return "its heights are not finite numbers, or span more than they can be computed with";
   }
   if (!std::isfinite(stepMetres) || !(stepMetres > 0)) {
-    m.error = "its samples have no ground distance between them to measure heights against";
-    return m;
+    return "its samples have no ground distance between them to measure heights against";
   }
-  if (!exaggeration) return Spread(lowest, highest, stepMetres);
+  return {};
+}
+
+}  // namespace
+
+double LargestExaggeration(double lowest, double highest, double stepMetres, const LevelRange& range) {
+  const double relief = highest - lowest;
+  if (relief <= 0) return std::numeric_limits<double>::infinity();
+  return range.Levels() / Format::LevelsPerUnit * (stepMetres / relief);
+}
+
+HeightMapping MapHeights(double lowest, double highest, double stepMetres, std::optional<double> exaggeration,
+                         const LevelRange& range) {
+  HeightMapping m;
+  m.error = Unmappable(lowest, highest, stepMetres);
+  if (!m.error.empty()) return m;
+  if (!exaggeration) return Spread(lowest, highest, stepMetres, range);
   if (!std::isfinite(*exaggeration) || !(*exaggeration > 0)) {
     m.error = "an exaggeration must be a finite number above 0";
     return m;
   }
-  Fitted f = Fit(lowest, highest, stepMetres, *exaggeration);
+  Fitted f = Fit(lowest, highest, stepMetres, *exaggeration, range);
   const double relief = highest - lowest;
   if (f.misfit == Misfit::kTooTall) {
-    const std::string most = Named(lowest, highest, stepMetres, LargestExaggeration(lowest, highest, stepMetres), true);
+    const std::string most = Named(lowest, highest, stepMetres, LargestExaggeration(lowest, highest, stepMetres, range),
+                                   true, range);
     f.mapping.error += most.empty() ? "; no exaggeration fits" : "; at most " + most + " fits";
   } else if (f.misfit == Misfit::kToNothing) {
     const double least = kLeastLevels / Format::LevelsPerUnit * (stepMetres / relief);
-    const std::string text = Named(lowest, highest, stepMetres, least, false);
+    const std::string text = Named(lowest, highest, stepMetres, least, false, range);
     f.mapping.error += text.empty() ? "; no exaggeration keeps it" : "; at least " + text + " keeps half a level";
   }
   return f.mapping;
+}
+
+namespace {
+
+constexpr double kTrueScale = 1;
+
+// heightmap16.raw's mapping without an exaggeration: true scale, or where the
+// relief is too tall for that, the largest exaggeration that fits (as a
+// refusal would name it), with why in `fallback`. A relief that rounds to
+// nothing at true scale is kept flat, as it is.
+HeightMapping WideByDefault(double lowest, double highest, double stepMetres, std::string& fallback) {
+  const HeightMapping asIs = MapHeights(lowest, highest, stepMetres, kTrueScale, kWideLevels);
+  if (asIs.error.empty() || !Unmappable(lowest, highest, stepMetres).empty()) return asIs;
+  const Fitted atTrueScale = Fit(lowest, highest, stepMetres, kTrueScale, kWideLevels);
+  HeightMapping kept = atTrueScale.mapping;
+  if (atTrueScale.misfit == Misfit::kTooTall) {
+    const std::string most = Named(lowest, highest, stepMetres,
+                                   LargestExaggeration(lowest, highest, stepMetres, kWideLevels), true, kWideLevels);
+    if (most.empty()) return asIs;
+    kept = Fit(lowest, highest, stepMetres, std::strtod(most.c_str(), nullptr), kWideLevels).mapping;
+    fallback = atTrueScale.mapping.error;
+  } else if (atTrueScale.misfit == Misfit::kToNothing && Computable(kept.scale)) {
+    Seat(kept, lowest, highest, kWideLevels);
+  }
+  if (!kept.error.empty()) fallback.clear();
+  return kept.error.empty() ? kept : asIs;
+}
+
+}  // namespace
+
+ImportHeights MapImportHeights(double lowest, double highest, double stepMetres, std::optional<double> exaggeration) {
+  ImportHeights h;
+  h.wide = exaggeration ? MapHeights(lowest, highest, stepMetres, *exaggeration, kWideLevels)
+                        : WideByDefault(lowest, highest, stepMetres, h.wideFallback);
+  if (!h.wide.error.empty()) {
+    h.error = h.wide.error;
+    return h;
+  }
+  const Fitted same = Fit(lowest, highest, stepMetres, h.wide.exaggeration, kByteLevels);
+  if (same.misfit == Misfit::kNone) {
+    h.bytes = same.mapping;
+  } else {
+    h.bytes = Spread(lowest, highest, stepMetres, kByteLevels);
+    h.bytesSpread = same.mapping.error;
+    h.error = h.bytes.error;
+  }
+  return h;
 }
 
 std::string ShownNumber(double value, int decimals) {

@@ -105,7 +105,7 @@ struct Heights {
   std::size_t filled = 0;  // of them
 };
 
-// The heights on the byte scale, and which samples are the area's.
+// The heights on the scales of both height files, and which samples are the area's.
 struct Map {
   Landscape land;
   GroundStyle style;
@@ -155,15 +155,15 @@ DemOutcome WarpOntoArea(const DemRequest& request, const Source& s, const Frame&
 DemOutcome FillHoles(const DemRequest& request, const Source& s, const Working& w, const Placement& p,
                      const ImportProgress& progress, Heights& h);
 
-// Mapping.cpp: the heights on the byte scale, laid on the map.
-Map LayOnMap(const Heights& h, const Placement& p, const HeightMapping& mapping);
+// Mapping.cpp: the heights on the scales of both height files, laid on the map.
+Map LayOnMap(const Heights& h, const Placement& p, const ImportHeights& mapping);
 
 // Colouring.cpp: the ground picture, coloured from the heights or an image.
 DemOutcome PaintGroundPicture(const DemRequest& request, const Source& s, const Working& w, const Placement& p,
                               const Map& map, const ImportProgress& progress, Ground& ground);
 
 // Writing.cpp: placement.txt's text, and the folder written as one set.
-std::string PlacementOf(const Working& w, const Placement& p, const HeightMapping& mapping);
+std::string PlacementOf(const Working& w, const Placement& p, const ImportHeights& mapping);
 DemOutcome WriteFolder(const DemRequest& request, const Landscape& land, const QImage& ground,
                        const std::string& placement, const ImportProgress& progress, bool& keptSky);
 

@@ -144,23 +144,25 @@ Landscape MakeLandscape(std::uint32_t seed) {
 }
 
 Landscape LandscapeFromHeights(std::vector<float> height, int size) {
+  constexpr float lowest = Format::ZeroByte - 32768.0f, highest = Format::ZeroByte + 32767.0f;
   Landscape land;
   land.size = size;
   land.height = std::move(height);
   land.bytes.resize(land.height.size());
+  land.samples.resize(land.height.size());
   for (std::size_t i = 0; i < land.height.size(); ++i) {
     land.bytes[i] = static_cast<std::uint8_t>(std::lround(std::clamp(land.height[i], 0.0f, 255.0f)));
+    // Rounded before the zero is taken off, as the byte is: the same sample for the same byte.
+    land.samples[i] = static_cast<std::int16_t>(std::lround(std::clamp(land.height[i], lowest, highest)) -
+                                                Format::ZeroByte);
   }
   return land;
 }
 
 std::vector<std::uint8_t> WideHeightmap(const Landscape& land) {
-  constexpr float lowest = Format::ZeroByte - 32768.0f, highest = Format::ZeroByte + 32767.0f;
-  std::vector<std::uint8_t> wide(land.height.size() * Format::WideSampleBytes);
-  for (std::size_t i = 0; i < land.height.size(); ++i) {
-    // Rounded before the zero is taken off, as the byte is: the same sample for the same byte.
-    const auto sample = static_cast<std::uint16_t>(std::lround(std::clamp(land.height[i], lowest, highest)) -
-                                                   Format::ZeroByte);
+  std::vector<std::uint8_t> wide(land.samples.size() * Format::WideSampleBytes);
+  for (std::size_t i = 0; i < land.samples.size(); ++i) {
+    const auto sample = static_cast<std::uint16_t>(land.samples[i]);
     wide[2 * i] = static_cast<std::uint8_t>(sample & 0xFF);
     wide[2 * i + 1] = static_cast<std::uint8_t>(sample >> 8);
   }

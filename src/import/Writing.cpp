@@ -46,7 +46,7 @@ void DescribeCrs(OGRSpatialReferenceH srs, Format::PlacementRecord& r) {
 // placement.txt: where the map's samples lie in the coordinate system the
 // heights were warped in, at the centres of the samples; empty when they
 // have none (no georeference, or no coordinate system with it).
-std::string PlacementOf(const Working& w, const Placement& p, const HeightMapping& mapping) {
+std::string PlacementOf(const Working& w, const Placement& p, const ImportHeights& mapping) {
   const OGRSpatialReferenceH srs = GDALGetSpatialRef(w.dataset.get());
   if (srs == nullptr) return {};
   Format::PlacementRecord r;
@@ -57,10 +57,10 @@ std::string PlacementOf(const Working& w, const Placement& p, const HeightMappin
   r.columnStep = {gt[1], gt[4]};
   r.rowStep = {gt[2], gt[5]};
   r.metresPerStep = p.step;
-  r.metresPerByte = 1 / mapping.scale;
-  r.seaLevelByte = mapping.offset;
-  r.exaggeration = mapping.exaggeration;
-  r.seaLevelSample = mapping.offset - Format::ZeroByte;  // heightmap16.raw holds the bytes' heights less 98
+  r.metresPerByte = 1 / mapping.bytes.scale;
+  r.seaLevelByte = mapping.bytes.offset;
+  r.exaggeration = mapping.wide.exaggeration;
+  r.seaLevelSample = mapping.wide.offset;
   r.area = {p.column, p.row, p.width, p.height};
   return Format::PlacementText(r);
 }

@@ -9,6 +9,7 @@
 namespace {
 
 using maketerrain::GroupedNumber;
+using maketerrain::HeightMapping;
 using maketerrain::ImportReport;
 using maketerrain::ShownNumber;
 
@@ -33,30 +34,63 @@ void PrintNoData(std::FILE* to, const ImportReport& r) {
   }
 }
 
-// The heights in metres in plain words, then how they are stored as bytes.
+// Where sea level lies against the area's heights.
+const char* SeaLevel(const ImportReport& r) {
+  return r.lowest > 0                      ? "below the lowest ground"
+         : r.highest < 0                   ? "above the highest ground"
+         : r.lowest == 0 && r.highest == 0 ? "at the ground"
+         : r.lowest == 0                   ? "at the lowest ground"
+         : r.highest == 0                  ? "at the highest ground"
+                                           : "within the relief";
+}
+
+// An exaggeration as a refusal names one: four significant digits.
+std::string Exaggeration(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", x);
+  return text;
+}
+
+// One height file's scale: how high a level is, how many the relief spans and
+// the level of sea level, after `how` it came to be.
+void PrintScale(std::FILE* to, const std::string& how, const HeightMapping& m, const maketerrain::LevelRange& range,
+                const char* level, const ImportReport& r) {
+  const double levels = (r.highest - r.lowest) * m.scale;
+  const std::string spans = r.highest > r.lowest
+                                ? ", the relief " + GroupedNumber(levels, levels >= 10 ? 0 : 1) + " levels"
+                                : "";
+  const char* outside = m.offset < range.lowest    ? ", sea level below the range"
+                        : m.offset > range.highest ? ", sea level above the range"
+                                                   : "";
+  const std::string height = ShownNumber(1 / m.scale, 3);
+  std::fprintf(to, "  %s: one level is %s m%s; %s = %s + height / %s m%s\n", how.c_str(), height.c_str(), spans.c_str(),
+               level, ShownNumber(m.offset, 1).c_str(), height.c_str(), outside);
+}
+
+// The heights in metres in plain words, then how each height file holds them.
 void PrintHeights(std::FILE* to, const ImportReport& r) {
-  const double relief = r.highest - r.lowest, levels = relief * r.levelsPerMetre;
+  const double relief = r.highest - r.lowest;
   const int decimals = relief >= 100 ? 0 : relief >= 1 ? 1 : 3;
-  const std::string shape = relief > 0 ? "the relief, " + GroupedNumber(relief, decimals) + " m from " +
+  const std::string shape = relief > 0 ? "the relief is " + GroupedNumber(relief, decimals) + " m, from " +
                                              GroupedNumber(r.lowest, decimals) + " m to " +
-                                             GroupedNumber(r.highest, decimals) + " m, spans " +
-                                             GroupedNumber(levels, levels >= 10 ? 0 : 1) + " levels"
+                                             GroupedNumber(r.highest, decimals) + " m"
                                        : "the area is flat, at " + GroupedNumber(r.lowest, 1) + " m";
-  std::fprintf(to, "  one step is %s m of ground; one byte level is %s m of height; %s (exaggeration %s)\n",
-               ShownNumber(r.stepMetres, 2).c_str(), ShownNumber(1 / r.levelsPerMetre, 3).c_str(), shape.c_str(),
-               ShownNumber(r.exaggeration, 3).c_str());
-  const char* sea = r.lowest > 0                      ? "below the lowest ground"
-                    : r.highest < 0                   ? "above the highest ground"
-                    : r.lowest == 0 && r.highest == 0 ? "at the ground"
-                    : r.lowest == 0                   ? "at the lowest ground"
-                    : r.highest == 0                  ? "at the highest ground"
-                                                      : "within the relief";
-  const char* range = r.seaLevelByte < 0                           ? ", below the byte range"
-                      : r.seaLevelByte > maketerrain::kHighestByte ? ", above the byte range"
-                                                                   : "";
-  const std::string offset = ShownNumber(r.seaLevelByte, 1);
-  std::fprintf(to, "  sea level lies %s (byte %s%s); byte = %s + height / %s m\n", sea, offset.c_str(), range,
-               offset.c_str(), ShownNumber(1 / r.levelsPerMetre, 3).c_str());
+  std::fprintf(to, "  one step is %s m of ground; %s; sea level lies %s\n", ShownNumber(r.stepMetres, 2).c_str(),
+               shape.c_str(), SeaLevel(r));
+  const maketerrain::ImportHeights& h = r.heights;
+  const std::string x = Exaggeration(h.wide.exaggeration), wide = Format::WideHeightmapFile;
+  PrintScale(to,
+             h.TrueScale() ? wide + " at true scale (exaggeration 1)"
+             : h.wideFallback.empty()
+                 ? wide + " at exaggeration " + x
+                 : wide + " at exaggeration " + x + ", the largest that fits (" + h.wideFallback + ")",
+             h.wide, maketerrain::kWideLevels, "sample", r);
+  const std::string bytes = Format::HeightmapFile;
+  PrintScale(to,
+             h.bytesSpread.empty() ? bytes + " at the same scale"
+                                   : bytes + " at exaggeration " + Exaggeration(h.bytes.exaggeration) +
+                                         ", spread over the bytes (" + h.bytesSpread + ")",
+             h.bytes, maketerrain::kByteLevels, "byte", r);
 }
 
 }  // namespace
@@ -81,7 +115,8 @@ void PrintReport(std::FILE* to, const ImportReport& r) {
                    : ": the area has no more samples than the raster read");
   PrintHeights(to, r);
   std::fprintf(to, "  ground picture: %s\n", r.ground.c_str());
-  std::fprintf(to, "wrote %s: %s, %s%s in %.1f s\n", r.out.string().c_str(), Format::HeightmapFile, Format::GroundFile,
+  std::fprintf(to, "wrote %s: %s, %s, %s%s in %.1f s\n", r.out.string().c_str(), Format::HeightmapFile,
+               Format::WideHeightmapFile, Format::GroundFile,
                r.keptSky ? (std::string(" (") + Format::SkyFile + " kept)").c_str()
                          : (std::string(", ") + Format::SkyFile).c_str(),
                r.seconds);

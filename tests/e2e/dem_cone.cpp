@@ -11,8 +11,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: dem_cone FILE.tif [flat]\n");
     return 2;
   }
+  // 9 km across on steps of 4.9 m: at true scale the peak stands 123 world
+  // units high, under the viewer's first eye at 172.
   constexpr int kSide = 301;
-  constexpr double kPlain = 200, kPeak = 1400;
+  constexpr double kPlain = 200, kPeak = 600;
   test::WriteRaster(test::Cone(kSide, kPlain, argc == 3 ? kPlain : kPeak), "GTiff", argv[1]);
   return 0;
 }

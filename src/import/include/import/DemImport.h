@@ -10,6 +10,7 @@
 #include <string>
 
 #include "import/DataFolder.h"
+#include "import/Heights.h"
 
 namespace maketerrain {
 
@@ -106,10 +107,10 @@ struct ImportReport {
   bool cropped = false;
   int column = 0, row = 0, areaWidth = 0, areaHeight = 0;  // of the map
   double stepMetres = 0;
-  std::string resampling;                                         // of the heights
-  bool resamplingChosen = false;                                  // by the import, not asked for
-  double levelsPerMetre = 0, seaLevelByte = 0, exaggeration = 0;  // byte = seaLevelByte + levelsPerMetre * metres
-  std::string ground;                                             // how the ground picture was made
+  std::string resampling;         // of the heights
+  bool resamplingChosen = false;  // by the import, not asked for
+  ImportHeights heights;          // the scales of both height files
+  std::string ground;             // how the ground picture was made
   std::filesystem::path out;
   bool keptSky = false;
   double seconds = 0;

@@ -18,6 +18,9 @@ struct Landscape {
   std::vector<float> height;
   // The same heights rounded: the contents of heightmap.raw.
   std::vector<std::uint8_t> bytes;
+  // The contents of heightmap.raw's 16-bit companion: the bytes less ZeroByte,
+  // or for an import, its heights on a scale of their own.
+  std::vector<std::int16_t> samples;
 
   float At(int column, int row) const { return height[static_cast<std::size_t>(row) * size + column]; }
 };
@@ -26,12 +29,13 @@ struct Landscape {
 // bytes span 0..255 and about a tenth of the ground lies under water.
 Landscape MakeLandscape(std::uint32_t seed);
 
-// A landscape of given heights (0..255) on a square grid, bytes rounded from them.
+// A landscape of given heights (0..255) on a square grid, bytes rounded from
+// them, and samples: each height rounded as its byte is, less ZeroByte,
+// clamped to the 16-bit range only, so that where a byte is not clamped its
+// sample is exactly byte - ZeroByte.
 Landscape LandscapeFromHeights(std::vector<float> height, int size);
 
-// heightmap16.raw's contents: each height rounded as its byte is, less
-// ZeroByte, clamped to the 16-bit range only, two bytes a sample low byte
-// first; where a byte is not clamped, its sample is exactly byte - ZeroByte.
+// heightmap16.raw's contents: the samples, two bytes each, low byte first.
 std::vector<std::uint8_t> WideHeightmap(const Landscape& land);
 
 }  // namespace maketerrain
