@@ -165,8 +165,8 @@ OGL1::LightBars LightBarsOf(const Window& w) {
 OGL1::FrameControls FrameControlsOf(const Window& w) {
   OGL1::FrameControls c;
   c.lighting = LightingBarsOf(w);
-  c.fogStart = w.ScrollValue(FogStartBar);
-  c.fogEnd = w.ScrollValue(FogEndBar);
+  c.fog = Motor::FogOver(w.ScrollValue(FogStartBar), w.ScrollValue(FogEndBar), w.state.scene->fit,
+                         w.state.flight.Obj[0]);
   c.texture = w.CheckValue(TextureCheck) == 1;
   c.multiTexture = w.CheckValue(MultiTextureCheck) == 1;
   return c;
