@@ -229,6 +229,7 @@ void StartUp(Window& w) {
   while (build.Step(progress)) {
   }
   v.scene = build.Take();
+  v.flight.Obj[0] = Motor::SceneStart(*v.scene);
   v.viewport.ApplyHeld();  // a resize during the build acts now
   LoadWhereabouts(v.scene->placement);
   ForgetWhereaboutsShown();
