@@ -37,8 +37,7 @@ inline Motor::StartControls StartControlsFor(int width, int height) {
 inline OGL1::FrameControls StartFrameControls() {
   OGL1::FrameControls c;
   c.lighting = StartLighting;
-  c.fogStart = 10;
-  c.fogEnd = 30000;
+  c.fog = {10 / 60.0f, 30000 / 60.0f};  // the fog bars' start values
   c.texture = true;
   c.multiTexture = true;
   return c;

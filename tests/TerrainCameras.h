@@ -8,6 +8,7 @@
 
 #include "GLTestView.h"
 #include "base/ObjectTable.h"
+#include "engine/AreaFit.h"
 
 namespace test {
 
@@ -59,8 +60,9 @@ inline void ApplyCamera(GLTestView& view, const TerrainCamera& c) {
   v.angleZ = 0;
   view.light = {static_cast<std::int16_t>(c.lightX), static_cast<std::int16_t>(c.lightY),
                 static_cast<std::int16_t>(c.lightZ)};
-  view.controls.fogStart = static_cast<std::int16_t>(c.fogStart);
-  view.controls.fogEnd = static_cast<std::int16_t>(c.fogEnd);
+  // The default landscape has no fit: the fog lies where the bars say.
+  view.controls.fog = Motor::FogOver(static_cast<std::int16_t>(c.fogStart), static_cast<std::int16_t>(c.fogEnd),
+                                     std::nullopt, v);
 }
 
 }  // namespace test

@@ -224,8 +224,7 @@ TEST_F(FrameTest, LightAngleReadOut) {
 }
 
 TEST_F(FrameTest, LightAndFogComeFromTheFramesInput) {
-  view.controls.fogStart = 600;
-  view.controls.fogEnd = 1200;
+  view.controls.fog = {10.0f, 20.0f};
   view.light.y = 0;
   view.flight.Obj[0].x = 50;  // the light keeps its offset from the viewer
   Frame();

@@ -307,6 +307,7 @@ TEST(FlyingByTime, ARefitKeepsTheSpeedAndTheHeldMetres) {
   Format::PlacementRecord record;
   record.metresPerStep = 20;
   scene.placement = Motor::ScenePlacement{"placement.txt", record, {}, {0.5, 0}};  // 10 m a world unit up
+  scene.fit = Motor::FitToArea(scene);
   Motor::AreaFlight flight = TestFlight();
   flight.speed = 7;
   const double held = flight.HeldMetres();

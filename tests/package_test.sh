@@ -100,11 +100,12 @@ as_user() {
     "$@"
 }
 
-# viewer_run NAME: waits for the started viewer's landscape, keeps it as
-# NAME.png, closes the viewer and expects status 0; its output goes to
-# NAME-stdout.txt and NAME-stderr.txt.
+# viewer_run NAME: waits for the started viewer's landscape, looking level
+# (look_level_on_scene), keeps it as NAME.png, closes the viewer and expects
+# status 0; its output goes to NAME-stdout.txt and NAME-stderr.txt.
 viewer_run() {
   wait_main_window
+  wait_until 60 look_level_on_scene
   wait_scene
   shot_settled "$1"
   view_parts

@@ -1,10 +1,12 @@
-// AreaFit.cpp - the start view, the held height and the speed of a flight
-// fitted to its area.
+// AreaFit.cpp - the start view, the fog, the held height and the speed of a
+// flight fitted to its area.
 #include "engine/AreaFit.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Motor.h"
+#include "engine/Scene.h"
 #include "format/DataFormat.h"
 
 namespace Motor {
@@ -13,10 +15,14 @@ namespace {
 // Fix height first holds the eye as high as the first speed flies in a
 // second: the ground passes one held height a second, and the fogged horizon
 // stays a small part of the view (a tenth of it at 1/40 of the span).
-constexpr float CrossingSeconds = 60;          // the area crossed at the first speed
-constexpr float HeldHeightOfSpan = 1 / 60.0f;  // Fix height's first height against the area's span
-constexpr float StartPitch = 35;               // degrees down from the horizon
-constexpr float HalfFieldOfView = 27.5f;       // degrees, half the projection's 55
+constexpr float CrossingSeconds = 60;                 // the area crossed at the first speed
+constexpr float HeldHeightOfSpan = 1 / 60.0f;         // Fix height's first height against the area's span
+constexpr double StartPitch = 35;                     // degrees down from the horizon
+constexpr double HalfFieldOfView = FieldOfViewY / 2;  // degrees
+constexpr double EdgeMargin = 0.25;  // degrees inside the view's top and bottom rows: beyond them the map may end
+constexpr double Radian = 3.14159265358979323846 / 180;
+constexpr float FogBarsPerUnit = 60;  // the fog bars count sixtieths of a unit
+constexpr float FogScaleUnits = 500;  // the far fog bar's start value, in units, stands for the area's span
 
 }  // namespace
 
@@ -44,19 +50,44 @@ std::optional<AreaFit> FitToArea(const Scene& scene) {
 }
 
 ObjState StartOver(const AreaFit& fit) {
-  // The south edge at the bottom of the view and the north edge near its top.
-  constexpr double Radian = 3.14159265358979323846 / 180;
-  const double bottom = std::tan((StartPitch + HalfFieldOfView) * Radian);
-  const double top = std::tan((StartPitch - HalfFieldOfView + 2.5) * Radian);
-  const double back = top * fit.depth / (bottom - top);
-  const double height = back * bottom;
-  ObjState o{};
+  // The rays through the view's bottom and top rows, a margin inside them,
+  // as angles below the horizon: the south edge's lowest ground must lie
+  // above the one, the north edge's highest below the other. The eye a
+  // distance `back` south of the south edge and `up` above the lowest ground
+  // puts both on their rays.
+  const double down = std::tan((StartPitch + HalfFieldOfView - EdgeMargin) * Radian);
+  const double level = std::tan((StartPitch - HalfFieldOfView + EdgeMargin) * Radian);
+  const double relief = fit.highest - fit.lowest;
+  const double back = (fit.depth * level + relief) / (down - level);
+  const double up = back * down;
+  ObjState o = ViewerStart;
   o.x = -fit.centreX;
   o.z = -(fit.centreZ + fit.depth / 2 + static_cast<float>(back));
-  o.y = -(fit.highest + static_cast<float>(height));
+  o.y = -(fit.lowest + static_cast<float>(up));
   o.angleX = StartPitch;
-  o.speed = 0.05f;
   return o;
+}
+
+ObjState SceneStart(const Scene& scene) { return scene.fit ? StartOver(*scene.fit) : ViewerStart; }
+
+OGL1::FogRange FogOver(std::int16_t startBar, std::int16_t endBar, const std::optional<AreaFit>& fit,
+                       const ObjState& viewer) {
+  const float start = static_cast<float>(startBar) / FogBarsPerUnit;
+  const float end = static_cast<float>(endBar) / FogBarsPerUnit;
+  if (!fit) return {start, end};
+  // The farthest corner of the area's box from the eye, which stands at the
+  // stored position negated.
+  const float eye[3] = {-viewer.x, -viewer.y, -viewer.z};
+  float reach = 0;
+  for (const float x : {fit->centreX - fit->width / 2, fit->centreX + fit->width / 2}) {
+    for (const float y : {fit->lowest, fit->highest}) {
+      for (const float z : {fit->centreZ - fit->depth / 2, fit->centreZ + fit->depth / 2}) {
+        reach = std::max(reach, std::hypot(x - eye[0], y - eye[1], z - eye[2]));
+      }
+    }
+  }
+  const float scale = fit->Span() / FogScaleUnits;
+  return {reach + start * scale, reach + end * scale};
 }
 
 float FixedHeightOver(const AreaFit& fit) { return fit.Span() * HeldHeightOfSpan; }

@@ -18,13 +18,13 @@ constexpr int SpeedSteps = 8;          // "+" and "-" reach 2^8 times the first 
 }  // namespace
 
 std::optional<AreaFlight> FlightOver(const Scene& scene) {
-  const std::optional<AreaFit> fit = FitToArea(scene);
+  const std::optional<AreaFit>& fit = scene.fit;
   if (!fit) return std::nullopt;
   return AreaFlight{*fit, SpeedOver(*fit), std::max(FixedHeightOver(*fit), LowestHeldHeight)};
 }
 
 void Refit(AreaFlight& flight, const Scene& scene) {
-  const std::optional<AreaFit> fit = FitToArea(scene);
+  const std::optional<AreaFit>& fit = scene.fit;
   if (!fit) return;
   const double held = flight.HeldMetres();
   flight.fit = *fit;

@@ -24,7 +24,7 @@ std::shared_ptr<const ImportedRelief> ImportedReliefOf(Scene& scene) {
   if (scene.imported) return scene.imported;
   auto relief = std::make_shared<ImportedRelief>();
   relief->heights = scene.heights;
-  relief->lowest = static_cast<std::int16_t>(std::lround(FitToArea(scene)->lowest * Format::LevelsPerUnit));
+  relief->lowest = static_cast<std::int16_t>(std::lround(scene.fit->lowest * Format::LevelsPerUnit));
   const auto [least, most] = std::minmax_element(scene.heights.samples.begin(), scene.heights.samples.end());
   relief->least = *least;
   relief->most = *most;
@@ -83,6 +83,8 @@ bool ReliefBuild::Step(Terrain::LoadProgress& progress) {
   switch (stage_) {
     case 0:
       scene_->heights = ExaggeratedHeights(*relief_, factor_);
+      scene_->fit = FitToArea(*scene_);
+      scene_->lists.skyAroundEye = scene_->fit.has_value();
       terrain_.emplace(scene_->heights, scene_->lists, chunksPerSide_);
       scene_->lists.skyList = sky_;  // in place of the one the terrain's numbers leave room for
       ++stage_;

@@ -12,7 +12,7 @@ void StartView(Flight& flight, const StartControls& controls) {
 
   // The projection is set once; later resizes change only the viewport.
   std::int32_t height = controls.pixelHeight;
-  OGL1::SetPerspective(55.0, controls.pixelWidth, height, 1.0, 32000.0);
+  OGL1::SetPerspective(FieldOfViewY, controls.pixelWidth, height, NearPlane, FarPlane);
 
   OGL1::ApplyLighting(controls.lighting);
 

@@ -19,6 +19,22 @@ std::int16_t Phase(std::int16_t& counter) {
   return counter;
 }
 
+// Each layer starts from the state above and gives back whatever it changed:
+// the twenty attribute groups of GL 1.1. The header's GL_ALL_ATTRIB_BITS is
+// 0xFFFFFFFF, which would save the later multisample group as well.
+constexpr GLbitfield LayerAttribGroups = 0xFFFFF;
+
+// The sky layer, about the origin of the model-view matrix. A sky about the
+// eye writes no depth, so everything drawn after it covers it.
+void DrawSkyLayer(const SceneLists& scene) {
+  glPushAttrib(LayerAttribGroups);
+  if (scene.skyAroundEye) glDepthMask(GL_FALSE);
+  // A frame before any scene is built has no sky: GL refuses list 0.
+  if (scene.skyList != 0) glCallList(scene.skyList);
+  glCallList(SkyExtraList);
+  glPopAttrib();
+}
+
 }  // namespace
 
 SteppedFrame StepFrame(FrameCounters& counters, const LightBars& bars) {
@@ -55,19 +71,12 @@ FrameStats DrawFrame(const FrameInput& in, const SceneLists& scene, const CullOp
                                static_cast<float>(step.light.z), 1.0f};
   glLightfv(GL_LIGHT0, GL_POSITION, position);
 
-  glTranslatef(v.x, v.y, v.z);
+  // Neither the light's colours nor the fog depend on the model-view matrix.
   ApplyLighting(controls.lighting);
-  SetFogRange(static_cast<float>(controls.fogStart) / 60.0f, static_cast<float>(controls.fogEnd) / 60.0f);
-
-  // Each layer starts from the state above and gives back whatever it changed:
-  // the twenty attribute groups of GL 1.1. The header's GL_ALL_ATTRIB_BITS is
-  // 0xFFFFFFFF, which would save the later multisample group as well.
-  constexpr GLbitfield LayerAttribGroups = 0xFFFFF;
-  glPushAttrib(LayerAttribGroups);
-  // A frame before any scene is built has no sky: GL refuses list 0.
-  if (scene.skyList != 0) glCallList(scene.skyList);
-  glCallList(SkyExtraList);
-  glPopAttrib();
+  SetFogRange(controls.fog.start, controls.fog.end);
+  if (scene.skyAroundEye) DrawSkyLayer(scene);
+  glTranslatef(v.x, v.y, v.z);
+  if (!scene.skyAroundEye) DrawSkyLayer(scene);
 
   glPushAttrib(LayerAttribGroups);
   FrameStats stats;

@@ -542,6 +542,17 @@ scene_drawn() {
 # The wait for the scene ends early on a box or on the viewer's end.
 scene_or_stop() { box_window '.*' >/dev/null || viewer_ended || scene_drawn; }
 
+# look_level_on_scene: the pointer moved to the view's centre (a look level
+# along the heading), and whether the scene is drawn or the wait is over. The
+# start place over imported land is taken once its scene is built, angles and
+# all, and may look down on an even plain: a wait on it with this keeps
+# turning the view level, so the sky shows over any ground.
+look_level_on_scene() {
+  point_at_view 0 1
+  point_at_view 0 0
+  scene_or_stop
+}
+
 wait_scene() {
   wait_until 60 scene_or_stop
   viewer_running || fail "expected the landscape; the viewer ended (stderr: $(cat "$ART/stderr.txt"))"

@@ -680,8 +680,9 @@ case_installed() {
 # --- your own terrain: an elevation raster imported and flown over ----------
 
 # dem_scene NAME [flat]: imports dem_cone's raster into a fresh folder, starts
-# the viewer on it and keeps the settled view straight down, over the cone's
-# peak, as NAME.png.
+# the viewer on it and keeps the settled view from the start place, over the
+# area's south edge, looking level to the north (the horizon halves the view,
+# so even a plain shows the sky over it), as NAME.png.
 dem_scene() {
   rm -rf "$WORK/terrain" "$WORK/$1.tif"
   "$DEM_CONE" "$WORK/$1.tif" ${2:-} || fail "expected dem_cone to write $1.tif"
@@ -690,10 +691,8 @@ dem_scene() {
   [ "$status" = 0 ] || fail "expected the import to succeed; status $status: $(cat "$ART/$1-import.txt")"
   start_viewer
   wait_main_window
+  wait_until 60 look_level_on_scene
   wait_scene
-  local g=$(view_crop) h
-  h=${g#*x}
-  point_at_view 0 $((${h%%+*} / 2 - 1))  # the bottom edge: looking down
   shot_settled "$1"
   view_parts
   close_viewer
@@ -732,10 +731,8 @@ case_exaggeration() {
   start_viewer
   wait_main_window
   wait_scene
-  local g=$(view_crop) h k from took
-  h=${g#*x}
-  point_at_view 0 $((${h%%+*} / 2 - 1)) # the bottom edge: looking down
-  shot_settled x1
+  local k from took
+  shot_settled x1 # the start view: the whole area, the cone in the middle
   : >"$ART/exaggeration.txt"
   for k in $(seq 1 "${REBUILDS:-3}"); do
     from=$(date +%s.%N)

@@ -190,8 +190,8 @@ OGL1::LightBars LightBarsOf(const Window& w) {
 OGL1::FrameControls FrameControlsOf(const Window& w) {
   OGL1::FrameControls c;
   c.lighting = LightingBarsOf(w);
-  c.fogStart = w.ScrollValue(FogStartBar);
-  c.fogEnd = w.ScrollValue(FogEndBar);
+  c.fog = Motor::FogOver(w.ScrollValue(FogStartBar), w.ScrollValue(FogEndBar), w.state.scene->fit,
+                         w.state.flight.Obj[0]);
   c.texture = w.CheckValue(TextureCheck) == 1;
   c.multiTexture = w.CheckValue(MultiTextureCheck) == 1;
   return c;
@@ -254,6 +254,7 @@ void StartUp(Window& w) {
   while (build.Step(progress)) {
   }
   v.scene = build.Take();
+  v.flight.Obj[0] = Motor::SceneStart(*v.scene);
   v.viewport.ApplyHeld();  // a resize during the build acts now
   v.flight.area = Motor::FlightOver(*v.scene);
   LoadWhereabouts(v.scene->placement);

@@ -93,7 +93,7 @@ void SwapIn(Window& w, std::function<void()>& before) {
   w.state.scene = L.build->Take();
   L.build.reset();
   before = [old] { Motor::ReleaseScene(*old); };
-  w.state.flight.Obj[0] = Motor::ViewerStart;
+  w.state.flight.Obj[0] = Motor::SceneStart(*w.state.scene);
   w.state.flight.area = Motor::FlightOver(*w.state.scene);
   LoadWhereabouts(w.state.scene->placement);
   ForgetWhereaboutsShown();

@@ -4,12 +4,15 @@
 // without a usable placement, has no fit and keeps its fixed values.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "base/ObjectTable.h"
-#include "engine/Scene.h"
+#include "gl/OGL1.h"
 
 namespace Motor {
+
+struct Scene;
 
 struct AreaFit {
   // The area in world units: its centre, its extent along x (columns) and
@@ -24,12 +27,28 @@ struct AreaFit {
   float Span() const { return width > depth ? width : depth; }
 };
 
-// The fit of `scene`, when it has a usable placement; none otherwise.
+// The fit of `scene`, when it has a usable placement; none otherwise. It
+// reads every height of the area: a scene keeps its own (Scene::fit).
 std::optional<AreaFit> FitToArea(const Scene& scene);
 
-// The start view: above the area's south edge, looking north and down, high
-// enough that the area fills the view below the horizon.
+// The start view: just south of the area's south edge, looking north and
+// down, as low as lets the area fill the view from its south edge at the
+// bottom to its north edge near the top, the relief included. The view lies
+// wholly below the horizon, so it shows land and no sky. The field across
+// does not enter: the area's rows are fitted between the view's top and
+// bottom, whatever the view's width.
 ObjState StartOver(const AreaFit& fit);
+
+// The viewer's start over `scene`: StartOver its fit, or ViewerStart without one.
+ObjState SceneStart(const Scene& scene);
+
+// The fog a frame draws with, from the fog bars (sixtieths of a unit):
+// without a fit exactly the bars' distances. With one the fog begins beyond
+// the area's farthest corner from the eye `viewer`, and the bars move it on
+// from there at the area's scale, 500 units (the far bar's start value) to
+// the area's span. No GL.
+OGL1::FogRange FogOver(std::int16_t startBar, std::int16_t endBar, const std::optional<AreaFit>& fit,
+                       const ObjState& viewer);
 
 // The height Fix height holds the eye above the ground at first, in world units.
 float FixedHeightOver(const AreaFit& fit);

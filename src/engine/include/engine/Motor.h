@@ -16,6 +16,11 @@ namespace Motor {
 // The viewer at start-up: 172 units above the zero level, looking along -z.
 constexpr ObjState ViewerStart = {0.0f, -172.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.05f};
 
+// The view's projection, set once at start-up: its vertical field in
+// degrees, and the near and far planes in world units.
+constexpr double FieldOfViewY = 55.0;
+constexpr double NearPlane = 1.0, FarPlane = 32000.0;
+
 // The time of day that the clock slider's value (0..1000) stands for, in
 // seconds: the value / 1000 of a day, the division first.
 inline float DayClockFromSlider(int value) { return static_cast<float>(value / 1000.0 * 86400.0); }

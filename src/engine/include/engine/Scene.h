@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/HeightMap.h"
+#include "engine/AreaFit.h"
 #include "format/DataFormat.h"
 #include "format/PlacementFile.h"
 #include "gl/OGL1.h"
@@ -80,11 +81,13 @@ struct SceneSource {
 
 struct ImportedRelief;  // engine/Relief.h
 
-// A scene in the view's context: its heights, its placement and its GL objects.
+// A scene in the view's context: its heights, its placement, the flight's
+// fit to its area and its GL objects.
 struct Scene {
   std::string folder;
   Terrain::HeightGrid heights;
   std::optional<ScenePlacement> placement;
+  std::optional<AreaFit> fit;  // FitToArea, found once the heights and the placement are in
   OGL1::SceneLists lists;
   // The heights are those read stretched by this much about the area's
   // lowest ground (1 as read); a scene rebuilt at another exaggeration

@@ -116,12 +116,17 @@ struct SteppedFrame {
 };
 SteppedFrame StepFrame(FrameCounters& counters, const LightBars& bars);
 
-// The settings a frame reads: the lighting and fog bars and the layer switches.
+// Where the fog begins and where it is complete, in world units from the eye.
+struct FogRange {
+  float start = 0, end = 0;
+};
+
+// The settings a frame reads: the lighting bars, the fog and the layer switches.
 struct FrameControls {
   LightingBars lighting;
-  std::int16_t fogStart = 0, fogEnd = 0;  // in sixtieths of a unit
-  bool texture = true;                    // "Texture": the terrain layer
-  bool multiTexture = true;               // "MultiTexture": the second terrain layer
+  FogRange fog;
+  bool texture = true;       // "Texture": the terrain layer
+  bool multiTexture = true;  // "MultiTexture": the second terrain layer
 };
 
 // Everything one frame reads, a copy taken where the controls live.

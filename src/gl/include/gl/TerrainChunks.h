@@ -80,6 +80,10 @@ constexpr int TexSlotCount = 101;  // slots 0..100
 struct SceneLists {
   std::array<std::int32_t, TexSlotCount> TexSlot{};  // 0 binds the default texture object
   unsigned terrainList = 0, skyList = 0;
+  // The sky drawn about the eye and behind everything (it writes no depth),
+  // so land at any distance shows over it; otherwise about the map's origin,
+  // hiding what lies beyond it.
+  bool skyAroundEye = false;
   std::vector<TerrainBand> bands;
   // Lists numbered from ChunkListStep that the scene holds, as [first, first + count).
   unsigned runFirst = 0, runCount = 0;
