@@ -17,6 +17,7 @@
 #include "engine/AreaFit.h"
 #include "engine/Motor.h"
 #include "engine/Scene.h"
+#include "format/DataFormat.h"
 #include "import/DemImport.h"
 
 namespace {
@@ -46,8 +47,14 @@ bool FogGrey(const std::uint8_t* p) {
   return high - low <= 6 && low >= 100 && high <= 200;
 }
 
+// The ground laid beyond the map, below the horizon.
+bool GroundBeyond(const std::uint8_t* p) {
+  return p[0] == Format::PaddingGrey && p[1] == Format::PaddingGrey && p[2] == Format::PaddingGrey;
+}
+
 // What share of a frame's pixels are not fog grey, and what share are ground:
-// neither fog grey nor what the same frame without the terrain shows there.
+// neither fog grey nor the sky, which is what the same frame without the
+// terrain shows there, less the ground beyond the map.
 struct Shares {
   double clear = 0, ground = 0;
 };
@@ -57,6 +64,10 @@ Shares SharesOf(const std::vector<std::uint8_t>& frame, const std::vector<std::u
   for (std::size_t i = 0; i < frame.size(); i += 3) {
     if (FogGrey(&frame[i])) continue;
     ++clear;
+    if (GroundBeyond(&frame[i])) {
+      ++ground;
+      continue;
+    }
     for (std::size_t k = 0; k < 3; ++k) {
       if (std::abs(frame[i + k] - skyOnly[i + k]) > SkyTolerance) {
         ++ground;
@@ -78,13 +89,24 @@ class AreaViewTest : public ::testing::Test {
     request.out = work->dir / "hills";
     const maketerrain::DemOutcome made = maketerrain::ImportDem(request).outcome;
     ASSERT_TRUE(made.ok()) << made.error;
+    // The same hills cut square: an area that fills the map's drawn square,
+    // which a view wider than high cannot hold alone.
+    test::Raster square = Hills();
+    square.width = square.height;
+    test::WriteRaster(square, "GTiff", work->dir / "square.tif");
+    request.dem = work->dir / "square.tif";
+    request.out = work->dir / "square";
+    const maketerrain::DemOutcome madeSquare = maketerrain::ImportDem(request).outcome;
+    ASSERT_TRUE(madeSquare.ok()) << madeSquare.error;
   }
   static void TearDownTestSuite() { work.reset(); }
 
-  void SetUp() override {
+  void SetUp() override { Load("hills"); }
+  void Load(const std::string& name) {
+    if (loaded.scene) Motor::ReleaseScene(*loaded.scene);
     view.StartView();
     test::RecordingProgress progress;
-    const std::string folder = (work->dir / "hills").string();
+    const std::string folder = (work->dir / name).string();
     loaded = view.Load({folder, folder}, progress);
     ASSERT_TRUE(loaded.scene) << loaded.problem.file << ": " << loaded.problem.problem;
     ASSERT_TRUE(loaded.scene->fit) << "the import's placement gives a fit";
@@ -116,6 +138,9 @@ class AreaViewTest : public ::testing::Test {
     return o;
   }
 
+  // Straight down with the whole area in view, then from far higher.
+  void ExpectTheLandFromAbove();
+
   static inline std::unique_ptr<test::TempFolder> work;
   test::GLTestView view;
   test::Loaded loaded;
@@ -131,6 +156,14 @@ TEST_F(AreaViewTest, TheStartViewShowsTheLandUnfogged) {
 // radius, the old fog's end and most of the way to the far plane), the land
 // shows with the whole area in view.
 TEST_F(AreaViewTest, FromAboveTheWholeAreaTheLandShows) {
+  for (const char* name : {"hills", "square"}) {
+    SCOPED_TRACE(name);
+    Load(name);
+    ExpectTheLandFromAbove();
+  }
+}
+
+void AreaViewTest::ExpectTheLandFromAbove() {
   const Motor::AreaFit& a = *loaded.scene->fit;
   const double across = std::tan(Motor::FieldOfViewY / 2 * 3.14159265358979323846 / 180);  // half the view, tall
   const double aspect = static_cast<double>(test::ViewWidth) / test::ViewHeight;

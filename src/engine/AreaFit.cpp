@@ -49,6 +49,12 @@ std::optional<AreaFit> FitToArea(const Scene& scene) {
   return fit;
 }
 
+void FitScene(Scene& scene) {
+  scene.fit = FitToArea(scene);
+  scene.lists.skyAroundEye = scene.fit.has_value();
+  scene.lists.groundBeyond = scene.fit ? static_cast<float>(Format::PaddingGrey) / 255.0f : 0.0f;
+}
+
 ObjState StartOver(const AreaFit& fit) {
   // The rays through the view's bottom and top rows, a margin inside them,
   // as angles below the horizon: the south edge's lowest ground must lie

@@ -83,8 +83,7 @@ bool ReliefBuild::Step(Terrain::LoadProgress& progress) {
   switch (stage_) {
     case 0:
       scene_->heights = ExaggeratedHeights(*relief_, factor_);
-      scene_->fit = FitToArea(*scene_);
-      scene_->lists.skyAroundEye = scene_->fit.has_value();
+      FitScene(*scene_);
       terrain_.emplace(scene_->heights, scene_->lists, chunksPerSide_);
       scene_->lists.skyList = sky_;  // in place of the one the terrain's numbers leave room for
       ++stage_;

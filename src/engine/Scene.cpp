@@ -151,8 +151,7 @@ bool SceneBuild::Step(Terrain::LoadProgress& progress) {
       }
       scene_->heights = std::move(source_.heights);
       scene_->placement = std::move(source_.placement);
-      scene_->fit = FitToArea(*scene_);
-      lists.skyAroundEye = scene_->fit.has_value();  // its land is flown over from high up too
+      FitScene(*scene_);
       terrain_.emplace(scene_->heights, lists, chunksPerSide_);
       ++stage_;
       return true;

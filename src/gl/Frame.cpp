@@ -28,7 +28,13 @@ constexpr GLbitfield LayerAttribGroups = 0xFFFFF;
 // eye writes no depth, so everything drawn after it covers it.
 void DrawSkyLayer(const SceneLists& scene) {
   glPushAttrib(LayerAttribGroups);
-  if (scene.skyAroundEye) glDepthMask(GL_FALSE);
+  if (scene.skyAroundEye) {
+    glDepthMask(GL_FALSE);
+    // The horizon, in the eye's own place under the rotations alone.
+    const GLdouble above[4] = {0.0, 1.0, 0.0, 0.0};
+    glClipPlane(GL_CLIP_PLANE0, above);
+    glEnable(GL_CLIP_PLANE0);
+  }
   // A frame before any scene is built has no sky: GL refuses list 0.
   if (scene.skyList != 0) glCallList(scene.skyList);
   glCallList(SkyExtraList);
@@ -55,7 +61,8 @@ FrameStats DrawFrame(const FrameInput& in, const SceneLists& scene, const CullOp
   const FrameStep& step = in.step;
   const FrameControls& controls = in.controls;
 
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  const float beyond = scene.skyAroundEye ? scene.groundBeyond : 0.0f;
+  glClearColor(beyond, beyond, beyond, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   glEnable(GL_STENCIL_TEST);
   glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);

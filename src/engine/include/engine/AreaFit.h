@@ -31,6 +31,11 @@ struct AreaFit {
 // reads every height of the area: a scene keeps its own (Scene::fit).
 std::optional<AreaFit> FitToArea(const Scene& scene);
 
+// Takes the scene's fit once its heights and placement are in; a scene with
+// one has its sky drawn about the eye, the upper half only, over ground of
+// the padding's grey, as its land is flown over from high up too.
+void FitScene(Scene& scene);
+
 // The start view: just south of the area's south edge, looking north and
 // down, as low as lets the area fill the view from its south edge at the
 // bottom to its north edge near the top, the relief included. The view lies

@@ -35,6 +35,10 @@ inline constexpr int DrawnSide = DrawnLast - DrawnFirst + 1;
 // The world's origin lies on this column and row.
 inline constexpr int CentreSample = 1023;
 
+// What the ground picture of an imported area is painted outside the area
+// (a grey level, 0..255): the viewer lays the same ground beyond the map.
+inline constexpr int PaddingGrey = 60;
+
 // The files of a data folder: the heights and the ground picture are needed,
 // the sky and the placement on the earth are not.
 inline constexpr char HeightmapFile[] = "heightmap.raw";

@@ -84,6 +84,10 @@ struct SceneLists {
   // so land at any distance shows over it; otherwise about the map's origin,
   // hiding what lies beyond it.
   bool skyAroundEye = false;
+  // With the sky about the eye, only its upper half is drawn: below the
+  // horizon, where no land is, lies ground of this grey (0..1), so the map
+  // seen from above lies on ground rather than on the sky's haze.
+  float groundBeyond = 0;
   std::vector<TerrainBand> bands;
   // Lists numbered from ChunkListStep that the scene holds, as [first, first + count).
   unsigned runFirst = 0, runCount = 0;

@@ -46,6 +46,6 @@ Rgb LandColour(double metres);
 Rgb WaterColour(double depth);
 
 // What the padding outside an imported area is painted.
-inline constexpr std::uint8_t kPaddingGrey = 60;
+inline constexpr std::uint8_t kPaddingGrey = Format::PaddingGrey;
 
 }  // namespace maketerrain
