@@ -114,7 +114,8 @@ const Row Rows[] = {
           "the landscape from the eye. Click it to steer: Up and Down arrows move forward and "
           "back, Left and Right step sideways, Page Up and Page Down rise and sink, keypad 8, 2, "
           "4 and 6 move north, south, west and east, right Shift makes it all five times faster; "
-          "over imported data minus and plus halve and double the speed; "
+          "over imported data minus and plus halve and double the speed, E and Shift+E step the vertical "
+          "exaggeration; "
           "the pointer's offset from the view's centre sets the heading and the pitch"}},
 
     // The read-outs and the switches.
