@@ -83,11 +83,24 @@ cmake -S "$root" -B "$tsan" -G Ninja -DQUARVEL_TSAN=ON -DQUARVEL_BENCH=OFF >/dev
 cmake --build "$tsan" --target "${threaded[@]}" terrain_data
 c++ -shared -fPIC -O2 -o "$tsan/keep_loaded.so" "$root/tests/support/keep_loaded.cpp"
 c++ -shared -fPIC -O2 -o "$tsan/tsan_fork.so" "$root/tests/support/tsan_fork.cpp" -ldl
+tsan_process() {
+  LD_PRELOAD="$tsan/keep_loaded.so:$tsan/tsan_fork.so" \
+    TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp second_deadlock_stack=1" "$tsan/bin/$1" "${@:2}"
+}
 run_tsan() (
   start_xvfb
   cd "$tsan/tests"
-  LD_PRELOAD="$tsan/keep_loaded.so:$tsan/tsan_fork.so" \
-    TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp second_deadlock_stack=1" "$tsan/bin/$1" >"$1.log" 2>&1 || return 1
+  if [ "$1" = gl_tests ]; then
+    # The sanitizer's deadlock detector counts the locks Mesa's compiler
+    # takes on one thread and never sees released; over the whole binary
+    # they pass its limit of 64 and it aborts. Each suite gets a process.
+    : >"$1.log"
+    for suite in $("$tsan/bin/$1" --gtest_list_tests | grep -v '^ ' | tr -d .); do
+      tsan_process "$1" --gtest_filter="$suite.*" >>"$1.log" 2>&1 || return 1
+    done
+  else
+    tsan_process "$1" >"$1.log" 2>&1 || return 1
+  fi
   # A program that ends with _exit skips the sanitizer's exit status: the log says it.
   ! grep -q "WARNING: ThreadSanitizer" "$1.log"
 )
