@@ -348,8 +348,9 @@ def flight(pid, folder, out, options):
     p = placement(folder)
     wait_for_frames(viewer)
     time.sleep(SETTLE_S)
-    _, _, w, h = viewer.extents("Terrain view")
+    x, y, w, h = viewer.extents("Terrain view")
     say("view", f"{w}x{h}")
+    say("view_on_screen", f"{w}x{h}+{x}+{y}")
     if "--views" in options:
         views(viewer, out)
     ground_covered(viewer, p)

@@ -3,9 +3,9 @@
 # defaults: four DEMs that Debian's packages carry as sample data, written
 # as GeoTIFFs here, imported by the built make_terrain, and each ground
 # picture scaled down to a PNG in docs/ (the area alone). With --views it
-# also flies the built viewer over each under a private Xvfb and keeps the
-# view from the start, the height fixed over the ground, looking a little
-# down: docs/real-views.png.
+# also opens the built viewer on each under a private Xvfb and keeps its
+# start view, docs/real-views.png, and the view 5 s after "Fix height" is
+# switched on, docs/real-views-fixed.png.
 # Needs what tools/real-dems.sh names; for --views, xvfb, xdotool and
 # imagemagick. Run from the repository's folder after a build.
 set -euo pipefail
@@ -31,17 +31,20 @@ done
 $views || exit 0
 
 start_xvfb -screen 0 1280x1024x24
+view=553x417+192+8  # the view alone, at its start size, in a window at the screen's corner
 for name in "${REAL_DEMS[@]}"; do
   "$viewer" "$work/$name" >/dev/null 2>&1 &
   pid=$!
   sleep 10
+  import -window root -crop "$view" +repage "$work/start-$name.png"
   xdotool mousemove 15 167 click 1  # Fix height: the eye over the ground
-  xdotool mousemove 480 250         # looking a little down
   sleep 5
-  import -window root -crop 553x416+192+8 +repage "$work/view-$name.png"  # the view alone
+  import -window root -crop "$view" +repage "$work/fixed-$name.png"
   kill "$pid"
   wait "$pid" || true
 done
-v=$work/view
-convert \( "$v-luxembourg.png" "$v-tennessee.png" +append \) \( "$v-olinda.png" "$v-salish-sea.png" +append \) \
-  -append -resize 75% docs/real-views.png
+for shot in start:real-views fixed:real-views-fixed; do
+  v=$work/${shot%%:*}
+  convert \( "$v-luxembourg.png" "$v-tennessee.png" +append \) \( "$v-olinda.png" "$v-salish-sea.png" +append \) \
+    -append -resize 75% "docs/${shot#*:}.png"
+done
