@@ -10,9 +10,9 @@
 #   - the share of fog-grey pixels (channels within 6 of each other, each
 #     between 100 and 200) in the start view and in the view 5 s after
 #     "Fix height" is switched on;
-#   - Up held 5 s, looking level with Fix height on, the viewer free and
-#     pinned to two cores (taskset -c 0,1): the ground covered, from the
-#     position read-outs;
+#   - Up held 5 s, looking level with Fix height on, the viewer free,
+#     pinned to two cores (taskset -c 0,1), and on one core shared with two
+#     busy loops: the ground covered, from the position read-outs;
 #   - over the area's centre looking straight down (the pinned viewer, with
 #     a sky of one colour, magenta, so that what shows no terrain can be
 #     told): the share of ground (neither sky, nor the black where nothing
@@ -31,7 +31,10 @@ viewer=${QUARVEL:-build/bin/quarvel}
 out=${1:-build/dem-proofs}
 shift $(($# > 0 ? 1 : 0))
 measure=(/usr/bin/python3 tools/dem_proofs.py)  # the system's Python: pyatspi and GDAL are its packages
-pinned=(taskset -c 0,1)
+pinned=(taskset -c "0,1")
+# A viewer on one core that two busy loops share: a few frames a second.
+loaded=(taskset -c 0)
+hogs=2
 
 . tools/real-dems.sh
 . tools/xvfb.sh
@@ -71,11 +74,30 @@ fly() {
   [ "$status" -eq 0 ] || { echo "dem-proofs: the $run flight over $name failed (see $out/$name)" >&2; return 1; }
 }
 
+# loaded_fly NAME FOLDER: fly's loaded run, only Up held, beside busy loops
+# on its core; they are stopped at the exit too, should the run fail.
+hog_pids=()
+at_exit '[ ${#hog_pids[@]} -eq 0 ] || kill "${hog_pids[@]}" 2>/dev/null'
+loaded_fly() {
+  local i status=0
+  for ((i = 0; i < hogs; i++)); do
+    "${loaded[@]}" sh -c 'while :; do :; done' &
+    hog_pids+=($!)
+  done
+  fly "$1" loaded "$2" "${loaded[@]}" -- || status=$?
+  kill "${hog_pids[@]}"
+  wait "${hog_pids[@]}" 2>/dev/null || true
+  hog_pids=()
+  return "$status"
+}
+
 # value NAME RUN KEY: the measure's value (the rest of its line).
 value() { sed -n "s/^$3 //p" "$out/$1/$2.txt"; }
 
 # A text in a table's cell: its bars escaped.
 cell() { printf '%s' "${1:-(none)}" | sed 's/|/\\|/g'; }
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b > 0) printf "%.2f", a / b; else print "-" }'; }
 
 percent() { awk -v f="$1" 'BEGIN { printf "%.1f %%", 100 * f }'; }
 
@@ -94,7 +116,9 @@ table() {
   echo "| status line, Fix height on | $(cell "$(value "$name" free fixed_status)") |"
   echo "| Up held $(value "$name" free up_held_s) s, free ($(value "$name" free up_fps) frames/s) | $free m |"
   echo "| Up held $(value "$name" pinned up_held_s) s, pinned to 2 cores ($(value "$name" pinned up_fps) frames/s) | $pinned m |"
-  echo "| pinned / free | $(awk -v a="$pinned" -v b="$free" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }') |"
+  echo "| Up held $(value "$name" loaded up_held_s) s, on one core with $hogs busy loops ($(value "$name" loaded up_fps) frames/s) | $(value "$name" loaded up_metres) m |"
+  echo "| the status line's speed times the time held, free | $(value "$name" free up_expected_metres) m |"
+  echo "| pinned / free, loaded / free | $(ratio "$pinned" "$free"), $(ratio "$(value "$name" loaded up_metres)" "$free") |"
   local at
   for at in fit whole; do
     echo "| ground looking down, eye at $(value "$name" pinned "overview_${at}_eye") (target height $(value "$name" pinned "overview_${at}_target"), pitch $(value "$name" pinned "overview_${at}_pitch")) | $(percent "$(value "$name" pinned "overview_${at}_ground")") (sky or nothing drawn $(percent "$(value "$name" pinned "overview_${at}_sky")"), fog grey $(percent "$(value "$name" pinned "overview_${at}_fog_grey")")) |"
@@ -110,6 +134,7 @@ for name in "${REAL_DEMS[@]}"; do
   cp -r "$work/$name" "$work/$name-marked"
   convert -size 256x128 xc:'#ff00ff' -type TrueColor BMP3:"$work/$name-marked/sky.bmp"
   fly "$name" pinned "$work/$name-marked" "${pinned[@]}" -- --overview
+  loaded_fly "$name" "$work/$name"
 done
 
 {

@@ -266,6 +266,7 @@ def ground_covered(viewer, p):
         viewer.click("Fix height")
     viewer.point_in_view(0.5, 0.5)
     time.sleep(SETTLE_S)
+    say("up_pitch_heading", f"{viewer.text('Pitch')} {viewer.text('Heading')}")
     x0, _, z0 = viewer.eye()
     start = time.monotonic()
     xdotool("keydown", "Up")
@@ -279,7 +280,14 @@ def ground_covered(viewer, p):
     say("up_units", f"{math.hypot(x1 - x0, z1 - z0):.1f}")
     say("up_metres", f"{metres:.0f}")
     say("up_fps", viewer.text("Frames per second"))
-    say("up_status", viewer.status_text())
+    status = viewer.status_text()
+    say("up_status", status)
+    # The speed the status line gives, where it gives one, for the ground
+    # that held time should cover.
+    speed = re.search(r"([0-9][0-9,.]*) m/s", status)
+    if speed:
+        expected = float(speed.group(1).replace(",", "")) * held
+        say("up_expected_metres", f"{expected:.0f}")
 
 
 def hold_until(viewer, keys, reached, timeout):
