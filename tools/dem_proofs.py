@@ -82,10 +82,15 @@ def samples(folder):
 
 # --- (a) the heights read back ------------------------------------------------
 
-def resampling_of(report):
+def resampling_of(report, area, raster):
+    """The resampling the import's report names; where it names none, the
+    one the import chooses: smooth where the area has more samples than the
+    raster, bilinear where fewer."""
     with open(report) as f:
-        found = re.search(r"heights resampled (\S+)", f.read())
-    return found.group(1).rstrip(":") if found else "bilinear"
+        found = re.search(r"heights resampled (\w+)", f.read())
+    if found:
+        return found.group(1)
+    return "cubicspline" if area > raster.RasterXSize * raster.RasterYSize else "bilinear"
 
 
 def in_metres(raster):
@@ -112,9 +117,11 @@ def measure_heights(folder, raster, report):
     # The area's edges: half a step beyond its outer samples' centres.
     left, top = ox + (column - 0.5) * cx, oy + (row - 0.5) * ry
     right, bottom = left + width * cx, top + height * ry
-    warped = gdal.Warp("", in_metres(raster), format="MEM", outputType=gdal.GDT_Float32, srcNodata="nan",
+    grid = in_metres(raster)
+    resampling = resampling_of(report, width * height, grid)
+    warped = gdal.Warp("", grid, format="MEM", outputType=gdal.GDT_Float32, srcNodata="nan",
                        dstNodata="nan", dstSRS=p["crs_wkt"], outputBounds=(left, bottom, right, top),
-                       width=width, height=height, resampleAlg=resampling_of(report))
+                       width=width, height=height, resampleAlg=resampling)
     own = warped.GetRasterBand(1).ReadAsArray().astype(np.float64)
     metres_per_sample = p["metres_per_step"][0] / LEVELS_PER_UNIT / p["exaggeration"][0]
     read = samples(folder)[row:row + height, column:column + width].astype(np.float64)
@@ -122,6 +129,7 @@ def measure_heights(folder, raster, report):
     data = ~np.isnan(own)
     levels = np.abs(back[data] - own[data]) / metres_per_sample
     print(f"exaggeration {p['exaggeration'][0]:.6g}")
+    print(f"resampling {resampling}")
     print(f"metres_per_sample {metres_per_sample:.4g}")
     print(f"compared {int(data.sum())}")
     print(f"largest_difference_levels {levels.max():.3f}")
