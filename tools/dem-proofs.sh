@@ -118,7 +118,9 @@ table() {
   echo "| Up held $(value "$name" free up_held_s) s, free ($(value "$name" free up_fps) frames/s) | $free m |"
   echo "| Up held $(value "$name" pinned up_held_s) s, pinned to 2 cores ($(value "$name" pinned up_fps) frames/s) | $pinned m |"
   echo "| Up held $(value "$name" loaded up_held_s) s, on one core with $hogs busy loops ($(value "$name" loaded up_fps) frames/s) | $(value "$name" loaded up_metres) m |"
-  echo "| the status line's speed times the time held, free | $(value "$name" free up_expected_metres) m |"
+  local expected
+  expected=$(value "$name" free up_expected_metres)
+  echo "| the status line's speed times the time held, free | ${expected:+$expected m}${expected:-(no speed shown)} |"
   echo "| pinned / free, loaded / free | $(ratio "$pinned" "$free"), $(ratio "$(value "$name" loaded up_metres)" "$free") |"
   local at
   for at in fit whole; do
