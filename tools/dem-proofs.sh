@@ -109,7 +109,7 @@ table() {
   echo "| measure | value |"
   echo "|---|---|"
   echo "| exaggeration in placement.txt | $(value "$name" heights exaggeration) |"
-  echo "| the import's report on the scale | $(cell "$(grep -E 'exaggeration|true scale' "$work/$name.report" | sed 's/^ *//' | paste -sd ';' -)") |"
+  echo "| the import's report on the scale | $(cell "$(grep -E 'exaggeration|true scale' "$work/$name.report" | sed 's/^ *//' | paste -sd ';' - | sed 's/;/; /g')") |"
   echo "| heights read back against the raster's own, largest difference | $(value "$name" heights largest_difference_levels) levels ($(value "$name" heights largest_difference_m) m; $(value "$name" heights compared) samples, $(value "$name" heights resampling)) |"
   echo "| fog grey, start view ($(value "$name" free view)) | $(percent "$(value "$name" free start_fog_grey)") |"
   echo "| fog grey, Fix height on, 5 s later | $(percent "$(value "$name" free fixed_fog_grey)") |"
@@ -120,7 +120,8 @@ table() {
   echo "| Up held $(value "$name" loaded up_held_s) s, on one core with $hogs busy loops ($(value "$name" loaded up_fps) frames/s) | $(value "$name" loaded up_metres) m |"
   local expected
   expected=$(value "$name" free up_expected_metres)
-  echo "| the status line's speed times the time held, free | ${expected:+$expected m}${expected:-(no speed shown)} |"
+  [ -n "$expected" ] && expected="$expected m" || expected="(no speed shown)"
+  echo "| the status line's speed times the time held, free | $expected |"
   echo "| pinned / free, loaded / free | $(ratio "$pinned" "$free"), $(ratio "$(value "$name" loaded up_metres)" "$free") |"
   local at
   for at in fit whole; do

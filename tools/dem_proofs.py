@@ -209,6 +209,14 @@ class Viewer:
         x, y, w, h = self.extents("Terrain view")
         xdotool("mousemove", x + int(fx * (w - 1)), y + int(fy * (h - 1)))
 
+    def look_level(self):
+        """The pointer at the view's centre, looking level along the start
+        heading, and a click there: the keys go to the control with the
+        focus, and a switch clicked before would take the first arrow key
+        for itself."""
+        self.point_in_view(0.5, 0.5)
+        xdotool("click", "1")
+
     def eye(self):
         """The eye's x, height and z in world units (the read-outs are negated)."""
         return -self.number("Position X"), -self.number("Height"), -self.number("Position Z")
@@ -272,7 +280,7 @@ def ground_covered(viewer, p):
     ground covered, in metres, from the position read-outs."""
     if not viewer.controls["Fix height"].getState().contains(pyatspi.STATE_CHECKED):
         viewer.click("Fix height")
-    viewer.point_in_view(0.5, 0.5)
+    viewer.look_level()
     time.sleep(SETTLE_S)
     say("up_pitch_heading", f"{viewer.text('Pitch')} {viewer.text('Heading')}")
     x0, _, z0 = viewer.eye()
@@ -334,7 +342,7 @@ def overview(viewer, folder, p, out):
     column, row, width, depth = area_of(p)
     if viewer.controls["Fix height"].getState().contains(pyatspi.STATE_CHECKED):
         viewer.click("Fix height")  # rising is free flight
-    viewer.point_in_view(0.5, 0.5)
+    viewer.look_level()
     cx, cz = column + width / 2 - 0.5 - CENTRE, row + depth / 2 - 0.5 - CENTRE
     tolerance = CENTRE_TOLERANCE * max(width, depth)
     go_to(viewer, 0, cx, "KP_6", "KP_4", tolerance)  # east is +x
