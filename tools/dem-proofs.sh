@@ -9,7 +9,8 @@
 #     raster's own resampled onto the area as the import resamples it;
 #   - the share of fog-grey pixels (channels within 6 of each other, each
 #     between 100 and 200) in the start view and in the view 5 s after
-#     "Fix height" is switched on;
+#     "Fix height" is switched on, and of the darker grey (as even, below
+#     100) that the ground picture gives the padding and no data;
 #   - Up held 5 s, looking level with Fix height on, the viewer free,
 #     pinned to two cores (taskset -c 0,1), and on one core shared with two
 #     busy loops: the ground covered, from the position read-outs;
@@ -111,8 +112,8 @@ table() {
   echo "| exaggeration in placement.txt | $(value "$name" heights exaggeration) |"
   echo "| the import's report on the scale | $(cell "$(grep -E 'exaggeration|true scale' "$work/$name.report" | sed 's/^ *//' | paste -sd ';' - | sed 's/;/; /g')") |"
   echo "| heights read back against the raster's own, largest difference | $(value "$name" heights largest_difference_levels) levels ($(value "$name" heights largest_difference_m) m; $(value "$name" heights compared) samples, $(value "$name" heights resampling)) |"
-  echo "| fog grey, start view ($(value "$name" free view)) | $(percent "$(value "$name" free start_fog_grey)") |"
-  echo "| fog grey, Fix height on, 5 s later | $(percent "$(value "$name" free fixed_fog_grey)") |"
+  echo "| fog grey, start view ($(value "$name" free view)) | $(percent "$(value "$name" free start_fog_grey)") (no-data grey $(percent "$(value "$name" free start_no_data_grey)")) |"
+  echo "| fog grey, Fix height on, 5 s later | $(percent "$(value "$name" free fixed_fog_grey)") (no-data grey $(percent "$(value "$name" free fixed_no_data_grey)")) |"
   echo "| status line at the start | $(cell "$(value "$name" free start_status)") |"
   echo "| status line, Fix height on | $(cell "$(value "$name" free fixed_status)") |"
   echo "| Up held $(value "$name" free up_held_s) s, free ($(value "$name" free up_fps) frames/s) | $free m |"
@@ -125,7 +126,7 @@ table() {
   echo "| pinned / free, loaded / free | $(ratio "$pinned" "$free"), $(ratio "$(value "$name" loaded up_metres)" "$free") |"
   local at
   for at in fit whole; do
-    echo "| ground looking down, eye at $(value "$name" pinned "overview_${at}_eye") (target height $(value "$name" pinned "overview_${at}_target"), pitch $(value "$name" pinned "overview_${at}_pitch")) | $(percent "$(value "$name" pinned "overview_${at}_ground")") (sky or nothing drawn $(percent "$(value "$name" pinned "overview_${at}_sky")"), fog grey $(percent "$(value "$name" pinned "overview_${at}_fog_grey")")) |"
+    echo "| ground looking down, eye at $(value "$name" pinned "overview_${at}_eye") (target height $(value "$name" pinned "overview_${at}_target"), pitch $(value "$name" pinned "overview_${at}_pitch")) | $(percent "$(value "$name" pinned "overview_${at}_ground")") (sky or nothing drawn $(percent "$(value "$name" pinned "overview_${at}_sky")"), fog grey $(percent "$(value "$name" pinned "overview_${at}_fog_grey")"); of the ground, no-data grey $(percent "$(value "$name" pinned "overview_${at}_no_data_grey")")) |"
   done
   echo
 }

@@ -240,6 +240,13 @@ def fog_grey(rgb):
     return (spread <= GREY_SPREAD) & inside
 
 
+def no_data_grey(rgb):
+    """The dark grey of the ground picture's padding and of no data, lit:
+    as even as fog grey, and darker."""
+    spread = rgb.max(axis=2) - rgb.min(axis=2)
+    return (spread <= GREY_SPREAD) & (rgb.max(axis=2) < GREY_RANGE[0])
+
+
 def marker_sky(rgb):
     return (np.abs(rgb - np.array(MARKER_SKY)) <= MARKER_TOLERANCE).all(axis=2)
 
@@ -263,14 +270,16 @@ def wait_for_frames(viewer):
 
 def views(viewer, out):
     """The start view, untouched, then Fix height on and a few seconds later."""
-    grey = fog_grey(pixels(viewer.shot(f"{out}/start.png"))).mean()
-    say("start_fog_grey", f"{grey:.4f}")
+    rgb = pixels(viewer.shot(f"{out}/start.png"))
+    say("start_fog_grey", f"{fog_grey(rgb).mean():.4f}")
+    say("start_no_data_grey", f"{no_data_grey(rgb).mean():.4f}")
     say("start_eye", "%.1f %.1f %.1f" % viewer.eye())
     say("start_status", viewer.status_text())
     viewer.click("Fix height")
     time.sleep(FIX_HEIGHT_WAIT_S)
-    grey = fog_grey(pixels(viewer.shot(f"{out}/fixed.png"))).mean()
-    say("fixed_fog_grey", f"{grey:.4f}")
+    rgb = pixels(viewer.shot(f"{out}/fixed.png"))
+    say("fixed_fog_grey", f"{fog_grey(rgb).mean():.4f}")
+    say("fixed_no_data_grey", f"{no_data_grey(rgb).mean():.4f}")
     say("fixed_eye", "%.1f %.1f %.1f" % viewer.eye())
     say("fixed_status", viewer.status_text())
 
@@ -365,6 +374,7 @@ def overview(viewer, folder, p, out):
         say(f"overview_{name}_ground", f"{(~sky & ~grey).mean():.4f}")
         say(f"overview_{name}_sky", f"{sky.mean():.4f}")  # or the clear colour
         say(f"overview_{name}_fog_grey", f"{grey.mean():.4f}")
+        say(f"overview_{name}_no_data_grey", f"{no_data_grey(rgb).mean():.4f}")  # ground, of no data
 
 
 def flight(pid, folder, out, options):
