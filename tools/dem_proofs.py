@@ -132,7 +132,7 @@ def measure_heights(folder, raster, report):
     print(f"resampling {resampling}")
     print(f"metres_per_sample {metres_per_sample:.4g}")
     print(f"compared {int(data.sum())}")
-    print(f"largest_difference_levels {levels.max():.3f}")
+    print(f"largest_difference_levels {levels.max():.4f}")
     print(f"largest_difference_m {levels.max() * metres_per_sample:.3f}")
 
 
