@@ -44,35 +44,35 @@ const Area Areas[] = {
 };
 const double Aspects[] = {553.0 / 417.0, 1.0, 16.0 / 9.0, 0.5, 3.0};
 
-// The start view sees the south edge at the bottom of the view and the north
-// edge at its top, both edges' lowest and highest ground inside the view,
-// from just south of the area and above every height in it, at any aspect.
-TEST(StartOver, FramesTheAreaFromItsSouthEdgeToItsNorthEdge) {
+// The start view stands over the south edge, above every height in it, and
+// sees the area from a little way in to the north edge at its top, both the
+// north edge's lowest and highest ground inside the view, at any aspect.
+TEST(StartOver, FramesTheAreaFromOverItsSouthEdgeToItsNorthEdge) {
   for (const Area& area : Areas) {
     const Motor::AreaFit& a = area.fit;
     const Motor::ObjState o = Motor::StartOver(a);
     const double south = a.centreZ + a.depth / 2, north = a.centreZ - a.depth / 2;
     EXPECT_EQ(o.angleY, 0) << area.what << ": looking north";
     EXPECT_GT(o.angleX, 0) << area.what << ": and down";
-    EXPECT_GT(-o.z, south) << area.what << ": south of the south edge";
-    EXPECT_LT(-o.z, south + a.depth / 4 + (a.highest - a.lowest)) << area.what << ": near it, but for the relief";
+    EXPECT_FLOAT_EQ(-o.z, static_cast<float>(south)) << area.what << ": over the south edge";
+    EXPECT_FLOAT_EQ(-o.x, a.centreX) << area.what << ": in the middle of it";
     EXPECT_GT(-o.y, a.highest) << area.what << ": above every height";
+    // An eighth of the way in, and further by what the relief raises the eye.
+    const double inside = south - a.depth / 8 - (a.highest - a.lowest) / 1.5;
     for (const double aspect : Aspects) {
       for (const float height : {a.lowest, a.highest}) {
-        const InView s = Project(o, aspect, a.centreX, height, south);
+        const InView s = Project(o, aspect, a.centreX, height, inside);
         const InView n = Project(o, aspect, a.centreX, height, north);
         const std::string where = std::string(area.what) + ", aspect " + std::to_string(aspect) + ", height " +
                                   std::to_string(height);
         EXPECT_GT(s.depth, Motor::NearPlane) << where;
         EXPECT_LT(n.depth, Motor::FarPlane) << where;
-        EXPECT_NEAR(s.x, 0, 1e-6) << where;
         EXPECT_NEAR(n.x, 0, 1e-6) << where;
-        EXPECT_GE(s.y, -1) << where << ": the south edge in view";
+        EXPECT_GE(s.y, -1) << where << ": the area in view from near its south edge";
         EXPECT_LE(n.y, 1) << where << ": the north edge in view";
         EXPECT_GT(n.y, s.y) << where;
       }
-      // Filled: the lowest south edge on the bottom row, the highest north edge on the top one.
-      EXPECT_LT(Project(o, aspect, a.centreX, a.lowest, south).y, -0.97) << area.what;
+      // Filled: the highest north edge on the top row.
       EXPECT_GT(Project(o, aspect, a.centreX, a.highest, north).y, 0.97) << area.what;
     }
   }

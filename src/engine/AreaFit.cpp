@@ -56,19 +56,17 @@ void FitScene(Scene& scene) {
 }
 
 ObjState StartOver(const AreaFit& fit) {
-  // The rays through the view's bottom and top rows, a margin inside them,
-  // as angles below the horizon: the south edge's lowest ground must lie
-  // above the one, the north edge's highest below the other. The eye a
-  // distance `back` south of the south edge and `up` above the lowest ground
-  // puts both on their rays.
-  const double down = std::tan((StartPitch + HalfFieldOfView - EdgeMargin) * Radian);
+  // Over the south edge, so that the ground under the eye is the area's and
+  // Fix height comes down onto it. The ray through the view's top row, a
+  // margin inside it, as an angle below the horizon: the north edge's
+  // highest ground must lie under it. The view's bottom row then meets the
+  // ground a little way into the area.
   const double level = std::tan((StartPitch - HalfFieldOfView + EdgeMargin) * Radian);
   const double relief = fit.highest - fit.lowest;
-  const double back = (fit.depth * level + relief) / (down - level);
-  const double up = back * down;
+  const double up = fit.depth * level + relief;
   ObjState o = ViewerStart;
   o.x = -fit.centreX;
-  o.z = -(fit.centreZ + fit.depth / 2 + static_cast<float>(back));
+  o.z = -(fit.centreZ + fit.depth / 2);
   o.y = -(fit.lowest + static_cast<float>(up));
   o.angleX = StartPitch;
   return o;

@@ -36,12 +36,13 @@ std::optional<AreaFit> FitToArea(const Scene& scene);
 // the padding's grey, as its land is flown over from high up too.
 void FitScene(Scene& scene);
 
-// The start view: just south of the area's south edge, looking north and
-// down, as low as lets the area fill the view from its south edge at the
-// bottom to its north edge near the top, the relief included. The view lies
-// wholly below the horizon, so it shows land and no sky. The field across
-// does not enter: the area's rows are fitted between the view's top and
-// bottom, whatever the view's width.
+// The start view: over the area's south edge, looking north and down, as
+// low as lets the area fill the view up to its north edge near the top, the
+// relief included; the bottom row meets the ground a little way into the
+// area. The view lies wholly below the horizon, so it shows land and no sky,
+// and Fix height comes down onto the area. The field across does not enter:
+// the area's rows are fitted between the view's top and bottom, whatever
+// the view's width.
 ObjState StartOver(const AreaFit& fit);
 
 // The viewer's start over `scene`: StartOver its fit, or ViewerStart without one.
