@@ -4,10 +4,11 @@
 # imported landscape, and checks that the package ships make_terrain's default
 # one all the same; checks it with lintian (an E: fails), appstreamcli
 # --pedantic and desktop-file-validate, installs it with dpkg -i, checks its
-# files and that GeoTIFFs and the usual DEM files are offered to it, starts the installed viewer under
-# a private Xvfb and closes it, runs quarvel-make-terrain. Then a throwaway
-# user who is not root flies over their own elevation rasters: named to the
-# viewer, and imported into their data folder by quarvel-make-terrain.
+# files and that GeoTIFFs and the usual DEM files are offered to it, starts
+# the installed viewer under a private Xvfb and closes it, runs
+# quarvel-make-terrain. Then a throwaway user who is not root flies over their
+# own elevation rasters: named to the viewer, and imported into their data
+# folder by quarvel-make-terrain; and has a photo refused.
 # Finally it removes the package (dpkg -r, then --purge) and checks that none
 # of its files is left. The package is purged and the user removed on any exit.
 #
@@ -329,6 +330,8 @@ chmod 755 "$WORK"
 mkdir -m 700 "$USER_HOME" "$USER_RUNTIME"
 "$DEM_CONE" "$USER_HOME/mydem.tif" || fail "expected dem_cone to write mydem.tif"
 "$DEM_CONE" "$USER_HOME/myplain.tif" flat || fail "expected dem_cone to write myplain.tif"
+gdal_create -of GTiff -outsize 40 30 -bands 3 -ot Byte "$USER_HOME/photo.tif" >"$ART/gdal-create.txt" 2>&1 ||
+  fail "expected gdal_create to write photo.tif; see $ART/gdal-create.txt"
 chown -R "$USER_UID:$USER_GID" "$USER_HOME" "$USER_RUNTIME"
 "$MAKE_TERRAIN" --dem "$USER_HOME/myplain.tif" --out "$WORK/imported-plain/terrain" >"$ART/make-plain.txt" 2>&1 ||
   fail "expected make_terrain to import myplain.tif; see $ART/make-plain.txt"
@@ -345,6 +348,18 @@ cached=$(find "$USER_HOME/.cache/quarvel" -name heightmap.raw -user "$TEST_USER"
 cmp -s "$cached" "$WORK/imported/terrain/heightmap.raw" ||
   fail "expected the viewer's import of mydem.tif ($cached) to equal make_terrain --dem's of the same raster"
 pass "$TEST_USER: quarvel mydem.tif imports it into ${cached#"$USER_HOME/"} and flies over it"
+
+# A photo (three bands of bytes, no georeference) is refused in a box with
+# the reason, and the viewer ends with status 1 once it is dismissed.
+(as_user quarvel photo.tif >"$ART/stdout.txt" 2>"$ART/stderr.txt") &
+APP_PID=$!
+wait_dialog 60
+press_ok
+wait_exit 30 "Return on the box"
+[ "$EXIT_STATUS" -eq 1 ] || fail "expected status 1 after the box refusing photo.tif; it was $EXIT_STATUS"
+grep -q "photo.tif: looks like a picture, not elevation" "$ART/stderr.txt" ||
+  fail "expected the refusal of photo.tif to say it looks like a picture, not elevation; stderr: $(cat "$ART/stderr.txt")"
+pass "$TEST_USER: quarvel photo.tif is refused: $(cat "$ART/stderr.txt")"
 
 # The user's data folder, written by quarvel-make-terrain without --out and
 # read by the viewer without an argument, from a folder without terrain/.
