@@ -4,10 +4,11 @@
 # imported landscape, and checks that the package ships make_terrain's default
 # one all the same; checks it with lintian (an E: fails), appstreamcli
 # --pedantic and desktop-file-validate, installs it with dpkg -i, checks its
-# files and that GeoTIFFs are offered to it, starts the installed viewer under
-# a private Xvfb and closes it, runs quarvel-make-terrain. Then a throwaway
-# user who is not root flies over their own elevation rasters: named to the
-# viewer, and imported into their data folder by quarvel-make-terrain.
+# files and that GeoTIFFs and the usual DEM files are offered to it, starts
+# the installed viewer under a private Xvfb and closes it, runs
+# quarvel-make-terrain. Then a throwaway user who is not root flies over their
+# own elevation rasters: named to the viewer, and imported into their data
+# folder by quarvel-make-terrain; and has a photo refused.
 # Finally it removes the package (dpkg -r, then --purge) and checks that none
 # of its files is left. The package is purged and the user removed on any exit.
 #
@@ -38,6 +39,7 @@ EXPECTED_FILES=(
   /usr/share/quarvel/terrain/ba.jpg
   /usr/share/quarvel/terrain/sky.bmp
   /usr/share/applications/quarvel.desktop
+  /usr/share/mime/packages/quarvel.xml
   /usr/share/icons/hicolor/32x32/apps/quarvel.png
   /usr/share/metainfo/org.quarvel.quarvel.metainfo.xml
   /usr/share/man/man1/quarvel.1.gz
@@ -50,7 +52,16 @@ EXPECTED_FILES=(
 EXPECTED_DEPENDS=(libc6 libqt6widgets6 libqt6gui6 libopengl0 libgdal32)
 DEFAULT_DATA=(heightmap.raw heightmap16.raw ba.jpg sky.bmp)
 # The rasters that the desktop entry offers to open; the first is GeoTIFF's.
-EXPECTED_MIME_TYPES=(image/tiff application/x-netcdf)
+# The shared MIME database defines the first two, the package's own MIME file
+# the others.
+EXPECTED_MIME_TYPES=(image/tiff application/x-netcdf application/x-srtm-hgt application/x-esri-ascii-grid
+  application/x-usgs-dem)
+OWN_MIME_FILE=/usr/share/mime/packages/quarvel.xml
+# A file of each type the package's MIME file adds, named as they come, with
+# what the database tells them by: an SRTM tile's size, an ASCII grid's header.
+OWN_MIME_SAMPLES=(N46E007.hgt:application/x-srtm-hgt grid.asc:application/x-esri-ascii-grid
+  quad.dem:application/x-usgs-dem)
+SRTM_TILE_BYTES=$((1201 * 1201 * 2))
 # The installed viewer's landscape against another one: unlike (the dem case's
 # bound for a cone against a plain).
 LANDSCAPES_DIFFER_RMSE=0.02
@@ -218,14 +229,23 @@ desktop=$SCRATCH/root/usr/share/applications/quarvel.desktop
 desktop-file-validate "$desktop" >"$ART/desktop-file.txt" 2>&1 ||
   fail "expected a valid desktop entry; see $ART/desktop-file.txt"
 [ ! -s "$ART/desktop-file.txt" ] || fail "expected desktop-file-validate to say nothing; it said: $(cat "$ART/desktop-file.txt")"
-# Each type the entry opens is one the shared MIME database defines, and the
-# AppStream metadata provides the same.
+# Each type the entry opens is one either the shared MIME database or the
+# package's MIME file defines, never both, and the AppStream metadata provides
+# the same.
 mime_types=$(sed -n 's/^MimeType=//p' "$desktop")
 [ "$mime_types" = "$(printf '%s;' "${EXPECTED_MIME_TYPES[@]}")" ] ||
   fail "expected MimeType=$(printf '%s;' "${EXPECTED_MIME_TYPES[@]}") in the desktop entry; it has \"$mime_types\""
+own_types=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$SCRATCH/root$OWN_MIME_FILE")
 for t in "${EXPECTED_MIME_TYPES[@]}"; do
-  [ -f "/usr/share/mime/$t.xml" ] || fail "expected $t to be a type of the shared MIME database; /usr/share/mime/$t.xml is missing"
+  if grep -qxF "$t" <<<"$own_types"; then
+    [ ! -e "/usr/share/mime/$t.xml" ] || fail "expected the package's MIME file to add $t; the shared MIME database has it already"
+  else
+    [ -f "/usr/share/mime/$t.xml" ] || fail "expected $t to be a type of the shared MIME database; /usr/share/mime/$t.xml is missing"
+  fi
   grep -q "<mediatype>$t</mediatype>" "$metainfo" || fail "expected the AppStream metadata to provide the media type $t"
+done
+for t in $own_types; do
+  [[ " ${EXPECTED_MIME_TYPES[*]} " == *" $t "* ]] || fail "expected the desktop entry to open $t, which the package's MIME file defines"
 done
 dpkg-deb -f "$deb" Description >"$ART/description.txt"
 for text in "$metainfo" "$ART/description.txt"; do
@@ -256,11 +276,22 @@ done
   fail "expected no data folder or link beside the executable; /usr/libexec/quarvel/terrain is there"
 grep -qx 'Exec=/usr/bin/quarvel %f' /usr/share/applications/quarvel.desktop ||
   fail "expected the desktop entry to start /usr/bin/quarvel with the file (%f); it has $(grep '^Exec=' /usr/share/applications/quarvel.desktop)"
-# "Open with", as a file manager asks for it.
-gio mime "${EXPECTED_MIME_TYPES[0]}" >"$ART/gio-mime.txt" 2>&1 || true
-grep -q 'quarvel\.desktop' "$ART/gio-mime.txt" ||
-  fail "expected quarvel.desktop among the applications for ${EXPECTED_MIME_TYPES[0]}; gio mime said: $(cat "$ART/gio-mime.txt")"
-pass "installed: ${#EXPECTED_FILES[@]} files in place, nothing beside the executable, offered for ${EXPECTED_MIME_TYPES[0]} files"
+# "Open with", as a file manager asks for it: a file's type, then the
+# applications for the type.
+mkdir "$WORK/typed"
+head -c "$SRTM_TILE_BYTES" /dev/zero >"$WORK/typed/N46E007.hgt"
+printf 'ncols 2\nnrows 2\nxllcorner 7\nyllcorner 46\ncellsize 0.5\n1 2\n3 4\n' >"$WORK/typed/grid.asc"
+printf '%-1024s' "QUAD 7.5-MINUTE DEM" >"$WORK/typed/quad.dem"
+cp "$WORK/cone.tif" "$WORK/typed/cone.tif"
+for sample in "${OWN_MIME_SAMPLES[@]}" "cone.tif:${EXPECTED_MIME_TYPES[0]}"; do
+  file=$WORK/typed/${sample%%:*}
+  type=$(gio info -a standard::content-type "$file" 2>&1 | sed -n 's/^ *standard::content-type: //p')
+  [ "$type" = "${sample#*:}" ] || fail "expected the installed MIME database to call ${file##*/} ${sample#*:}; it calls it \"$type\""
+  gio mime "$type" >"$ART/gio-mime.txt" 2>&1 || true
+  grep -q 'quarvel\.desktop' "$ART/gio-mime.txt" ||
+    fail "expected quarvel.desktop among the applications for ${file##*/} ($type); gio mime said: $(cat "$ART/gio-mime.txt")"
+done
+pass "installed: ${#EXPECTED_FILES[@]} files in place, nothing beside the executable, offered for .tif, .hgt, .asc and .dem files"
 
 # Root's run, with a home of its own, so no per-user folder of root's counts.
 mkdir -m 700 "$WORK/root-home"
@@ -299,6 +330,8 @@ chmod 755 "$WORK"
 mkdir -m 700 "$USER_HOME" "$USER_RUNTIME"
 "$DEM_CONE" "$USER_HOME/mydem.tif" || fail "expected dem_cone to write mydem.tif"
 "$DEM_CONE" "$USER_HOME/myplain.tif" flat || fail "expected dem_cone to write myplain.tif"
+gdal_create -of GTiff -outsize 40 30 -bands 3 -ot Byte "$USER_HOME/photo.tif" >"$ART/gdal-create.txt" 2>&1 ||
+  fail "expected gdal_create to write photo.tif; see $ART/gdal-create.txt"
 chown -R "$USER_UID:$USER_GID" "$USER_HOME" "$USER_RUNTIME"
 "$MAKE_TERRAIN" --dem "$USER_HOME/myplain.tif" --out "$WORK/imported-plain/terrain" >"$ART/make-plain.txt" 2>&1 ||
   fail "expected make_terrain to import myplain.tif; see $ART/make-plain.txt"
@@ -315,6 +348,18 @@ cached=$(find "$USER_HOME/.cache/quarvel" -name heightmap.raw -user "$TEST_USER"
 cmp -s "$cached" "$WORK/imported/terrain/heightmap.raw" ||
   fail "expected the viewer's import of mydem.tif ($cached) to equal make_terrain --dem's of the same raster"
 pass "$TEST_USER: quarvel mydem.tif imports it into ${cached#"$USER_HOME/"} and flies over it"
+
+# A photo (three bands of bytes, no georeference) is refused in a box with
+# the reason, and the viewer ends with status 1 once it is dismissed.
+(as_user quarvel photo.tif >"$ART/stdout.txt" 2>"$ART/stderr.txt") &
+APP_PID=$!
+wait_dialog 60
+press_ok
+wait_exit 30 "Return on the box"
+[ "$EXIT_STATUS" -eq 1 ] || fail "expected status 1 after the box refusing photo.tif; it was $EXIT_STATUS"
+grep -q "photo.tif: looks like a picture, not elevation" "$ART/stderr.txt" ||
+  fail "expected the refusal of photo.tif to say it looks like a picture, not elevation; stderr: $(cat "$ART/stderr.txt")"
+pass "$TEST_USER: quarvel photo.tif is refused: $(cat "$ART/stderr.txt")"
 
 # The user's data folder, written by quarvel-make-terrain without --out and
 # read by the viewer without an argument, from a folder without terrain/.
@@ -350,4 +395,7 @@ INSTALLED=0
 left=$(left_behind)
 [ -z "$left" ] || fail "expected dpkg --purge to leave none of the package's files; left: $left"
 ! dpkg -s "$PACKAGE" >/dev/null 2>&1 || fail "expected dpkg -s $PACKAGE to say it is not installed; status $(package_status)"
-pass "dpkg -r and --purge leave none of its $(wc -l <"$SCRATCH/paths.txt") paths, and dpkg knows it no more"
+for t in $own_types; do
+  [ ! -e "/usr/share/mime/$t.xml" ] || fail "expected the MIME database to forget $t with the package; /usr/share/mime/$t.xml is left"
+done
+pass "dpkg -r and --purge leave none of its $(wc -l <"$SCRATCH/paths.txt") paths nor its MIME types, and dpkg knows it no more"

@@ -23,7 +23,7 @@ run_packages=(
 )
 test_packages=(
   libgmock-dev gdal-bin
-  lintian dpkg-dev appstream man-db libglib2.0-bin
+  lintian dpkg-dev appstream man-db libglib2.0-bin shared-mime-info
   xvfb xauth x11-utils xdotool imagemagick openbox
   fonts-dejavu-core time valgrind desktop-file-utils
   clang lld llvm libclang-rt-dev clang-format

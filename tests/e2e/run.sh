@@ -818,22 +818,39 @@ case_raster_argument() {
   pass "the raster imported as make_terrain imports it, reused untouched on the second start, imported anew once changed"
 }
 
-# A raster that cannot be imported: a box with the import's reason, one line, status 1.
+# Rasters that cannot be imported: a box with the import's reason, one line,
+# status 1, nothing kept. A file GDAL cannot open; a photo (three bands of
+# bytes, no georeference), which --allow-picture imports all the same, and
+# whose import serves no later run without it.
 case_raster_refused() {
   copy_viewer
   make_folder  # data there too: a refused argument is not replaced by it
   echo "no raster" >"$WORK/notes.tif"
-  VIEWER_ARGS=(notes.tif)
-  reads_boxes
-  start_viewer
-  wait_dialog 60
-  expect_box_says "notes.tif" "gdal cannot open it"
-  ok_ends_with_status_1
-  expect_one_stderr_line
-  expect_stderr_line "quarvel: $WORK/notes.tif: GDAL cannot open it: .+"
-  [ -z "$(import_entries)" ] || fail "expected nothing left in the import cache; there is: $(import_entries)"
-  expect_no_process_left
-  pass "a file GDAL cannot open: a box with the import's reason, one line on stderr, status 1"
+  gdal_create -of GTiff -outsize 40 30 -bands 3 -ot Byte "$WORK/photo.tif" >"$ART/gdal-create.txt" 2>&1 ||
+    fail "expected gdal_create to write photo.tif; see $ART/gdal-create.txt"
+  VIEWER_ARGS=(--allow-picture photo.tif)
+  start_and_close picture
+  local picture
+  picture=$(import_entries)
+  [ "$(wc -l <<<"$picture")" = 1 ] || fail "expected --allow-picture to import photo.tif; the cache holds: $picture"
+  local refusal file box line
+  # FILE|WORDS IN THE BOX|THE LINE ON STDERR AFTER THE FILE'S PATH (a pattern)
+  for refusal in "notes.tif|gdal cannot open it|GDAL cannot open it: .+" \
+    "photo.tif|looks like a picture, not elevation|looks like a picture, not elevation: 3 bands of 8 bits without a georeference; --allow-picture imports it as heights"; do
+    IFS='|' read -r file box line <<<"$refusal"
+    VIEWER_ARGS=("$file")
+    reads_boxes
+    start_viewer
+    wait_dialog 60
+    expect_box_says "$file" "$box"
+    ok_ends_with_status_1
+    expect_one_stderr_line
+    expect_stderr_line "quarvel: $WORK/$file: $line"
+    [ "$(import_entries)" = "$picture" ] || fail "expected nothing added to the import cache by $file; it holds: $(import_entries)"
+    expect_no_process_left
+  done
+  pass "--allow-picture imports a photo; without it the photo, as a file GDAL cannot open, is refused:" \
+    "a box with the import's reason, one line on stderr, status 1"
 }
 
 # The per-user folder, written by the tool under its installed name, is read

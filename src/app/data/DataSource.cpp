@@ -36,6 +36,9 @@ DataChoice Refused(const std::string& why) { return {{}, why}; }
 // folder. Never looked up on PATH.
 constexpr char BuiltImporter[] = "make_terrain";
 constexpr char InstalledImporter[] = "quarvel-make-terrain";
+// A picture's import is kept apart from the refusal a later run without
+// --allow-picture owes the same file.
+constexpr char PictureEntrySuffix[] = "-picture";
 
 std::string ImporterBesideTheViewer() {
   const fs::path folder = Platform::ProgramFolder();
@@ -166,7 +169,8 @@ DataChoice OpenRaster(const std::string& raster, const std::function<void(float)
   if (cache.empty()) {
     return Refused(raster + ": there is no folder to import it into (neither XDG_CACHE_HOME nor HOME is set)");
   }
-  const std::string entry = (fs::path(cache) / "imports" / ImportKey(*identity)).string();
+  const std::string key = ImportKey(*identity) + (ImportPictures ? PictureEntrySuffix : "");
+  const std::string entry = (fs::path(cache) / "imports" / key).string();
   if (NotADataFolder(entry).empty()) {
     if (progress) progress(1.0f);
     return {entry, {}};
@@ -177,8 +181,9 @@ DataChoice OpenRaster(const std::string& raster, const std::function<void(float)
                    " beside the viewer)");
   }
   // The entry is the cache's: whatever an earlier run left there is replaced.
-  const QStringList arguments{
+  QStringList arguments{
       "--dem", QString::fromStdString(raster), "--out", QString::fromStdString(entry), "--force", "--progress-lines"};
+  if (ImportPictures) arguments << "--allow-picture";
   const std::string failure = ImportWhileResponsive(raster, importer, arguments, progress);
   // Another viewer may have imported the same file meanwhile: its entry serves.
   if (!failure.empty() && !NotADataFolder(entry).empty()) return Refused(failure);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/DataPlaces.h"
+#include "app/DataSource.h"
 #include "app/Display.h"
 #include "app/Platform.h"
 #include "app/Window.h"
@@ -28,9 +29,15 @@ void Usage(std::FILE* to) {
       "as quarvel-make-terrain --dem imports it (the whole area fitted in, the heights\n"
       "over all 256 levels) while the window shows the import's progress.\n"
       "\n"
+      "A raster that looks like a picture, not elevation (three or four bands of\n"
+      "bytes, or a picture format, without a georeference: a photo) is refused with\n"
+      "that reason, unless --allow-picture.\n"
+      "\n"
       "Options:\n"
-      "  --help         this text\n"
-      "  --version      the version\n"
+      "  --allow-picture  import a raster that looks like a picture as heights all\n"
+      "                   the same (also one dropped later)\n"
+      "  --help           this text\n"
+      "  --version        the version\n"
       "\n"
       "Without PATH the data folder is the first of these that holds heightmap.raw\n"
       "and ba.jpg: terrain in the working directory; terrain beside the executable;\n"
@@ -66,7 +73,9 @@ int ReadCommandLine(int argc, char* argv[]) {
       std::printf("quarvel %s\n", QUARVEL_VERSION);
       return 0;
     }
-    if (options && arg == "--") {
+    if (options && arg == "--allow-picture") {
+      Form1::ImportPictures = true;
+    } else if (options && arg == "--") {
       options = false;
     } else if (options && arg.size() > 1 && arg.front() == '-') {
       std::fprintf(stderr, "quarvel: unknown option '%s'\n", arg.c_str());

@@ -14,6 +14,11 @@ struct DataChoice {
   bool taken() const { return refusal.empty(); }
 };
 
+// Whether a raster that looks like a picture (a photo's bands of bytes or a
+// picture format, without a georeference) is imported as heights all the
+// same; else it is refused, with that reason. --allow-picture sets it.
+inline bool ImportPictures = false;
+
 // A data folder as it is, or a raster imported into (or found in) the
 // per-user cache by the importer beside the viewer, run as a child process.
 // `progress` hears 0..1 on the window's thread, whose events go on meanwhile.
