@@ -4,10 +4,13 @@
 // window starts once on the import (start-up reads one data folder per run).
 #include <QApplication>
 #include <QCheckBox>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +60,8 @@ class FlightTest : public QObject {
   void speedKeys();
   void fixHeightHoldsItsHeightOverTheGroundUnderTheEye();
   void pageUpRaisesTheHeldHeight();
+  void goToTakesTheEyeToALatitudeAndLongitude();
+  void goToOutsideTheAreaIsRefusedWithItsBounds();
 
  private:
   void press(int key) { Send(QEvent::KeyPress, key); }
@@ -72,6 +77,22 @@ class FlightTest : public QObject {
     eye.x = 1023 - column;
     eye.z = 1023 - row;
     eye.y = Math3D::GroundHeight(w->state.scene->heights, column, row) - above;
+  }
+
+  // Answers the go-to question that is about to be asked: `text` typed and
+  // accepted, or the question cancelled when `text` is null.
+  static void Answer(const QString& text) {
+    QTimer::singleShot(0, [text] {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      if (text.isNull()) return dialog->reject();
+      dialog->setTextValue(text);
+      dialog->accept();
+    });
+  }
+  void Tick() {
+    Timer1_Timer();
+    WaitForFrame();
   }
 
   test::TempFolder work{"flight"};
@@ -177,6 +198,56 @@ void FlightTest::pageUpRaisesTheHeldHeight() {
   QCOMPARE(eye.y, Motor::HeldY(Flight(), eye, w->state.scene->heights));
   Timer1_Timer();
   QCOMPARE(Flight().heldHeight, raised);
+}
+
+// Ctrl+G to the latitude and longitude the status line read at one place
+// takes the eye back there from another, at its present height, and the
+// status line reads that place again, to its last decimal.
+void FlightTest::goToTakesTheEyeToALatitudeAndLongitude() {
+  static const QRegularExpression LatLon(QStringLiteral("^([0-9.]+)\u00b0 ([NS]), ([0-9.]+)\u00b0 ([EW])"));
+  PlaceEye(1200, 1100, 300);
+  Tick();
+  const QRegularExpressionMatch there = LatLon.match(w->StatusLine->text());
+  QVERIFY2(there.hasMatch(), qPrintable(w->StatusLine->text()));
+  PlaceEye(1500.5f, 700.25f, 300);
+  Tick();
+  const float height = w->state.flight.Obj[0].y;
+  Answer(QStringLiteral("%1 %2 %3 %4").arg(there.captured(1), there.captured(2), there.captured(3), there.captured(4)));
+  QTest::keyClick(w->Pic1, Qt::Key_G, Qt::ControlModifier);
+  const Motor::ObjState& eye = w->state.flight.Obj[0];
+  QCOMPARE(eye.y, height);
+  // Five decimals of a degree are about a metre: well within a step.
+  QVERIFY2(std::abs(eye.x - (1023 - 1200)) < 1 && std::abs(eye.z - (1023 - 1100)) < 1,
+           qPrintable(QStringLiteral("%1, %2").arg(eye.x).arg(eye.z)));
+  Tick();
+  const QRegularExpressionMatch back = LatLon.match(w->StatusLine->text());
+  QVERIFY2(back.hasMatch(), qPrintable(w->StatusLine->text()));
+  constexpr double LastDecimal = 1.5e-5;
+  QVERIFY2(std::abs(back.captured(1).toDouble() - there.captured(1).toDouble()) < LastDecimal &&
+               std::abs(back.captured(3).toDouble() - there.captured(3).toDouble()) < LastDecimal,
+           qPrintable(there.captured(0) + QStringLiteral(" -> ") + back.captured(0)));
+}
+
+// A place off the area is refused in a box that gives the area's bounds in
+// latitude and longitude, the question comes back, and the eye stays.
+void FlightTest::goToOutsideTheAreaIsRefusedWithItsBounds() {
+  PlaceEye(1200, 1100, 300);
+  const Motor::ObjState before = w->state.flight.Obj[0];
+  QString box;
+  Platform::TestHooks.messageBox = [&box](const std::string& text, const std::string&) {
+    box = QString::fromStdString(text);
+    Answer(QString());  // the question asked again, cancelled
+  };
+  Answer(QStringLiteral("0, 0"));
+  QTest::keyClick(w->Pic1, Qt::Key_G, Qt::ControlModifier);
+  Platform::TestHooks.messageBox = [](const std::string& text, const std::string&) { QFAIL(text.c_str()); };
+  static const QRegularExpression Bounds(QStringLiteral(
+      "^Outside the area: it spans latitude [0-9.]+\u00b0 S to [0-9.]+\u00b0 S, longitude [0-9.]+\u00b0 [EW] to "
+      "[0-9.]+\u00b0 [EW]$"));
+  QVERIFY2(Bounds.match(box).hasMatch(), qPrintable(box));
+  const Motor::ObjState& eye = w->state.flight.Obj[0];
+  QVERIFY(eye.x == before.x && eye.z == before.z);
+  QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 int main(int argc, char** argv) {

@@ -38,6 +38,7 @@
 
 #include "app/ControlRoles.h"
 #include "app/Form1.h"
+#include "app/GoToPlace.h"
 #include "app/KeyState.h"
 #include "app/Platform.h"
 #include "app/Window.h"
@@ -152,6 +153,7 @@ class WindowTest : public QObject {
   void tapActsOnceOnTheNextTick();
   void keysAreNotPolledWhileInactive();
   void speedKeysLeaveTheDefaultLandscapeAlone();
+  void goToTakesAMapPositionOnTheDefaultLandscape();
   void rightShiftIsTheFastKey_data();
   void rightShiftIsTheFastKey();
   void focusedScrollBarStillGetsTheKey();
@@ -665,6 +667,20 @@ void WindowTest::speedKeysLeaveTheDefaultLandscapeAlone() {
   Timer1_Timer();
   release(Qt::Key_Up);
   QCOMPARE(w->state.flight.Obj[0].z, 0.5f);
+}
+
+// Over the default landscape the place to go to is the map position: the
+// boxes then show the numbers typed, and the height stays. One off the land
+// is refused with the map position's bounds.
+void WindowTest::goToTakesAMapPositionOnTheDefaultLandscape() {
+  QCOMPARE(GoToText(*w, QStringLiteral("605.5, 595")), QString());
+  Timer1_Timer();
+  QCOMPARE(QStringList({w->Text8->text(), w->Text9->text()}), QStringList({"605.5", "595"}));
+  QCOMPARE(w->state.flight.Obj[0].y, Motor::ViewerStart.y);
+  const QString refusal = GoToText(*w, QStringLiteral("620, 600"));
+  QVERIFY2(refusal.endsWith(QStringLiteral("589.75 to 610.25 on both boxes")), qPrintable(refusal));
+  Timer1_Timer();
+  QCOMPARE(w->Text8->text(), QStringLiteral("605.5"));
 }
 
 void WindowTest::rightShiftIsTheFastKey_data() {

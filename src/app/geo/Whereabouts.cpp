@@ -228,7 +228,70 @@ double Bearing(double lon1, double lat1, double lon2, double lat2) {
   return bearing < 0 ? bearing + 360 : bearing;
 }
 
+// The sample (column, row) at map coordinates `map`: the inverse of MapAt.
+std::array<double, 2> SampleAt(const Format::PlacementRecord& r, const std::array<double, 2>& map) {
+  const double dx = map[0] - r.origin[0], dy = map[1] - r.origin[1];
+  const double det = r.columnStep[0] * r.rowStep[1] - r.rowStep[0] * r.columnStep[1];
+  return {(dx * r.rowStep[1] - r.rowStep[0] * dy) / det, (r.columnStep[0] * dy - r.columnStep[1] * dx) / det};
+}
+
+// Map coordinates to longitude, latitude (forward) or back, in place;
+// false where PROJ cannot.
+bool Transform(PJ_DIRECTION direction, std::array<double, 2>& point) {
+  proj_trans_generic(Place->toEarth.get(), direction, &point[0], sizeof(double), 1, &point[1], sizeof(double), 1,
+                     nullptr, 0, 0, nullptr, 0, 0);
+  return std::isfinite(point[0]) && std::isfinite(point[1]);
+}
+
+QString Hemisphere(double value, const char* positive, const char* negative) {
+  return QStringLiteral("%1\u00b0 %2").arg(Degrees(std::abs(value), 5), QLatin1String(value < 0 ? negative : positive));
+}
+
+// The area's bounds, in latitude and longitude or in map coordinates: the
+// least and most of its corners and the middles of its sides.
+QString AreaBounds(bool latLon) {
+  const Format::PlacementRecord& r = Place->record;
+  const Format::SampleArea& a = r.area;
+  double low[2] = {HUGE_VAL, HUGE_VAL}, high[2] = {-HUGE_VAL, -HUGE_VAL};
+  for (const double column : {0.0, 0.5, 1.0})
+    for (const double row : {0.0, 0.5, 1.0}) {
+      std::array<double, 2> point = MapAt(r, a.column + column * (a.width - 1), a.row + row * (a.height - 1));
+      if (latLon && !Transform(PJ_FWD, point)) continue;
+      for (int i = 0; i < 2; ++i) {
+        low[i] = std::min(low[i], point[i]);
+        high[i] = std::max(high[i], point[i]);
+      }
+    }
+  if (latLon) {
+    return QStringLiteral("latitude %1 to %2, longitude %3 to %4")
+        .arg(Hemisphere(low[1], "N", "S"), Hemisphere(high[1], "N", "S"), Hemisphere(low[0], "E", "W"),
+             Hemisphere(high[0], "E", "W"));
+  }
+  const int decimals = Place->unit == QStringLiteral("deg") ? 6 : 0;
+  return QStringLiteral("%1 to %2 %5 across, %3 to %4 %5 up")
+      .arg(Degrees(low[0], decimals), Degrees(high[0], decimals), Degrees(low[1], decimals), Degrees(high[1], decimals),
+           Place->unit);
+}
+
 }  // namespace
+
+std::optional<EyeSpot> PlacedSpot(const TypedPlace& place, QString& refusal) {
+  if (!Place) {
+    refusal = QStringLiteral("This data has no usable placement, so no place on the earth can be gone to");
+    return std::nullopt;
+  }
+  const Format::PlacementRecord& r = Place->record;
+  const bool latLon = CanBeLatLon(place);
+  std::array<double, 2> map = latLon ? std::array{place.second, place.first} : std::array{place.first, place.second};
+  const bool mapped = !latLon || Transform(PJ_INV, map);
+  const std::array<double, 2> sample = SampleAt(r, map);
+  const auto within = [](double value, int first, int count) { return value >= first && value <= first + count - 1; };
+  if (mapped && within(sample[0], r.area.column, r.area.width) && within(sample[1], r.area.row, r.area.height)) {
+    return EyeSpot{CentreSample - static_cast<float>(sample[0]), CentreSample - static_cast<float>(sample[1])};
+  }
+  refusal = QStringLiteral("Outside the area: it spans %1").arg(AreaBounds(latLon));
+  return std::nullopt;
+}
 
 void LoadWhereabouts(const std::optional<Motor::ScenePlacement>& placement) {
   Place.reset();

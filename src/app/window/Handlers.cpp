@@ -21,6 +21,7 @@
 #include "app/DataPlaces.h"
 #include "app/DataSource.h"
 #include "app/Form1.h"
+#include "app/GoTo.h"
 #include "app/KeyState.h"
 #include "app/Layout.h"
 #include "app/NumberText.h"
@@ -123,8 +124,8 @@ void ShowAttitudeAndPosition(Window& w) {
 // the read-outs, at their precision.
 float GroundAtShownMapPosition(Window& w) {
   const Motor::ObjState& viewer = w.state.flight.Obj[0];
-  const float mapX = 600.0f - viewer.x / 90.0f;
-  const float mapZ = 600.0f - viewer.z / 90.0f;
+  const float mapX = MapCentre - viewer.x / MapStep;
+  const float mapZ = MapCentre - viewer.z / MapStep;
   SetReadOut(MapXReadOut(w), NumberText(mapX));
   SetReadOut(MapZReadOut(w), NumberText(mapZ));
   return Math3D::GroundHeight(w.state.scene->heights, NumberValue(MapXReadOut(w)->text()),

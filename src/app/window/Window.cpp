@@ -14,7 +14,9 @@
 #include "app/Accessibility.h"
 #include "app/Controls.h"
 #include "app/Drop.h"
+#include "app/GoToPlace.h"
 #include "app/KeyState.h"
+#include "app/KeyTable.h"
 #include "app/Layout.h"
 #include "app/RenderThread.h"
 #include "app/SceneReload.h"
@@ -69,6 +71,12 @@ Window::Window(Timers timers) : timers_(timers) {
     speed->setKeys(keys);
     connect(speed, &QShortcut::activated, this, [faster] { SpeedKey(faster); });
   }
+  auto* keyHelp = new QShortcut(Qt::Key_F1, this);
+  keyHelp->setObjectName(QStringLiteral("KeyHelp"));
+  connect(keyHelp, &QShortcut::activated, this, [this] { ShowKeyHelp(this); });
+  auto* goTo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
+  goTo->setObjectName(QStringLiteral("GoTo"));
+  connect(goTo, &QShortcut::activated, this, [this] { AskGoTo(*this); });
   // The vertical exaggeration of imported data, a step up or down.
   for (const bool up : {true, false}) {
     auto* step = new QShortcut(up ? QKeySequence(Qt::Key_E) : QKeySequence(Qt::SHIFT | Qt::Key_E), this);

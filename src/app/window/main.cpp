@@ -12,6 +12,7 @@
 #include "app/DataPlaces.h"
 #include "app/DataSource.h"
 #include "app/Display.h"
+#include "app/KeyTable.h"
 #include "app/Platform.h"
 #include "app/Window.h"
 
@@ -55,8 +56,11 @@ void Usage(std::FILE* to) {
       "folder without the data, a broken data file), there is no display, or the\n"
       "connection to it is lost; 2 bad usage (an unknown option, more than one PATH).\n"
       "\n"
-      "Example: quarvel N46E007.hgt\n",
+      "Example: quarvel N46E007.hgt\n"
+      "\n"
+      "Keys and mouse (F1 in the window lists them too):\n",
       to);
+  std::fputs(Form1::KeyTableText().c_str(), to);
 }
 
 // The options and the one path; -1 to go on, else the exit status.

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "app/GoTo.h"
 #include "base/HeightMap.h"
 #include "base/ObjectTable.h"
 #include "engine/Scene.h"
@@ -22,6 +23,13 @@ void LoadWhereabouts(const std::optional<Motor::ScenePlacement>& placement);
 // system, the height above sea level and above the ground under the eye, and
 // the heading. Empty when the folder has no usable placement.
 QString WhereaboutsText(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights);
+
+// Where the eye goes for `place` over the placed data: latitude and
+// longitude (a bare pair that can be one), else map coordinates in the
+// placement's system, through the inverse of the status line's transform.
+// None, with `refusal` giving the area's bounds in the same kind of
+// coordinates, for a place outside the area (or without a placement).
+std::optional<EyeSpot> PlacedSpot(const TypedPlace& place, QString& refusal);
 
 // How the flight over imported data stands, for the status line: the height
 // Fix height holds (none when it is off) and the speed, in metres.
