@@ -16,6 +16,7 @@
 #include "app/Drop.h"
 #include "app/KeyState.h"
 #include "app/Layout.h"
+#include "app/MapView.h"
 #include "app/RenderThread.h"
 #include "app/SceneReload.h"
 #include "app/ViewPicture.h"
@@ -57,6 +58,8 @@ Window::Window(Timers timers) : timers_(timers) {
   StatusLine->hide();  // until there is something to say (ShowStatus)
   Pic1->setFocus(Qt::OtherFocusReason);
   setAcceptDrops(true);
+  Map->OnMove(Map_MoveTo);
+  Map->OnPlaceText(Map_PlaceText);
   auto* savePicture = new QShortcut(QKeySequence::Save, this);
   savePicture->setObjectName(QStringLiteral("SavePicture"));
   connect(savePicture, &QShortcut::activated, this, [] { SaveViewPicture(); });
