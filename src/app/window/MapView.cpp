@@ -117,9 +117,14 @@ QRectF MapView::Shown() const {
 
 void MapView::Rescale() {
   const QRect shown = Shown().toRect();
-  scaled_ = ground_.isNull() || shown.isEmpty()
-                ? QImage()
-                : ground_.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (ground_.isNull() || shown.isEmpty()) {
+    scaled_ = QImage();
+    return;
+  }
+  // In device pixels, so a scaled screen shows it sharp.
+  const qreal ratio = devicePixelRatioF();
+  scaled_ = ground_.scaled(shown.size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  scaled_.setDevicePixelRatio(ratio);
 }
 
 void MapView::resizeEvent(QResizeEvent* event) {
