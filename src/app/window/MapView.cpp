@@ -143,12 +143,14 @@ void MapView::paintEvent(QPaintEvent*) {
   painter.setPen(ReachEdge);
   painter.setBrush(ReachFill);
   painter.drawPolygon(marks_.reach);
+  // The eye may stand off the area, as it does at the start over imported
+  // data: its marks go on into the map's margin.
+  painter.setClipping(false);
   painter.setPen(QPen(EyeColour, 2));
   painter.drawLine(marks_.eye, marks_.headingTip);
   painter.setBrush(EyeColour);
   painter.drawEllipse(marks_.eye, EyeRadiusPixels, EyeRadiusPixels);
   if (hasFocus()) {
-    painter.setClipping(false);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
     painter.drawRect(rect().adjusted(1, 1, -1, -1));
