@@ -17,6 +17,7 @@ namespace {
 
 constexpr int HeadingTipPixels = 12;  // the heading's line from the eye
 constexpr int EyeRadiusPixels = 3;
+constexpr double FarOffPixels = 1e6;
 // The view's reach where its edge looks at or above the horizon: far past
 // the area's edge, where the map clips it.
 constexpr double ReachPastArea = 2.0;
@@ -53,10 +54,12 @@ QRectF MapWorldArea(const Format::SampleArea& area) {
 }
 
 MapMarks MarksOf(const MapEye& eye, const QRectF& world, const QRectF& shown) {
+  if (world.isEmpty() || shown.isEmpty()) return {};
+  // An eye flown far off the area stays a pixel far off the map, within int.
   const auto toMap = [&](QPointF p) {
-    return QPointF(shown.left() + (p.x() - world.left()) / world.width() * shown.width(),
-                   shown.top() + (p.y() - world.top()) / world.height() * shown.height())
-        .toPoint();
+    const double x = shown.left() + (p.x() - world.left()) / world.width() * shown.width();
+    const double y = shown.top() + (p.y() - world.top()) / world.height() * shown.height();
+    return QPointF(std::clamp(x, -FarOffPixels, FarOffPixels), std::clamp(y, -FarOffPixels, FarOffPixels)).toPoint();
   };
   // The stored state holds the eye negated; heading 0 looks along -z, the map's top.
   const Vec3 at{-eye.viewer.x, -eye.viewer.y, -eye.viewer.z};

@@ -28,14 +28,15 @@ struct MapMarks {
 // The view the marks are found for: the eye's stored state (the eye negated),
 // the view's width over its height and the ground level its reach is cut at.
 struct MapEye {
-  Motor::ObjState viewer;
+  Motor::ObjState viewer{};
   float aspect = 1;
   float groundLevel = 0;
 };
 
 // The area's world rectangle (x along columns, z along rows) of `area`.
 QRectF MapWorldArea(const Format::SampleArea& area);
-// The marks of `eye` on a map that shows `world` in the pixel rectangle `shown`.
+// The marks of `eye` on a map that shows `world` in the pixel rectangle
+// `shown`; none while it shows no area.
 MapMarks MarksOf(const MapEye& eye, const QRectF& world, const QRectF& shown);
 
 class MapView : public QWidget {
