@@ -2,9 +2,15 @@
 // ground query, the clock and the counter, in the real window.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QThread>
+#include <QWindow>
+
 #include <memory>
 
 #include "app/Form1.h"
+#include "app/MapView.h"
 #include "app/Window.h"
 #include "engine/Motor.h"
 #include "engine/Scene.h"
@@ -27,5 +33,31 @@ void BM_TickOutsideFrame(benchmark::State& state) {
   Form1::Started = 0;
 }
 BENCHMARK(BM_TickOutsideFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The map's share of a tick: the marks found and compared with those drawn;
+// with the eye moving a few map pixels each time, the repaint too, at once.
+void BM_MapEye(benchmark::State& state) {
+  Form1::MapView map(nullptr);
+  map.resize(160, 160);
+  QImage ground(1024, 1024, QImage::Format_RGB32);
+  ground.fill(Qt::darkGreen);
+  map.ShowScene(ground, Format::SampleArea{});
+  map.show();
+  // A repaint draws only once the map is on the screen.
+  for (int wait = 0; wait < 200 && (map.windowHandle() == nullptr || !map.windowHandle()->isExposed()); ++wait) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+  if (!map.windowHandle()->isExposed()) state.SkipWithError("the map never reached the screen");
+  const bool moving = state.range(0) != 0;
+  Form1::MapEye eye{Motor::ViewerStart, 4.0f / 3.0f, 0.0f};
+  constexpr float Step = 40.0f, Turn = 600.0f;  // world units: a few map pixels; back before the edge
+  for (auto _ : state) {
+    if (moving) eye.viewer.x = eye.viewer.x > Turn ? -Turn : eye.viewer.x + Step;
+    map.ShowEye(eye);
+    if (moving) map.repaint();
+  }
+}
+BENCHMARK(BM_MapEye)->ArgName("moving")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // flight_test.cpp - the flight by time in the real window, over a small
 // imported raster: the speed keys, Fix height over the ground under the eye,
-// Page Up raising the held height, and the status line that shows both. The
-// window starts once on the import (start-up reads one data folder per run).
+// Page Up raising the held height, the status line that shows both, and the
+// map of the area, not of the padding around it. The window starts once on the import (start-up reads one data folder
+// per run).
 #include <QApplication>
 #include <QCheckBox>
 #include <QInputDialog>
@@ -24,6 +25,7 @@
 #include "app/DataPlaces.h"
 #include "app/Form1.h"
 #include "app/KeyState.h"
+#include "app/MapView.h"
 #include "app/Platform.h"
 #include "app/Window.h"
 #include "engine/AreaFlight.h"
@@ -62,6 +64,7 @@ class FlightTest : public QObject {
   void pageUpRaisesTheHeldHeight();
   void goToTakesTheEyeToALatitudeAndLongitude();
   void goToOutsideTheAreaIsRefusedWithItsBounds();
+  void theMapSpansTheAreaAlone();
 
  private:
   void press(int key) { Send(QEvent::KeyPress, key); }
@@ -248,6 +251,31 @@ void FlightTest::goToOutsideTheAreaIsRefusedWithItsBounds() {
   const Motor::ObjState& eye = w->state.flight.Obj[0];
   QVERIFY(eye.x == before.x && eye.z == before.z);
   QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+// The hill is wider than deep: the map shows the area's samples whole, from
+// corner to corner, and a click in the margin above or below keeps to its edge
+// (a click at the null point would be one in the middle).
+void FlightTest::theMapSpansTheAreaAlone() {
+  const Format::SampleArea area = w->state.scene->placement->record->area;
+  QVERIFY(area.width > area.height);
+  // The clicks a pixel in from the corners, each within another pixel.
+  const float pixel = 2.0f * static_cast<float>(area.width) / static_cast<float>(w->Map->width());
+  const struct {
+    QPoint at;
+    float x, z;  // world, the eye's place
+  } clicks[] = {
+      {{1, 1}, static_cast<float>(area.column - 1023), static_cast<float>(area.row - 1023)},
+      {{w->Map->width() - 1, w->Map->height() - 1},
+       static_cast<float>(area.column + area.width - 1023),
+       static_cast<float>(area.row + area.height - 1023)},
+  };
+  for (const auto& click : clicks) {
+    QTest::mouseClick(w->Map, Qt::LeftButton, {}, click.at);
+    const Motor::ObjState& eye = w->state.flight.Obj[0];
+    QVERIFY2(std::abs(-eye.x - click.x) <= pixel && std::abs(-eye.z - click.z) <= pixel,
+             qPrintable(QStringLiteral("(%1, %2) for (%3, %4)").arg(-eye.x).arg(-eye.z).arg(click.x).arg(click.z)));
+  }
 }
 
 int main(int argc, char** argv) {

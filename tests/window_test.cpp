@@ -474,7 +474,7 @@ void WindowTest::accessibleNames() {
 void WindowTest::tabOrder() {
   w->Pic1->setFocus();
   const QStringList expected = {"Command1", "Command2", "Check12",  "HScroll7", "HScroll8", "HScroll9", "HScroll10",
-                                "HScroll3", "HScroll2", "HScroll1", "HScroll5", "HScroll6", "Pic1"};
+                                "HScroll3", "HScroll2", "HScroll1", "HScroll5", "HScroll6", "Map",      "Pic1"};
   QStringList reached;
   for (qsizetype i = 0; i < expected.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

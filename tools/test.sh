@@ -30,7 +30,7 @@ cmake -S "$root" -B "$build" -G Ninja -DQUARVEL_STRICT=ON >/dev/null
 cmake --build "$build"
 cmake -S "$root" -B "$asan" -G Ninja -DQUARVEL_SANITIZE=ON -DQUARVEL_BENCH=OFF >/dev/null
 sanitized=(logic_tests image_tests app_logic_tests gl_tests gl_area_tests window_test view_test accessibility_test drop_picture_test data_source_tests
-  whereabouts_test flight_test go_to_tests key_help_test)
+  whereabouts_test flight_test go_to_tests key_help_test map_test)
 cmake --build "$asan" --target "${sanitized[@]}" terrain_data
 c++ -shared -fPIC -O2 -o "$asan/keep_loaded.so" "$root/tests/support/keep_loaded.cpp"
 

@@ -17,8 +17,8 @@ CHANGED_RMSE=0.005
 GROUND_LIGHT_MIN=0.15
 
 # The controls the cases click and crop, by their names in the window: the
-# view, "+" and "-", and the instruction text and loading bar under the view.
-WINDOW_CONTROLS=(Pic1 Command1 Command2 Label19 Shape1)
+# view, "+" and "-", the instruction text and loading bar under the view, and the map.
+WINDOW_CONTROLS=(Pic1 Command1 Command2 Label19 Shape1 Map)
 
 # e2e_begin CASE [XVFB-ARG...]: the case's folders and its private X server,
 # started with these arguments (a later -screen 0 replaces the default one).

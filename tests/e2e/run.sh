@@ -1102,6 +1102,75 @@ case_reload_memory() {
   close_viewer
 }
 
+# --- the map ------------------------------------------------------------------------
+
+READ_OUTS=$here/read_outs.py
+# The default landscape's drawn square, which its map shows whole: its first
+# sample's world x (and z) and its side, in world units.
+MAP_FIRST=-923
+MAP_SIDE=1847
+# How near the read-outs must come to the map place clicked: a map pixel is
+# about 0.13 of a map position step.
+MAP_NEAR=0.2
+
+# map_read_outs: "X Z", the map position the read-outs show, read through AT-SPI.
+map_read_outs() {
+  timeout "$BOX_READ_S" "${RUN_AS[@]}" "$ATSPI_PYTHON" - "$APP_PID" "Map X" "Map Z" <"$READ_OUTS" \
+    2>>"$ART/read-outs.txt" | tr '\n' ' '
+}
+
+# map_place X Y: the map position the map's client pixel (X, Y) stands for, "X Z".
+map_place() {
+  set -- "$1" "$2" $(control_rect Map)
+  awk -v x="$1" -v y="$2" -v l="$3" -v t="$4" -v w="$5" -v h="$6" -v f="$MAP_FIRST" -v s="$MAP_SIDE" \
+    'BEGIN { printf "%.3f %.3f", 600 + (f + (x - l) / w * s) / 90, 600 + (f + (y - t) / h * s) / 90 }'
+}
+
+# map_shows X Z: the read-outs show the map position X Z, within MAP_NEAR.
+map_shows() {
+  MAP_SHOWN=$(map_read_outs)
+  set -- "$1" "$2" $MAP_SHOWN
+  [ $# -eq 4 ] && fcheck "($3 - $1) * ($3 - $1) < $MAP_NEAR * $MAP_NEAR && ($4 - $2) * ($4 - $2) < $MAP_NEAR * $MAP_NEAR"
+}
+
+# map_point FX FY: the client pixel "X Y" at these fractions of the map's sides.
+map_point() {
+  set -- "$1" "$2" $(control_rect Map)
+  awk -v fx="$1" -v fy="$2" -v l="$3" -v t="$4" -v w="$5" -v h="$6" \
+    'BEGIN { printf "%d %d", l + fx * w, t + fy * h }'
+}
+
+# A click on the map moves the read-outs to the map place clicked, and a drag
+# takes them along with the pointer.
+case_map() {
+  make_folder
+  start_session_bus
+  start_viewer QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  wait_main_window
+  wait_scene
+  wait_until 15 map_shows 600 600 || fail "expected the read-outs at the start's map position 600 600; they show $MAP_SHOWN"
+  local at place
+  for at in "0.25 0.25" "0.8 0.6"; do
+    set -- $(map_point $at)
+    place=$(map_place "$1" "$2")
+    click_in_window "$1" "$2"
+    wait_until 15 map_shows $place ||
+      fail "expected a click on the map at ($1, $2) to move the read-outs to $place; they show $MAP_SHOWN"
+    pass "a click on the map at ($1, $2) moved the read-outs to $MAP_SHOWN (the place: $place)"
+  done
+  local window from to
+  window=($(geometry "$MAIN"))
+  from=($(map_point 0.3 0.7)) to=($(map_point 0.6 0.2))
+  xdotool mousemove $((window[2] + from[0])) $((window[3] + from[1])) mousedown 1
+  xdotool mousemove $((window[2] + (from[0] + to[0]) / 2)) $((window[3] + (from[1] + to[1]) / 2))
+  xdotool mousemove $((window[2] + to[0])) $((window[3] + to[1]))
+  place=$(map_place "${to[@]}")
+  wait_until 15 map_shows $place || fail "expected a drag on the map to take the read-outs to $place; they show $MAP_SHOWN"
+  xdotool mouseup 1
+  pass "a drag on the map took the read-outs along to $MAP_SHOWN (the place: $place)"
+  close_viewer
+}
+
 # --- through assistive technology: case_atspi ---------------------------------------------
 
 . "$here/atspi.sh"

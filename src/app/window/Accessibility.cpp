@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/MapView.h"
 #include "app/Window.h"
 
 namespace Form1::Accessibility {
@@ -202,6 +203,20 @@ class LabelInterface : public QAccessibleWidget, public QAccessibleTextInterface
   QString Caption() const { return Label()->text(); }
 };
 
+// The map: a picture whose description ends with where the eye is, found
+// when it is asked for, so a flight sends no event for it.
+class MapInterface : public QAccessibleWidget {
+ public:
+  explicit MapInterface(MapView* map) : QAccessibleWidget(map, QAccessible::Graphic) {}
+
+  QString text(QAccessible::Text t) const override {
+    const QString own = QAccessibleWidget::text(t);
+    if (t != QAccessible::Description) return own;
+    const QString place = static_cast<const MapView*>(widget())->PlaceText();
+    return place.isEmpty() ? own : own + QStringLiteral(". You are at ") + place;
+  }
+};
+
 // Qt asks for a control's interface as soon as the control announces a
 // change, which a button or a label does inside its own constructor, before
 // it has its name: so the controls are told apart by their type. The
@@ -212,6 +227,7 @@ QAccessibleInterface* WindowInterfaces(const QString&, QObject* object) {
   if (dynamic_cast<Window*>(widget) != nullptr) return new WindowInterface(widget);
   if (dynamic_cast<Window*>(widget->window()) == nullptr) return nullptr;
   if (dynamic_cast<ViewWidget*>(widget) != nullptr) return new ViewInterface(widget);
+  if (auto* map = dynamic_cast<MapView*>(widget)) return new MapInterface(map);
   if (auto* button = qobject_cast<QPushButton*>(widget)) return new ButtonInterface(button);
   if (auto* label = qobject_cast<QLabel*>(widget)) return new LabelInterface(label);
   if (widget->objectName() == BarOutline) return new LoadingBarInterface(widget);

@@ -24,6 +24,7 @@
 #include "app/GoTo.h"
 #include "app/KeyState.h"
 #include "app/Layout.h"
+#include "app/MapView.h"
 #include "app/NumberText.h"
 #include "app/Platform.h"
 #include "app/ReadOut.h"
@@ -120,12 +121,15 @@ void ShowAttitudeAndPosition(Window& w) {
   SetReadOut(PositionYReadOut(w), NumberText(viewer.y));
 }
 
+// The map position of the eye: a coarse map, one step 90 world units.
+std::pair<float, float> MapPositionOf(const Motor::ObjState& viewer) {
+  return {MapCentre - viewer.x / MapStep, MapCentre - viewer.z / MapStep};
+}
+
 // The map position as shown is what the ground query sees: read back from
 // the read-outs, at their precision.
 float GroundAtShownMapPosition(Window& w) {
-  const Motor::ObjState& viewer = w.state.flight.Obj[0];
-  const float mapX = MapCentre - viewer.x / MapStep;
-  const float mapZ = MapCentre - viewer.z / MapStep;
+  const auto [mapX, mapZ] = MapPositionOf(w.state.flight.Obj[0]);
   SetReadOut(MapXReadOut(w), NumberText(mapX));
   SetReadOut(MapZReadOut(w), NumberText(mapZ));
   return Math3D::GroundHeight(w.state.scene->heights, NumberValue(MapXReadOut(w)->text()),
@@ -138,6 +142,13 @@ void AdvanceClock(Window& w) {
   // Hours, cut down to hundredths (36 s); no wrap at 24 h.
   const float hours = static_cast<float>(std::floor(clock / 36.0) / 100.0);
   SetReadOut(ClockReadOut(w), NumberText(hours));
+}
+
+// The map's reach is cut at the middle of the area's heights, or at the zero level.
+void ShowEyeOnMap(Window& w) {
+  const std::optional<Motor::AreaFit>& fit = w.state.scene->fit;
+  const float level = fit ? (fit->lowest + fit->highest) / 2 : 0.0f;
+  w.Map->ShowEye({w.state.flight.Obj[0], w.Pic1ScaleWidth() / w.Pic1ScaleHeight(), level});
 }
 
 constexpr std::chrono::milliseconds TickInterval{10};
@@ -260,6 +271,7 @@ void StartUp(Window& w) {
   v.flight.area = Motor::FlightOver(*v.scene);
   LoadWhereabouts(v.scene->placement);
   ForgetWhereaboutsShown();
+  w.ShowSceneOnMap();
 }
 
 // Everything one frame reads, copied.
@@ -320,6 +332,7 @@ void Timer1_Timer() {
     flight.Obj[0].y = flight.area ? Motor::HeldY(*flight.area, flight.Obj[0], v.scene->heights)
                                   : ground - FixedEyeHeight;
   }
+  ShowEyeOnMap(w);
   ShowWhereabouts(flight.Obj[0], v.scene->heights, FlightStatus(flight, heightFixed));
   const OGL1::SteppedFrame stepped = OGL1::StepFrame(flight.counters, LightBarsOf(w));
   w.SetText16(stepped.lightAngle);
@@ -474,6 +487,27 @@ void Command3_Click() {
 void SpeedKey(bool faster) {
   std::optional<Motor::AreaFlight>& area = Form().state.flight.area;
   if (area) Motor::ChangeSpeed(*area, faster);
+}
+
+void Map_MoveTo(float x, float z) {
+  Window& w = Form();
+  if (!w.state.scene) return;  // not started yet
+  Motor::ObjState& viewer = w.state.flight.Obj[0];
+  viewer.x = -x;  // the stored position is the eye's negated
+  viewer.z = -z;
+  ShowEyeOnMap(w);
+}
+
+QString Map_PlaceText() {
+  Window& w = Form();
+  if (!w.state.scene) return {};
+  const Motor::ObjState& viewer = w.state.flight.Obj[0];
+  const auto [mapX, mapZ] = MapPositionOf(viewer);
+  QString text = QStringLiteral("map position %1, %2, heading %3 degrees")
+                     .arg(NumberText(mapX), NumberText(mapZ), NumberText(viewer.angleY));
+  const QString earth = WhereaboutsText(viewer, w.state.scene->heights);
+  if (!earth.isEmpty()) text += QStringLiteral("; ") + earth;
+  return text;
 }
 
 void HScroll4_Scroll() { Form().state.flight.DayClock = Motor::DayClockFromSlider(ClockStartBar(Form())->value()); }

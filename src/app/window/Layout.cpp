@@ -17,6 +17,7 @@
 #include "app/Accessibility.h"
 #include "app/Controls.h"
 #include "app/Form1.h"
+#include "app/MapView.h"
 #include "app/ViewWidget.h"
 #include "app/Window.h"
 
@@ -64,8 +65,11 @@ struct Shape {
 struct PictureBox {
   QLabel* Window::*member;
 };
+struct Map {
+  MapView* Window::*member;
+};
 
-using Control = std::variant<View, Frame, Label, Counter, Text, Check, Button, Scroll, Shape, PictureBox>;
+using Control = std::variant<View, Frame, Label, Counter, Text, Check, Button, Scroll, Shape, PictureBox, Map>;
 
 // The container a control lies in; nullptr is the window itself.
 using Container = QGroupBox* Window::*;
@@ -251,6 +255,11 @@ const Row Rows[] = {
     // read-outs: the status line, two rows high (ShowStatus).
     {"StatusLine", InWindow, 3000, 7410, 8175, 420, Label{&Window::StatusLine, ""},
      Told{"Status", "what the viewer last did: the file a picture of the view was saved to with Ctrl+S, or why not"}},
+    // Under the status line, right of the map read-outs, in the window's own room.
+    {"Map", InWindow, 5040, 7920, 2400, 2400, Map{&Window::Map},
+     Told{"Map",
+          "the area's ground picture from above, with your place, your heading and the view's reach on the ground; "
+          "click or drag on it to move there at your present height"}},
 };
 
 template <typename... F>
@@ -297,6 +306,7 @@ QWidget* Make(Window& w, const Row& row) {
             FillBackground(box, LightBlue);
             return w.*c.member = box;
           },
+          [&](const Map& c) -> QWidget* { return w.*c.member = Place(new MapView(parent), name, at); },
       },
       row.control);
 }
@@ -332,7 +342,7 @@ void BuildControls(Window& w) {
 
 void SetTabOrder(Window& w) {
   QWidget* const order[] = {w.Pic1,      w.Command1, w.Command2, w.Check12,  w.HScroll7, w.HScroll8, w.HScroll9,
-                            w.HScroll10, w.HScroll3, w.HScroll2, w.HScroll1, w.HScroll5, w.HScroll6};
+                            w.HScroll10, w.HScroll3, w.HScroll2, w.HScroll1, w.HScroll5, w.HScroll6, w.Map};
   for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 

@@ -97,6 +97,7 @@ void SwapIn(Window& w, std::function<void()>& before) {
   w.state.flight.area = Motor::FlightOver(*w.state.scene);
   LoadWhereabouts(w.state.scene->placement);
   ForgetWhereaboutsShown();
+  w.ShowSceneOnMap();
   w.SetShape2Width(LoadingBarTwips);
   L.stage = Load::Stage::Idle;
   if (TestReloadHooks.swapped) TestReloadHooks.swapped(L.folder);

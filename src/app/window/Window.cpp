@@ -18,6 +18,7 @@
 #include "app/KeyState.h"
 #include "app/KeyTable.h"
 #include "app/Layout.h"
+#include "app/MapView.h"
 #include "app/RenderThread.h"
 #include "app/SceneReload.h"
 #include "app/ViewPicture.h"
@@ -59,6 +60,8 @@ Window::Window(Timers timers) : timers_(timers) {
   StatusLine->hide();  // until there is something to say (ShowStatus)
   Pic1->setFocus(Qt::OtherFocusReason);
   setAcceptDrops(true);
+  Map->OnMove(Map_MoveTo);
+  Map->OnPlaceText(Map_PlaceText);
   auto* savePicture = new QShortcut(QKeySequence::Save, this);
   savePicture->setObjectName(QStringLiteral("SavePicture"));
   connect(savePicture, &QShortcut::activated, this, [] { SaveViewPicture(); });

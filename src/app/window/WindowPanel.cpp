@@ -9,6 +9,7 @@
 
 #include "app/Controls.h"
 #include "app/KeyState.h"
+#include "app/MapView.h"
 #include "app/NumberText.h"
 #include "app/ReadOut.h"
 #include "app/StatusLine.h"
@@ -46,6 +47,11 @@ void Window::SetShape2Width(float twips) {
 void Window::PresentFrame(bool exposed) {
   TakeWantedPicture(this, [](const QString& outcome) { ShowStatus(outcome); });
   Pic1->gl().Swap(exposed);
+}
+
+void Window::ShowSceneOnMap() {
+  const std::optional<Motor::ScenePlacement>& placement = state.scene->placement;
+  Map->ShowScene(texpicImage_, placement && placement->record ? placement->record->area : Format::SampleArea{});
 }
 
 void Window::ReleaseContext() { Pic1->gl().Release(); }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+class QString;
+
 namespace Form1 {
 
 class Window;
@@ -40,6 +42,11 @@ void Command3_Click();  // "move0"
 // elsewhere they do nothing.
 void SpeedKey(bool faster);
 void HScroll4_Scroll();
+// A click or a drag on the map: the eye moves to world x and z at its present height.
+void Map_MoveTo(float x, float z);
+// Where the eye is, in words: the map position, the heading, and for imported
+// data the place on the earth.
+QString Map_PlaceText();
 void Form_Unload(std::int16_t& cancel);
 
 }  // namespace Form1

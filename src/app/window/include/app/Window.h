@@ -29,6 +29,10 @@ class QFrame;
 class QScrollBar;
 
 namespace Form1 {
+class MapView;
+}
+
+namespace Form1 {
 
 class Window : public QWidget {
  public:
@@ -60,6 +64,8 @@ class Window : public QWidget {
   void SetShape2Width(float twips);  // the loading bar
   // The hidden picture box Texpic keeps the last decoded ground picture.
   void SetTexpicPicture(const Image::Picture& picture);
+  // The map shows the scene flown over: its ground picture (Texpic's) and its area.
+  void ShowSceneOnMap();
   // A frame drawn into the view's back buffer, shown: on the thread that
   // drew it, with the view's context current there. Nothing reaches the
   // screen when `exposed` is false (a hidden or minimised view). Tests
@@ -94,6 +100,8 @@ class Window : public QWidget {
   QFrame *Shape1, *Shape2;
   // The status line under the loading bar (ShowStatus).
   QLabel* StatusLine;
+  // The map under it, right of the map read-outs.
+  MapView* Map;
   // Frame tick (10 ms) and frame-rate read-out (1000 ms).
   Platform::IntervalTimer *Timer1, *Timer2;
 
