@@ -1,5 +1,6 @@
 // Handlers.cpp - the frame tick, the frame-rate read-out and the window's
 // other event handlers, as free procedures over the one window.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -259,6 +260,7 @@ void StartUp(Window& w) {
   v.flight.area = Motor::FlightOver(*v.scene);
   LoadWhereabouts(v.scene->placement);
   ForgetWhereaboutsShown();
+  w.NameData(StartPath);
 }
 
 // Everything one frame reads, copied.
@@ -473,6 +475,15 @@ void Command3_Click() {
 void SpeedKey(bool faster) {
   std::optional<Motor::AreaFlight>& area = Form().state.flight.area;
   if (area) Motor::ChangeSpeed(*area, faster);
+}
+
+void HomeKey() {
+  if (auto* bar = qobject_cast<QAbstractSlider*>(QApplication::focusWidget())) {
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    return;
+  }
+  ViewState& v = Form().state;
+  if (Started != 0 && v.scene) v.flight.Obj[0] = Motor::SceneStart(*v.scene);
 }
 
 void HScroll4_Scroll() { Form().state.flight.DayClock = Motor::DayClockFromSlider(ClockStartBar(Form())->value()); }
