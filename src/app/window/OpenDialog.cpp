@@ -2,6 +2,7 @@
 // desktop's, the same under every desktop and driven by the keys alone.
 #include "app/OpenDialog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -37,8 +38,36 @@ class DataDialog : public QFileDialog {
   }
 };
 
-// Where the dialog starts: beside the last path chosen, else the working directory.
+// Where the next dialog starts: the folder the last one was left in.
 QString LastFolder;
+
+QFileDialog* MadeDialog(Window& w) {
+  if (auto* made = w.findChild<QFileDialog*>(QLatin1String(DialogName))) return made;
+  auto* dialog = new DataDialog(&w);
+  dialog->setObjectName(QLatin1String(DialogName));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(QStringLiteral("Open a data folder or an elevation raster"));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setNameFilters(OpenFilters());
+  dialog->setDirectory(LastFolder.isEmpty() ? QDir::currentPath() : LastFolder);
+  QObject::connect(dialog, &QFileDialog::fileSelected, &w, [&w](const QString& path) {
+    // After the dialog has gone: an import's progress and its boxes are the window's.
+    QTimer::singleShot(0, &w, [chosen = path.toStdString()] { Form_Drop(chosen); });
+  });
+  // The keys go back to the view at once. The window is made the active one
+  // here as well as asked for: with no window manager to hand the focus
+  // back, an import's wait would otherwise leave no window active, and the
+  // window's keys dead.
+  QObject::connect(dialog, &QDialog::finished, &w, [&w, dialog] {
+    LastFolder = dialog->directory().absolutePath();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    w.Pic1->setFocus(Qt::OtherFocusReason);
+  });
+  return dialog;
+}
 
 }  // namespace
 
@@ -57,28 +86,15 @@ QStringList OpenFilters() {
 }
 
 void ShowOpenDialog(Window& w) {
-  if (auto* shown = w.findChild<QFileDialog*>(QLatin1String(DialogName))) {
-    shown->raise();
-    shown->activateWindow();
-    return;
+  QFileDialog* dialog = MadeDialog(w);
+  if (!dialog->isVisible()) {
+    if (!TakesPath()) return;
+    dialog->open();
   }
-  if (!TakesPath()) return;
-  auto* dialog = new DataDialog(&w);
-  dialog->setObjectName(QLatin1String(DialogName));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowTitle(QStringLiteral("Open a data folder or an elevation raster"));
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
-  dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setNameFilters(OpenFilters());
-  dialog->setDirectory(LastFolder.isEmpty() ? QDir::currentPath() : LastFolder);
-  QObject::connect(dialog, &QFileDialog::fileSelected, &w, [&w](const QString& path) {
-    LastFolder = QFileInfo(path).absolutePath();
-    // After the dialog has gone: an import's progress and its boxes are the window's.
-    QTimer::singleShot(0, &w, [chosen = path.toStdString()] { Form_Drop(chosen); });
-  });
-  dialog->open();
-  // The name box has the focus: a path typed and Enter open it.
+  // The keys go to its name box at once, with or without a window manager
+  // to hand it the focus: a path typed and Enter open it.
+  dialog->raise();
+  dialog->activateWindow();
   if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setFocus();
 }
 
