@@ -12,11 +12,14 @@
 #include <QElapsedTimer>
 #include <QExposeEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QOpenGLContext>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -36,12 +39,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "DemRasters.h"
 #include "app/ControlRoles.h"
 #include "app/DataPlaces.h"
 #include "app/Drop.h"
@@ -272,6 +277,11 @@ class DropPictureTest : public QObject {
   void exaggerationKeysLeaveTheDefaultLandscape();
   void exaggerationKeysRebuildImportedDataInPlace();
 
+  // Home, the open dialog and the title.
+  void homeGivesTheStartViewBack();
+  void openDialogLoadsInPlace_data();
+  void openDialogLoadsInPlace();
+
   // The picture key and the status line.
   void statusLineUnderTheLoadingBar();
   void statusLineFitsItsText_data();
@@ -286,6 +296,8 @@ class DropPictureTest : public QObject {
  private:
   // The folder at `path` loaded in place of the landscape flown over.
   bool LoadInPlace(const QString& path);
+  // A few ticks' flight forward and to the left, each frame shown.
+  void Fly();
 
   std::unique_ptr<ProbedWindow> w;
   std::vector<std::string> boxes;
@@ -313,6 +325,7 @@ void DropPictureTest::initTestCase() {
   WaitForFrame();
   QCOMPARE(Started, std::int16_t{1});
   QVERIFY(w->state.contextMade);
+  QCOMPARE(w->windowTitle(), QStringLiteral("Quarvel"));  // the landscape found unasked
 }
 
 void DropPictureTest::init() {
@@ -593,6 +606,120 @@ void DropPictureTest::exaggerationKeysRebuildImportedDataInPlace() {
   QCOMPARE(swappedIn, std::vector<double>{1});
   QCOMPARE(w->StatusLine->text(), QStringLiteral("Vertical exaggeration x1"));
   QVERIFY2(w->frame == first, "x1 after x2 draws otherwise than the first frame");
+}
+
+// --- Home, the open dialog and the title ------------------------------------------
+
+void DropPictureTest::Fly() {
+  w->state.flight.KeysActive = 1;
+  KeyPressed(VK_UP);
+  KeyPressed(VK_LEFT);
+  for (int tick = 0; tick < 20; ++tick) {
+    Timer1_Timer();
+    WaitForFrame();
+  }
+  KeyReleased(VK_UP);
+  KeyReleased(VK_LEFT);
+}
+
+// After a flight Home draws the start view's frame again, byte for byte, over
+// the default landscape and over imported data alike; a focused scroll bar
+// keeps the key.
+void DropPictureTest::homeGivesTheStartViewBack() {
+  if (w->state.scene->fit) QVERIFY(LoadInPlace(DefaultData()));
+  w->probed = w->Pic1->size();
+  w->probing = true;
+  const auto unprobe = qScopeGuard([&] { w->probing = false; });
+  w->state.flight.Obj[0] = Motor::ViewerStart;
+  Timer1_Timer();
+  WaitForFrame();
+  const QByteArray start = w->frame;
+  Fly();
+  QVERIFY(w->frame != start);
+  QTest::keyClick(w->Pic1, Qt::Key_Home);
+  Timer1_Timer();
+  WaitForFrame();
+  QVERIFY(w->frame == start);
+
+  QScrollBar* bar = w->HScroll7;
+  const int value = bar->value();
+  const auto unmove = qScopeGuard([&] { bar->setValue(value); });
+  bar->setValue(bar->minimum() + 10);
+  bar->setFocus();
+  Fly();
+  const Motor::ObjState flown = w->state.flight.Obj[0];
+  QTest::keyClick(bar, Qt::Key_Home);
+  QCOMPARE(bar->value(), bar->minimum());
+  QVERIFY(std::memcmp(&w->state.flight.Obj[0], &flown, sizeof flown) == 0);
+  w->Pic1->setFocus();
+
+  const QTemporaryDir imported;
+  QVERIFY(CopyDefaultData(imported.path(), PlaceOnTheEarth));
+  QVERIFY(LoadInPlace(imported.path()));  // its tick draws the start view
+  QVERIFY(w->state.scene->fit);
+  const QByteArray importedStart = w->frame;
+  Fly();
+  QVERIFY(w->frame != importedStart);
+  QTest::keyClick(w->Pic1, Qt::Key_Home);
+  Timer1_Timer();
+  WaitForFrame();
+  QVERIFY(w->frame == importedStart);
+}
+
+void DropPictureTest::openDialogLoadsInPlace_data() {
+  QTest::addColumn<QString>("name");   // of the path typed in the dialog
+  QTest::addColumn<QString>("title");  // the window's once it is loaded; empty: refused
+  QTest::newRow("a data folder") << QStringLiteral("valley") << QStringLiteral("Quarvel - valley");
+  QTest::newRow("a raster") << QStringLiteral("hill.tif") << QStringLiteral("Quarvel - hill.tif");
+  QTest::newRow("a file that is no raster") << QStringLiteral("notes.txt") << QString();
+}
+
+// Ctrl+O, a path typed and Enter, the keys alone: the path is opened as a
+// drop is, its landscape loaded in place and named in the title; a refusal
+// is a box, and the title stays.
+void DropPictureTest::openDialogLoadsInPlace() {
+  QFETCH(QString, name);
+  QFETCH(QString, title);
+  const QTemporaryDir dir;
+  const QString path = QDir(dir.path()).filePath(name);
+  if (name == QLatin1String("valley")) {
+    QVERIFY(QDir(dir.path()).mkdir(name) && CopyDefaultData(path, [](const QDir&) { return true; }));
+  } else if (name.endsWith(QLatin1String(".tif"))) {
+    test::WriteRaster(test::Cone(200, 100, 900), "GTiff", path.toStdString());
+  } else {
+    QFile notes(path);
+    QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("not heights\n") > 0);
+  }
+  w->NameData("before");
+  swapped.clear();
+
+  QTest::keyClick(w->Pic1, Qt::Key_O, Qt::ControlModifier);
+  const QPointer<QFileDialog> dialog = w->findChild<QFileDialog*>(QStringLiteral("OpenDialog"));
+  QVERIFY(dialog && dialog->isVisible());
+  QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+  for (const char* format : {"*.tif ", "*.tiff ", "*.hgt ", "*.asc ", "*.dem ", "*.nc ", "*.img "}) {
+    QVERIFY2(dialog->nameFilters().front().contains(QLatin1String(format)), format);
+  }
+  QCOMPARE(dialog->nameFilters().back(), QStringLiteral("All files (*)"));
+  QTRY_VERIFY(dialog->isActiveWindow());
+  QWidget* typed = QApplication::focusWidget();  // the name box
+  QVERIFY(qobject_cast<QLineEdit*>(typed) != nullptr && dialog->isAncestorOf(typed));
+  QTest::keyClicks(typed, path);
+  QTest::keyClick(typed, Qt::Key_Return);
+  QTRY_VERIFY(!dialog);  // closed, and gone
+
+  if (title.isEmpty()) {
+    QTRY_COMPARE(boxes.size(), std::size_t{1});
+    QVERIFY2(QString::fromStdString(boxes.front()).contains(path), boxes.front().c_str());
+    QVERIFY(swapped.empty() && !Reloading());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Quarvel - before"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Pic1));
+    return;
+  }
+  QVERIFY2(TickUntil([&] { return !swapped.empty(); }), "the path was not swapped in within a minute");
+  QVERIFY2(boxes.empty(), boxes.empty() ? "" : boxes.front().c_str());
+  QCOMPARE(w->windowTitle(), title);
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Pic1));  // the keys fly again
 }
 
 // --- the picture key and the status line ------------------------------------------

@@ -120,6 +120,7 @@ void FlightTest::initTestCase() {
   Timer1_Timer();
   WaitForFrame();
   QVERIFY2(w->state.flight.area, "the import has no fit");
+  QCOMPARE(w->windowTitle(), QStringLiteral("Quarvel - hill"));  // the folder it was started on
   first = w->state.flight.area;
 }
 

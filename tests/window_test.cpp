@@ -592,7 +592,7 @@ void WindowTest::keyTable_data() {
   QTest::newRow("keypad 4, NumLock off") << int(Qt::Key_Left) << keypad << 12;
   QTest::newRow("keypad 6, NumLock off") << int(Qt::Key_Right) << keypad << 13;
   QTest::newRow("digit 8 is no key") << int(Qt::Key_8) << none << 0;
-  QTest::newRow("Home is no key") << int(Qt::Key_Home) << none << 0;
+  QTest::newRow("End is no key") << int(Qt::Key_End) << none << 0;
 }
 
 void WindowTest::keyTable() {

@@ -272,5 +272,28 @@ case_wm_scale2() {
   pass "at scale 2, under the window manager, the picture fills the GL view at the start, after \"+\" and after \"-\", and the window holds the whole view"
 }
 
+# Ctrl+O under the window manager: the dialog takes the typed path and
+# Enter, the raster is loaded in place and named in the title, and the keys
+# then fly the view again with no click.
+case_wm_open() {
+  e2e_begin wm_open
+  "$DEM_CONE" "$WORK/cone.tif" || fail "expected dem_cone to write cone.tif"
+  wm_viewer
+  wait_until 10 main_active || fail "expected the viewer's window to open activated"
+  shot_settled start
+  xdotool key ctrl+o
+  wait_dialog 30
+  xdotool type --delay 10 "$WORK/cone.tif"
+  xdotool key Return
+  wait_until 120 title_is "Quarvel - cone.tif" ||
+    fail "expected the title \"Quarvel - cone.tif\" within 120 s; it is \"$(xdotool getwindowname "$MAIN")\""
+  wait_until 60 view_differs start cone || fail "expected the cone's landscape within 60 s (cone.png)"
+  shot_settled cone
+  pass "under the window manager Ctrl+O, the raster's path and Enter load it in place, the title names it"
+  wait_until 10 main_active || fail "expected the viewer's window active again after the dialog; it is $(active_window)"
+  hold_until_changed Prior "Page Up after the dialog, with no click" cone
+  pass "the keys fly the view again once the dialog is gone"
+}
+
 declare -F "case_${1:-}" >/dev/null || { echo "usage: desktop.sh CASE" >&2; exit 2; }
 "case_$1"

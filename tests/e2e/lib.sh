@@ -207,14 +207,18 @@ window_types() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null; }
 # Top-level, shown windows with exactly this title.
 top_windows() { xdotool search --onlyvisible --maxdepth 1 --name "^$1\$" 2>/dev/null; }
 
-# The main window: titled "Quarvel" and not a dialog.
+# The main window: titled "Quarvel" (and the name of the data given it,
+# when there is one) and not a dialog.
 main_window() {
   local w
-  for w in $(top_windows Quarvel); do
+  for w in $(top_windows 'Quarvel( - .+)?'); do
     window_types "$w" | grep -q DIALOG || { echo "$w"; return 0; }
   done
   return 1
 }
+
+# title_is TITLE: the main window's title is TITLE.
+title_is() { [ "$(xdotool getwindowname "$MAIN" 2>/dev/null)" = "$1" ]; }
 
 # A message box with this title.
 box_window() {

@@ -1171,6 +1171,56 @@ case_map() {
   close_viewer
 }
 
+# --- the keys that open and go back ------------------------------------------------
+
+# Ctrl+O and Home in the real window, the keys alone: Home after a flight
+# gives the start view back, byte for byte, over the default landscape; a
+# raster's path typed in the open dialog and Enter import it and load it in
+# place, the title then naming it, and Home gives its own start view back.
+case_open() {
+  make_folder
+  "$DEM_CONE" "$WORK/cone.tif" || fail "expected dem_cone to write cone.tif"
+  # The pointer off the window: over the view it would turn the eye.
+  xdotool mousemove 1270 1010
+  start_viewer
+  wait_main_window
+  wait_scene
+  local first=$MAIN pid=$APP_PID
+  title_is Quarvel || fail "expected the title \"Quarvel\" over the default landscape; it is \"$(xdotool getwindowname "$MAIN")\""
+  xdotool windowfocus --sync "$MAIN"
+  shot_settled start-view
+  hold_until_changed Up "Up" start-view
+  shot_settled flown
+  xdotool key Home
+  shot_like home start-view
+  [ "$(rmse start-view home)" = 0 ] ||
+    fail "expected Home to give the start view back byte for byte; RMSE $(rmse start-view home) (home.png)"
+  pass "Home after a flight over the default landscape: the start view, byte for byte"
+
+  xdotool key ctrl+o
+  wait_dialog 30
+  xdotool type --delay 10 "$WORK/cone.tif"
+  xdotool key Return
+  wait_until 120 title_is "Quarvel - cone.tif" ||
+    fail "expected the title \"Quarvel - cone.tif\" within 120 s; it is \"$(xdotool getwindowname "$MAIN")\" (stderr: $(cat "$ART/stderr.txt"))"
+  wait_until 60 view_differs start-view cone-view ||
+    fail "expected the cone's landscape within 60 s; the view still looks as start-view.png (cone-view.png)"
+  shot_settled cone-view
+  viewer_running && [ "$APP_PID" = "$pid" ] && [ "$(main_window)" = "$first" ] ||
+    fail "expected the same process and window after the load"
+  [ "$(viewer_arguments)" = "$WORK/quarvel " ] || fail "expected no restart; the viewer runs as: $(viewer_arguments)"
+  pass "Ctrl+O, the raster's path typed, Enter: loaded in place, the title names it"
+
+  hold_until_changed Up "Up over the cone" cone-view
+  shot_settled cone-flown
+  xdotool key Home
+  wait_until 30 view_like cone-home cone-view ||
+    fail "expected Home to give the cone's start view back; RMSE $(rmse cone-view cone-home) (cone-home.png)"
+  pass "Home over the imported raster: its start view again"
+  close_viewer
+  [ "$EXIT_STATUS" = 0 ] || fail "expected status 0 on close; it was $EXIT_STATUS"
+}
+
 # --- through assistive technology: case_atspi ---------------------------------------------
 
 . "$here/atspi.sh"

@@ -20,7 +20,7 @@ namespace Form1 {
 
 namespace {
 
-bool Opening = false;  // a dropped path is being opened
+bool Opening = false;  // a path is being opened
 
 // The loading bar shows how far the import has come, then shows the
 // landscape's build as complete again.
@@ -52,9 +52,9 @@ std::optional<QString> DroppedPath(const QMimeData* data) {
   return path;
 }
 
-bool TakesDrop(const QMimeData* data) {
-  return Started != 0 && !Opening && !Reloading() && DroppedPath(data).has_value();
-}
+bool TakesPath() { return Started != 0 && !Opening && !Reloading(); }
+
+bool TakesDrop(const QMimeData* data) { return TakesPath() && DroppedPath(data).has_value(); }
 
 // An event not taken says so: Qt delivers some accepted.
 void DragOver(QDropEvent* event) {
@@ -78,7 +78,7 @@ void Dropped(QDropEvent* event) {
 }
 
 void Form_Drop(const std::string& path) {
-  if (Started == 0 || Opening || Reloading()) return;
+  if (!TakesPath()) return;
   Window& w = Form();
   DataChoice choice;
   {
@@ -91,7 +91,7 @@ void Form_Drop(const std::string& path) {
     Platform::MessageBox(choice.refusal, std::string());
     return;
   }
-  ReloadScene(w, choice.folder);
+  ReloadScene(w, choice.folder, path);
 }
 
 }  // namespace Form1

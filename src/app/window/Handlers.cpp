@@ -1,5 +1,6 @@
 // Handlers.cpp - the frame tick, the frame-rate read-out and the window's
 // other event handlers, as free procedures over the one window.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -272,6 +273,7 @@ void StartUp(Window& w) {
   LoadWhereabouts(v.scene->placement);
   ForgetWhereaboutsShown();
   w.ShowSceneOnMap();
+  w.NameData(StartPath);
 }
 
 // Everything one frame reads, copied.
@@ -508,6 +510,15 @@ QString Map_PlaceText() {
   const QString earth = WhereaboutsText(viewer, w.state.scene->heights);
   if (!earth.isEmpty()) text += QStringLiteral("; ") + earth;
   return text;
+}
+
+void HomeKey() {
+  if (auto* bar = qobject_cast<QAbstractSlider*>(QApplication::focusWidget())) {
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    return;
+  }
+  ViewState& v = Form().state;
+  if (Started != 0 && v.scene) v.flight.Obj[0] = Motor::SceneStart(*v.scene);
 }
 
 void HScroll4_Scroll() { Form().state.flight.DayClock = Motor::DayClockFromSlider(ClockStartBar(Form())->value()); }

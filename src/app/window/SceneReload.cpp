@@ -36,6 +36,7 @@ struct ReadResult {
 struct Load {
   enum class Stage { Idle, Reading, Building } stage = Stage::Idle;
   std::string folder;
+  std::string path;  // as the user gave it
   std::thread reader;
   std::shared_ptr<Motor::SceneBuild> build;
   std::shared_ptr<std::atomic<bool>> whole;
@@ -99,6 +100,7 @@ void SwapIn(Window& w, std::function<void()>& before) {
   ForgetWhereaboutsShown();
   w.ShowSceneOnMap();
   w.SetShape2Width(LoadingBarTwips);
+  w.NameData(L.path);
   L.stage = Load::Stage::Idle;
   if (TestReloadHooks.swapped) TestReloadHooks.swapped(L.folder);
 }
@@ -154,10 +156,11 @@ void ForgetReload() {
   R = Rebuild{};
 }
 
-bool ReloadScene(Window& w, const std::string& folder) {
+bool ReloadScene(Window& w, const std::string& folder, const std::string& path) {
   if (Reloading() || !w.state.scene) return false;
   L.stage = Load::Stage::Reading;
   L.folder = folder;
+  L.path = path;
   const Motor::SceneFolders folders{folder, Platform::ProgramFolder()};
   const std::int32_t maxTexture = w.state.caps.maxTexture;
   // The window waits for this thread before it ends (ForgetReload); a result

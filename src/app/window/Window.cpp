@@ -3,8 +3,10 @@
 #include "app/Window.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QShortcut>
 #include <QShowEvent>
@@ -19,6 +21,7 @@
 #include "app/KeyTable.h"
 #include "app/Layout.h"
 #include "app/MapView.h"
+#include "app/OpenDialog.h"
 #include "app/RenderThread.h"
 #include "app/SceneReload.h"
 #include "app/ViewPicture.h"
@@ -34,6 +37,8 @@ Window* TheWindow = nullptr;
 constexpr int StartWidth = 11475, StartHeight = 10455;
 constexpr int ViewMargin = 300;
 
+const QString ProgramName = QStringLiteral("Quarvel");
+
 }  // namespace
 
 Window& Form() { return *TheWindow; }
@@ -44,7 +49,7 @@ Window::Window(Timers timers) : timers_(timers) {
   Accessibility::Install();
 
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Quarvel"));
+  NameData({});
   setWindowIcon(WindowIcon());
   resize(StartSize());
   // The panel was laid out for an 8.25-point font; larger ones clip its captions.
@@ -65,6 +70,12 @@ Window::Window(Timers timers) : timers_(timers) {
   auto* savePicture = new QShortcut(QKeySequence::Save, this);
   savePicture->setObjectName(QStringLiteral("SavePicture"));
   connect(savePicture, &QShortcut::activated, this, [] { SaveViewPicture(); });
+  auto* open = new QShortcut(QKeySequence::Open, this);
+  open->setObjectName(QStringLiteral("OpenPath"));
+  connect(open, &QShortcut::activated, this, [this] { ShowOpenDialog(*this); });
+  auto* home = new QShortcut(Qt::Key_Home, this);
+  home->setObjectName(QStringLiteral("StartView"));
+  connect(home, &QShortcut::activated, this, [] { HomeKey(); });
   // "+" (or "=", unshifted on many layouts) and "-", on the keypad too,
   // whose digits steer: a shortcut without the keypad's modifier takes it as well.
   for (const auto& [name, keys, faster] : {std::tuple{"Faster", QList<QKeySequence>{Qt::Key_Plus, Qt::Key_Equal}, true},
@@ -105,6 +116,16 @@ Window::~Window() {
 }
 
 QSize Window::StartSize() { return {Pixels(StartWidth), Pixels(StartHeight)}; }
+
+void Window::NameData(const std::string& path) {
+  if (path.empty()) {
+    setWindowTitle(ProgramName);
+    return;
+  }
+  const QString full = QDir::cleanPath(QFileInfo(QString::fromStdString(path)).absoluteFilePath());
+  const QString name = QFileInfo(full).fileName();
+  setWindowTitle(ProgramName + QStringLiteral(" - ") + (name.isEmpty() ? full : name));
+}
 
 QSize Window::SizeHolding(QSize view) const {
   const QPoint farEdge = Pic1->pos() + QPoint(view.width(), view.height());

@@ -20,8 +20,11 @@ namespace Form1 {
 // pointer shows it cannot be dropped, and a drop does nothing.
 std::optional<QString> DroppedPath(const QMimeData* data);
 
-// Whether the window takes a drag carrying `data` now: once the landscape is
-// shown, and not while a dropped path is being opened or loaded.
+// Whether the window takes a path now (dropped or chosen in the open
+// dialog): once the landscape is shown, and not while another is being
+// opened or loaded.
+bool TakesPath();
+// Whether the window takes a drag carrying `data` now: one path, as TakesPath says.
 bool TakesDrop(const QMimeData* data);
 
 // A drag entering or moving over the window (or the view's GL surface, to
@@ -31,9 +34,10 @@ void DragOver(QDropEvent* event);
 // has been answered.
 void Dropped(QDropEvent* event);
 
-// A path dropped on the window: opened with the loading bar showing the
-// import's progress, and the folder it gives loaded in place; a refusal is a
-// box with its reason, and the flight goes on.
+// A path dropped on the window or chosen in the open dialog: opened with the
+// loading bar showing the import's progress, and the folder it gives loaded
+// in place, the window's title then naming the path; a refusal is a box with
+// its reason, and the flight goes on.
 void Form_Drop(const std::string& path);
 
 }  // namespace Form1

@@ -41,6 +41,9 @@ void Command3_Click();  // "move0"
 // "+" doubles the speed of a flight over imported data, "-" halves it;
 // elsewhere they do nothing.
 void SpeedKey(bool faster);
+// Home puts the eye back at the start view of the landscape flown over; a
+// focused scroll bar keeps the key, which takes it to its lowest value.
+void HomeKey();
 void HScroll4_Scroll();
 // A click or a drag on the map: the eye moves to world x and z at its present height.
 void Map_MoveTo(float x, float z);

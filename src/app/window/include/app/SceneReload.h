@@ -14,9 +14,11 @@ namespace Form1 {
 
 class Window;
 
-// Starts loading the data folder `folder`: false, and nothing started, while
-// another load is under way.
-bool ReloadScene(Window& w, const std::string& folder);
+// Starts loading the data folder `folder`, opened from `path` (the folder
+// itself, or the raster imported into it), which the window's title names
+// once the new scene is in view: false, and nothing started, while another
+// load is under way.
+bool ReloadScene(Window& w, const std::string& folder, const std::string& path);
 // Whether a load, or a rebuild at another exaggeration, is under way.
 bool Reloading();
 // Starts rebuilding the scene flown over at the next exaggeration up or

@@ -49,6 +49,11 @@ class Window : public QWidget {
   // The size the window opens with.
   static QSize StartSize();
 
+  // The window's title: the program's name, followed by the name of the file
+  // or folder at `path` when one was given (none for the landscape found
+  // without being asked for).
+  void NameData(const std::string& path);
+
   // Controls read.
   std::int16_t ScrollValue(int bar) const;  // HScroll<bar>, bar 1..10
   std::int16_t CheckValue(int box) const;   // Check<box>: 0 or 1
