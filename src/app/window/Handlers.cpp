@@ -16,6 +16,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/Announce.h"
 #include "app/ControlRoles.h"
 #include "app/Controls.h"
 #include "app/DataPlaces.h"
@@ -123,8 +124,8 @@ void ShowAttitudeAndPosition(Window& w) {
 // the read-outs, at their precision.
 float GroundAtShownMapPosition(Window& w) {
   const Motor::ObjState& viewer = w.state.flight.Obj[0];
-  const float mapX = 600.0f - viewer.x / 90.0f;
-  const float mapZ = 600.0f - viewer.z / 90.0f;
+  const float mapX = MapPosition(viewer.x);
+  const float mapZ = MapPosition(viewer.z);
   SetReadOut(MapXReadOut(w), NumberText(mapX));
   SetReadOut(MapZReadOut(w), NumberText(mapZ));
   return Math3D::GroundHeight(w.state.scene->heights, NumberValue(MapXReadOut(w)->text()),
@@ -472,7 +473,17 @@ void Command3_Click() {
 
 void SpeedKey(bool faster) {
   std::optional<Motor::AreaFlight>& area = Form().state.flight.area;
-  if (area) Motor::ChangeSpeed(*area, faster);
+  if (!area) return;
+  Motor::ChangeSpeed(*area, faster);
+  FlightShown shown;
+  shown.metresASecond = area->MetresASecond();
+  Announce(QStringLiteral("Speed ") + FlightText(shown));
+}
+
+void SayWhereabouts() {
+  const Window& w = Form();
+  if (!w.state.scene) return;
+  Announce(WhereaboutsInWords(w.state.flight.Obj[0], w.state.scene->heights));
 }
 
 void HScroll4_Scroll() { Form().state.flight.DayClock = Motor::DayClockFromSlider(ClockStartBar(Form())->value()); }

@@ -39,6 +39,9 @@ void Command3_Click();  // "move0"
 // "+" doubles the speed of a flight over imported data, "-" halves it;
 // elsewhere they do nothing.
 void SpeedKey(bool faster);
+// W: where the eye is, said in words to a screen reader (the status line
+// and the read-outs change too often to be spoken as they change).
+void SayWhereabouts();
 void HScroll4_Scroll();
 void Form_Unload(std::int16_t& cancel);
 
