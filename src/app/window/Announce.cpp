@@ -64,13 +64,12 @@ QString TextNow(QObject* control) {
   return text != nullptr ? text->text(0, text->characterCount()) : QString();
 }
 
-// What a control's text was before `event`, the first change held back.
+// What a control's text was before `event`, a change of its text.
 QString TextBefore(QAccessibleEvent* event) {
   switch (event->type()) {
     case QAccessible::TextUpdated: return static_cast<QAccessibleTextUpdateEvent*>(event)->textRemoved();
     case QAccessible::TextRemoved: return static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved();
-    case QAccessible::TextInserted: return {};  // a box inserts only into an empty text
-    default: return TextNow(event->object());
+    default: return {};  // a box inserts only into an empty text
   }
 }
 
@@ -121,12 +120,16 @@ void HoldBack(QAccessibleEvent* event) {
   QObject* object = event->object();
   auto [at, first] = Held.try_emplace(object);
   HeldBack& change = at->second;
-  if (first || change.control.isNull()) change = HeldBack{object, TextBefore(event)};
+  if (first || change.control.isNull()) change = HeldBack{object, {}};
   switch (event->type()) {
     case QAccessible::NameChanged: change.name = true; break;
     case QAccessible::DescriptionChanged: change.description = true; break;
     case QAccessible::TextCaretMoved: break;  // where the caret of a read-out is, is nothing to tell
-    default: change.text = true;
+    default:
+      // A box moves its caret once its text is new already: what was told
+      // comes with the first change of the text itself.
+      if (!change.text) change.told = TextBefore(event);
+      change.text = true;
   }
   if (TellingScheduled) return;
   TellingScheduled = true;
