@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -37,6 +38,8 @@ class AccessibilityTest : public QObject {
   void shownControlsAreNamedAndDescribed();
   void textChangesToldAtAPace();
   void announcedAsANotification();
+  void whereaboutsInWords_data();
+  void whereaboutsInWords();
 
  private:
   std::unique_ptr<Window> w;
@@ -235,6 +238,40 @@ void AccessibilityTest::announcedAsANotification() {
   std::vector<QAccessibleInterface*> reachable;
   CollectShown(Of(w.get()), reachable);
   for (QAccessibleInterface* control : reachable) QVERIFY(control->object() != shown[0].object);
+}
+
+void AccessibilityTest::whereaboutsInWords_data() {
+  QTest::addColumn<float>("x");
+  QTest::addColumn<float>("z");
+  QTest::addColumn<float>("y");  // the eye's stored y: negated
+  QTest::addColumn<float>("angleY");
+  QTest::addColumn<int>("ground");  // every sample, 20 to a world unit
+  QTest::addColumn<QString>("words");
+  QTest::newRow("the centre over flat ground, heading west")
+      << 0.0f << 0.0f << -100.0f << -90.0f << 0
+      << QStringLiteral("Map position 600, 600, height 100, 100 above the ground, heading 270 degrees");
+  QTest::newRow("off the centre over raised ground, past a whole turn")
+      << 900.0f << -1800.0f << -50.0f << 450.0f << 400
+      << QStringLiteral("Map position 590, 620, height 50, 30 above the ground, heading 90 degrees");
+}
+
+// Over a landscape with no place on the earth, W says the map position as
+// its read-outs show it, the heights, and the heading in whole degrees.
+void AccessibilityTest::whereaboutsInWords() {
+  QFETCH(float, x);
+  QFETCH(float, z);
+  QFETCH(float, y);
+  QFETCH(float, angleY);
+  QFETCH(int, ground);
+  QFETCH(QString, words);
+  Terrain::HeightGrid heights;
+  std::fill(heights.samples.begin(), heights.samples.end(), static_cast<std::int16_t>(ground));
+  Motor::ObjState viewer{};
+  viewer.x = x;
+  viewer.z = z;
+  viewer.y = y;
+  viewer.angleY = angleY;
+  QCOMPARE(WhereaboutsInWords(viewer, heights), words);
 }
 
 int main(int argc, char** argv) {
