@@ -82,6 +82,19 @@ orca_spoken_after() {
       if (s < since - 43200) s += 86400; if (s >= since) { printf "%.6f\n", s; exit } }'
 }
 
+# orca_busiest FROM TO: the most text changes one control sent Orca in one
+# second between FROM and TO (seconds of the day), with the control and the
+# second; and how many events were caret moves.
+orca_busiest() {
+  awk -v from="$1" -v to="$2" -v flood="$ORCA_FLOOD" '/EVENT MANAGER: object:text-/ {
+      split($1, t, ":"); s = t[1] * 3600 + t[2] * 60 + t[3]; if (s < from || s >= to) next
+      if (index($0, "object:" flood)) { carets++; next }
+      if (!index($0, "object:text-changed:insert for [")) next
+      control = substr($0, index($0, "for [") + 4); control = substr(control, 1, index(control, "]"))
+      n[control " at " t[1] ":" t[2] ":" int(t[3])]++ }
+    END { m = 0; for (k in n) if (n[k] > m) { m = n[k]; w = k }; printf "%d %d %s\n", m, carets, w }' "$ART/orca-debug.txt"
+}
+
 # orca_check_spoken NAME PRESSED WHAT: NAME spoken within ORCA_SPEAK_S of
 # PRESSED (seconds of the day), "WHAT NAME 123 ms" added to SAID; else the
 # reason added to LATE.
@@ -102,6 +115,11 @@ now_seconds() { day_seconds "$(date +%H:%M:%S.%N)"; }
 # How long Up is held over the imported cone before the Tabs: a flight that
 # changes the read-outs and the status line on every frame.
 ORCA_FLIGHT_S=10
+# How often, at most, one control's text may reach Orca in any second of the
+# flight, and the events none may reach it as: a reader keeps up with a few
+# changes a second, none of them a caret move.
+ORCA_CHANGES_A_SECOND=3
+ORCA_FLOOD="text-caret-moved"
 # What the viewer says of a picture saved, and the words W's answer holds.
 ORCA_SAVED="Picture saved"
 ORCA_WHEREABOUTS="above sea level"
@@ -156,5 +174,9 @@ case_orca() {
       if (s >= from && s < to) print }' "$ART/orca-speech.txt" |
     grep -aE "$ORCA_WHEREABOUTS|m/s|SPEECH OUTPUT: '-?[0-9]+([.,][0-9]+)? *'" || true)
   [ -z "$unasked" ] || fail "expected no position update spoken unasked; Orca said: $unasked (orca-speech.txt)"
-  pass "after a ${ORCA_FLIGHT_S} s flight Orca spoke: ${SAID[*]}; no position unasked"
+  local busiest carets rest
+  read -r busiest carets rest <<<"$(orca_busiest "$flown" "${pressed[0]}")"
+  [ "$busiest" -le "$ORCA_CHANGES_A_SECOND" ] && [ "$carets" = 0 ] ||
+    fail "expected at most $ORCA_CHANGES_A_SECOND text changes of a control a second during the flight, no caret moves; $busiest of $rest, $carets caret moves (orca-debug.txt)"
+  pass "after a ${ORCA_FLIGHT_S} s flight Orca spoke: ${SAID[*]}; no position unasked; at most $busiest changes of a control a second"
 }
