@@ -30,11 +30,6 @@ class Announcer : public QWidget {
   }
 };
 
-class AnnouncerInterface : public QAccessibleWidget {
- public:
-  explicit AnnouncerInterface(QWidget* announcer) : QAccessibleWidget(announcer, QAccessible::Notification) {}
-};
-
 QPointer<Announcer> TheAnnouncer;
 
 // What a control's text changes have been held back, and what assistive
@@ -145,7 +140,8 @@ void PacedUpdate(QAccessibleEvent* event) {
 }
 
 QAccessibleInterface* AnnouncerInterfaces(const QString&, QObject* object) {
-  if (auto* announcer = dynamic_cast<Announcer*>(object)) return new AnnouncerInterface(announcer);
+  if (auto* announcer = dynamic_cast<Announcer*>(object))
+    return new QAccessibleWidget(announcer, QAccessible::Notification);
   return nullptr;
 }
 
