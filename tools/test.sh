@@ -88,8 +88,10 @@ cmake --build "$tsan" --target "${threaded[@]}" terrain_data
 c++ -shared -fPIC -O2 -o "$tsan/keep_loaded.so" "$root/tests/support/keep_loaded.cpp"
 c++ -shared -fPIC -O2 -o "$tsan/tsan_fork.so" "$root/tests/support/tsan_fork.cpp" -ldl
 tsan_process() {
-  LD_PRELOAD="$tsan/keep_loaded.so:$tsan/tsan_fork.so" \
-    TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp second_deadlock_stack=1" "$tsan/bin/$1" "${@:2}"
+  local run=(env LD_PRELOAD="$tsan/keep_loaded.so:$tsan/tsan_fork.so"
+             TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp second_deadlock_stack=1" "$tsan/bin/$1" "${@:2}")
+  [[ " ${on_accessibility_bus[*]} " != *" $1 "* ]] || run=("$root/tests/support/accessibility_bus.sh" "${run[@]}")
+  "${run[@]}"
 }
 run_tsan() (
   start_xvfb
