@@ -2,17 +2,24 @@
 // interfaces (the end-to-end case "atspi" reads the same through the bus):
 // the roles that replace Qt's own, the loading bar's value, and hidden
 // controls kept out of reach, and a name of its own and a description for
-// every control shown.
+// every control shown; the pace at which changes are told, and the
+// notification that says a discrete event.
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
+#include "app/Announce.h"
+#include "app/ReadOut.h"
+#include "app/StatusLine.h"
 #include "app/Window.h"
 
 using namespace Form1;
@@ -29,6 +36,10 @@ class AccessibilityTest : public QObject {
   void loadingBarValue();
   void hiddenControlsAreOutOfReach();
   void shownControlsAreNamedAndDescribed();
+  void textChangesToldAtAPace();
+  void announcedAsANotification();
+  void whereaboutsInWords_data();
+  void whereaboutsInWords();
 
  private:
   std::unique_ptr<Window> w;
@@ -48,9 +59,39 @@ void CollectShown(QAccessibleInterface* parent, std::vector<QAccessibleInterface
   }
 }
 
+// The events that reach assistive technology, as the bridge would get them.
+struct Told {
+  QAccessible::Event type;
+  QObject* object;
+  QString removed, inserted;
+};
+std::vector<Told> ToldEvents;
+
+void Record(QAccessibleEvent* event) {
+  Told told{event->type(), event->object(), {}, {}};
+  if (event->type() == QAccessible::TextUpdated) {
+    const auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+    told.removed = update->textRemoved();
+    told.inserted = update->textInserted();
+  }
+  ToldEvents.push_back(told);
+}
+
+std::vector<Told> ToldOf(const QObject* object) {
+  std::vector<Told> of;
+  for (const Told& told : ToldEvents)
+    if (told.object == object) of.push_back(told);
+  return of;
+}
+
 }  // namespace
 
 void AccessibilityTest::initTestCase() {
+  // In place of the bridge before the window is made, as a screen reader
+  // already listening would be.
+  QAccessible::installUpdateHandler(Record);
+  // Qt tells nothing while no reader listens (support/accessibility_bus.sh).
+  QTRY_VERIFY2_WITH_TIMEOUT(QAccessible::isActive(), "Qt's accessibility is off: no accessibility bus", 10000);
   w = std::make_unique<Window>(Window::Timers::Held);
   // Where start-up puts the GL surface's container: a child of the view.
   (new QWidget(w->Pic1))->setGeometry(w->Pic1->rect());
@@ -145,6 +186,92 @@ void AccessibilityTest::shownControlsAreNamedAndDescribed() {
     QVERIFY2(!control->text(QAccessible::Description).trimmed().isEmpty(), qPrintable(id + " has no description"));
   }
   QVERIFY(names.contains(QStringLiteral("Xangle (Pitch)")));  // inside a frame, named after its box
+}
+
+// A read-out and the status line changed on every frame are told one
+// change each, from what was told to what they show, once the interval is
+// over: no text events in between and no caret moves at all.
+void AccessibilityTest::textChangesToldAtAPace() {
+  QLineEdit* box = w->Text8;
+  QLabel* line = w->StatusLine;
+  for (int round = 0; round < 2; ++round) {
+    SetReadOut(box, QStringLiteral("start"));
+    ShowStatus(QStringLiteral("line start"));
+    QTest::qWait(1000 / ToldChangesPerSecond * 2);
+    ToldEvents.clear();
+    for (int frame = 0; frame < 30; ++frame) {
+      SetReadOut(box, QString::number(frame));
+      ShowStatus(QStringLiteral("line %1").arg(frame));
+    }
+    QVERIFY(ToldOf(box).empty());
+    QVERIFY(ToldOf(line).empty());
+    QTRY_VERIFY(!ToldOf(box).empty() && !ToldOf(line).empty());
+    QTest::qWait(1000 / ToldChangesPerSecond * 2);
+    for (const auto& [control, before, after] :
+         {std::tuple<QObject*, QString, QString>{box, QStringLiteral("start"), QStringLiteral("29")},
+          {line, QStringLiteral("line start"), QStringLiteral("line 29")}}) {
+      const std::vector<Told> told = ToldOf(control);
+      std::vector<Told> texts;
+      for (const Told& event : told) {
+        QVERIFY2(event.type != QAccessible::TextCaretMoved, "a caret move was told");
+        if (event.type == QAccessible::TextUpdated) texts.push_back(event);
+      }
+      QCOMPARE(texts.size(), std::size_t{1});
+      QCOMPARE(texts[0].removed, before);
+      QCOMPARE(texts[0].inserted, after);
+    }
+  }
+}
+
+// Said at once, by a notification that shows with the words as its name,
+// out of the tree a reader walks.
+void AccessibilityTest::announcedAsANotification() {
+  ToldEvents.clear();
+  Announce(QStringLiteral("Picture saved: view.png"));
+  std::vector<Told> shown;
+  for (const Told& told : ToldEvents)
+    if (told.type == QAccessible::ObjectShow) shown.push_back(told);
+  QCOMPARE(shown.size(), std::size_t{1});
+  QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(shown[0].object);
+  QCOMPARE(notification->role(), QAccessible::Notification);
+  QCOMPARE(notification->text(QAccessible::Name), QStringLiteral("Picture saved: view.png"));
+  std::vector<QAccessibleInterface*> reachable;
+  CollectShown(Of(w.get()), reachable);
+  for (QAccessibleInterface* control : reachable) QVERIFY(control->object() != shown[0].object);
+}
+
+void AccessibilityTest::whereaboutsInWords_data() {
+  QTest::addColumn<float>("x");
+  QTest::addColumn<float>("z");
+  QTest::addColumn<float>("y");  // the eye's stored y: negated
+  QTest::addColumn<float>("angleY");
+  QTest::addColumn<int>("ground");  // every sample, 20 to a world unit
+  QTest::addColumn<QString>("words");
+  QTest::newRow("the centre over flat ground, heading west")
+      << 0.0f << 0.0f << -100.0f << -90.0f << 0
+      << QStringLiteral("Map position 600, 600, height 100, 100 above the ground, heading 270 degrees");
+  QTest::newRow("off the centre over raised ground, past a whole turn")
+      << 900.0f << -1800.0f << -50.0f << 450.0f << 400
+      << QStringLiteral("Map position 590, 620, height 50, 30 above the ground, heading 90 degrees");
+}
+
+// Over a landscape with no place on the earth, W says the map position as
+// its read-outs show it, the heights, and the heading in whole degrees.
+void AccessibilityTest::whereaboutsInWords() {
+  QFETCH(float, x);
+  QFETCH(float, z);
+  QFETCH(float, y);
+  QFETCH(float, angleY);
+  QFETCH(int, ground);
+  QFETCH(QString, words);
+  Terrain::HeightGrid heights;
+  std::fill(heights.samples.begin(), heights.samples.end(), static_cast<std::int16_t>(ground));
+  Motor::ObjState viewer{};
+  viewer.x = x;
+  viewer.z = z;
+  viewer.y = y;
+  viewer.angleY = angleY;
+  QCOMPARE(WhereaboutsInWords(viewer, heights), words);
 }
 
 int main(int argc, char** argv) {

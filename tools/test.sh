@@ -41,13 +41,17 @@ c++ -shared -fPIC -O2 -o "$asan/keep_loaded.so" "$root/tests/support/keep_loaded
 # now and then dies of a signal ("LeakSanitizer has encountered a fatal
 # error"): that is no finding, so such a run is made once more. Any report
 # of the sanitizers fails as before.
+# A test of what reaches assistive technology runs on an accessibility bus,
+# as ctest runs it (tests/CMakeLists.txt).
+on_accessibility_bus=(accessibility_test)
 run_sanitized() (
   start_xvfb
   cd "$asan/tests"
-  local try
+  local try run=(env LD_PRELOAD="$asan/keep_loaded.so" ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0
+                 LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" "$asan/bin/$1")
+  [[ " ${on_accessibility_bus[*]} " != *" $1 "* ]] || run=("$root/tests/support/accessibility_bus.sh" "${run[@]}")
   for try in 1 2; do
-    LD_PRELOAD="$asan/keep_loaded.so" ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
-      LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" "$asan/bin/$1" >"$1.log" 2>&1 && return 0
+    "${run[@]}" >"$1.log" 2>&1 && return 0
     grep -q "LeakSanitizer has encountered a fatal error" "$1.log" || return 1
     echo "$1: LeakSanitizer's tracer died (not a finding); running it again" >&2
     cp "$1.log" "$1.tracer-died.log"
@@ -84,8 +88,10 @@ cmake --build "$tsan" --target "${threaded[@]}" terrain_data
 c++ -shared -fPIC -O2 -o "$tsan/keep_loaded.so" "$root/tests/support/keep_loaded.cpp"
 c++ -shared -fPIC -O2 -o "$tsan/tsan_fork.so" "$root/tests/support/tsan_fork.cpp" -ldl
 tsan_process() {
-  LD_PRELOAD="$tsan/keep_loaded.so:$tsan/tsan_fork.so" \
-    TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp second_deadlock_stack=1" "$tsan/bin/$1" "${@:2}"
+  local run=(env LD_PRELOAD="$tsan/keep_loaded.so:$tsan/tsan_fork.so"
+             TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp second_deadlock_stack=1" "$tsan/bin/$1" "${@:2}")
+  [[ " ${on_accessibility_bus[*]} " != *" $1 "* ]] || run=("$root/tests/support/accessibility_bus.sh" "${run[@]}")
+  "${run[@]}"
 }
 run_tsan() (
   start_xvfb

@@ -1,6 +1,8 @@
 // GoToPlace.cpp - the go-to question and the eye's move.
 #include "app/GoToPlace.h"
 
+#include "app/Announce.h"
+
 #include <QInputDialog>
 #include <QLineEdit>
 
@@ -41,7 +43,9 @@ QString GoToText(Window& w, const QString& text) {
   Motor::ObjState& eye = w.state.flight.Obj[0];
   eye.x = spot->x;
   eye.z = spot->z;
-  ShowStatus(QStringLiteral("Gone to %1").arg(text.simplified()));
+  const QString gone = QStringLiteral("Gone to %1").arg(text.simplified());
+  ShowStatus(gone);
+  Announce(gone);
   return {};
 }
 

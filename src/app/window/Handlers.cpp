@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/Announce.h"
 #include "app/ControlRoles.h"
 #include "app/Controls.h"
 #include "app/DataPlaces.h"
@@ -124,7 +125,7 @@ void ShowAttitudeAndPosition(Window& w) {
 
 // The map position of the eye: a coarse map, one step 90 world units.
 std::pair<float, float> MapPositionOf(const Motor::ObjState& viewer) {
-  return {MapCentre - viewer.x / MapStep, MapCentre - viewer.z / MapStep};
+  return {MapPosition(viewer.x), MapPosition(viewer.z)};
 }
 
 // The map position as shown is what the ground query sees: read back from
@@ -488,7 +489,17 @@ void Command3_Click() {
 
 void SpeedKey(bool faster) {
   std::optional<Motor::AreaFlight>& area = Form().state.flight.area;
-  if (area) Motor::ChangeSpeed(*area, faster);
+  if (!area) return;
+  Motor::ChangeSpeed(*area, faster);
+  FlightShown shown;
+  shown.metresASecond = area->MetresASecond();
+  Announce(QStringLiteral("Speed ") + FlightText(shown));
+}
+
+void SayWhereabouts() {
+  const Window& w = Form();
+  if (!w.state.scene) return;
+  Announce(WhereaboutsInWords(w.state.flight.Obj[0], w.state.scene->heights));
 }
 
 void Map_MoveTo(float x, float z) {

@@ -1,6 +1,7 @@
 // SceneReload.cpp - another landscape loaded in place of the one flown over.
 #include "app/SceneReload.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Announce.h"
 #include "app/Layout.h"
 #include "app/Platform.h"
 #include "app/StatusLine.h"
@@ -102,6 +104,7 @@ void SwapIn(Window& w, std::function<void()>& before) {
   w.SetShape2Width(LoadingBarTwips);
   w.NameData(L.path);
   L.stage = Load::Stage::Idle;
+  Announce(QStringLiteral("Opened ") + QFileInfo(QString::fromStdString(L.folder)).fileName());
   if (TestReloadHooks.swapped) TestReloadHooks.swapped(L.folder);
 }
 

@@ -5,9 +5,14 @@
 #include <QFontMetrics>
 #include <QLabel>
 
+#include <cmath>
+
+#include "app/Announce.h"
+#include "app/NumberText.h"
 #include "app/Whereabouts.h"
 #include "app/Window.h"
 #include "engine/Relief.h"
+#include "math3d/Math3D.h"
 
 namespace Form1 {
 namespace {
@@ -78,19 +83,38 @@ void ShowWhereabouts(const Motor::ObjState& viewer, const Terrain::HeightGrid& h
 
 void ForgetWhereaboutsShown() { LastWhereabouts.clear(); }
 
+QString WhereaboutsInWords(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights) {
+  QString words = WhereaboutsText(viewer, heights);
+  if (!words.isEmpty()) {
+    return words.replace(QStringLiteral(" | "), QStringLiteral(", ")).replace(QChar(0xb0), QStringLiteral(" degrees"));
+  }
+  // The map position as its read-outs show it, and the ground there as Fix
+  // height finds it; heights grow downwards in the eye's place.
+  const float mapX = MapPosition(viewer.x), mapZ = MapPosition(viewer.z);
+  const float ground = Math3D::GroundHeight(heights, mapX, mapZ);
+  constexpr double FullTurn = 360;
+  const double heading = std::fmod(std::fmod(viewer.angleY, FullTurn) + FullTurn, FullTurn);
+  return QStringLiteral("Map position %1, %2, height %3, %4 above the ground, heading %5 degrees")
+      .arg(NumberText(mapX), NumberText(mapZ), NumberText(-viewer.y), NumberText(ground - viewer.y))
+      .arg(std::lround(heading) % static_cast<long>(FullTurn));
+}
+
 QString ExaggerationText(double factor) { return QStringLiteral("x") + QString::number(factor); }
 
 void AnnounceExaggeration(const Motor::ObjState& viewer, const Motor::Scene& scene) {
   // The whereabouts over the new heights count as shown, so the message
   // stays until the eye's place changes, as any message does.
   LastWhereabouts = WhereaboutsLine(viewer, scene.heights, LastFlight);
-  ShowStatus(QStringLiteral("Vertical exaggeration ") + ExaggerationText(scene.exaggeration), ExaggerationKeys);
+  const QString told = QStringLiteral("Vertical exaggeration ") + ExaggerationText(scene.exaggeration);
+  ShowStatus(told, ExaggerationKeys);
+  Announce(told);
 }
 
 void RefuseExaggeration(double factor, double kept) {
-  ShowStatus(QStringLiteral("Vertical exaggeration %1 would not fit these heights; they stay at %2")
-                 .arg(ExaggerationText(factor), ExaggerationText(kept)),
-             ExaggerationKeys);
+  const QString told = QStringLiteral("Vertical exaggeration %1 would not fit these heights; they stay at %2")
+                           .arg(ExaggerationText(factor), ExaggerationText(kept));
+  ShowStatus(told, ExaggerationKeys);
+  Announce(told);
 }
 
 }  // namespace Form1

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "app/Accessibility.h"
+#include "app/Announce.h"
 #include "app/Controls.h"
 #include "app/Drop.h"
 #include "app/GoToPlace.h"
@@ -47,6 +48,7 @@ Window::Window(Timers timers) : timers_(timers) {
   TheWindow = this;
   ForgetReload();
   Accessibility::Install();
+  PaceAccessibility(this);
 
   setObjectName(QStringLiteral("Form1"));
   NameData({});
@@ -97,6 +99,10 @@ Window::Window(Timers timers) : timers_(timers) {
     step->setObjectName(up ? QStringLiteral("ExaggerateMore") : QStringLiteral("ExaggerateLess"));
     connect(step, &QShortcut::activated, this, [this, up] { ExaggerateScene(*this, up); });
   }
+
+  auto* whereabouts = new QShortcut(QKeySequence(Qt::Key_W), this);
+  whereabouts->setObjectName(QStringLiteral("SayWhereabouts"));
+  connect(whereabouts, &QShortcut::activated, this, [] { SayWhereabouts(); });
 
   scrollBars_ = {nullptr,  HScroll1, HScroll2, HScroll3, HScroll4, HScroll5,
                  HScroll6, HScroll7, HScroll8, HScroll9, HScroll10};

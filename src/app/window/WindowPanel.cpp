@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/Announce.h"
 #include "app/Controls.h"
 #include "app/KeyState.h"
 #include "app/MapView.h"
@@ -45,7 +46,10 @@ void Window::SetShape2Width(float twips) {
 
 // Every frame shown passes here, on the thread that draws it.
 void Window::PresentFrame(bool exposed) {
-  TakeWantedPicture(this, [](const QString& outcome) { ShowStatus(outcome); });
+  TakeWantedPicture(this, [](const QString& outcome) {
+    ShowStatus(outcome);
+    Announce(outcome);
+  });
   Pic1->gl().Swap(exposed);
 }
 

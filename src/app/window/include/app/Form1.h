@@ -44,6 +44,9 @@ void SpeedKey(bool faster);
 // Home puts the eye back at the start view of the landscape flown over; a
 // focused scroll bar keeps the key, which takes it to its lowest value.
 void HomeKey();
+// W: where the eye is, said in words to a screen reader (the status line
+// and the read-outs change too often to be spoken as they change).
+void SayWhereabouts();
 void HScroll4_Scroll();
 // A click or a drag on the map: the eye moves to world x and z at its present height.
 void Map_MoveTo(float x, float z);

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "app/GoTo.h"
+
 #include "base/HeightMap.h"
 #include "base/ObjectTable.h"
 #include "engine/Scene.h"
@@ -28,6 +30,16 @@ void ShowStatus(const QString& text, const QString& detail = {});
 void ShowWhereabouts(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights, const QString& flight);
 // Forgets what was shown, for the placement of a new data folder.
 void ForgetWhereaboutsShown();
+
+// The coarse map position of the default landscape, one step to 90 world
+// units, of the eye's world x or z.
+inline float MapPosition(float world) { return MapCentre - world / MapStep; }
+
+// Where the eye `viewer` is over `heights`, in words for a screen reader:
+// the place on the earth, the height above sea level and above the ground,
+// and the heading; over a landscape with no place on the earth, the map
+// position, the height and the heading.
+QString WhereaboutsInWords(const Motor::ObjState& viewer, const Terrain::HeightGrid& heights);
 
 // The vertical exaggeration of the heights drawn, as the status line shows
 // it: "x2", "x0.5".
