@@ -116,8 +116,7 @@ as_user() {
 # status 0; its output goes to NAME-stdout.txt and NAME-stderr.txt.
 viewer_run() {
   wait_main_window
-  wait_until 60 look_level_on_scene
-  wait_scene
+  wait_level_scene
   shot_settled "$1"
   view_parts
   close_viewer

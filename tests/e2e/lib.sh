@@ -557,6 +557,15 @@ look_level_on_scene() {
   scene_or_stop
 }
 
+# wait_level_scene: the wait for the scene, looking level; and once it is in,
+# level again, as a turn made while it was built gives way to its start view.
+wait_level_scene() {
+  wait_until 60 look_level_on_scene
+  wait_scene
+  point_at_view 0 1
+  point_at_view 0 0
+}
+
 wait_scene() {
   wait_until 60 scene_or_stop
   viewer_running || fail "expected the landscape; the viewer ended (stderr: $(cat "$ART/stderr.txt"))"

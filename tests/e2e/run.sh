@@ -691,8 +691,7 @@ dem_scene() {
   [ "$status" = 0 ] || fail "expected the import to succeed; status $status: $(cat "$ART/$1-import.txt")"
   start_viewer
   wait_main_window
-  wait_until 60 look_level_on_scene
-  wait_scene
+  wait_level_scene
   shot_settled "$1"
   view_parts
   close_viewer
